@@ -1,0 +1,39 @@
+#pragma once
+#include "platform/Math.h"
+
+class Clock;
+class Random;
+class PreferenceStore;
+class Resources;
+class AudioBackend;
+class System;
+class Scene;
+class Scheduler;
+
+// Pixel size, safe area (origin bottom left) and density of the device's screen.
+struct ScreenInfo {
+    int width = 640, height = 1136;
+    float safeX = 0, safeY = 0, safeWidth = 640, safeHeight = 1136;
+    float dpi = 326;
+};
+
+// The process-wide services the game stands on, installed by main() or a test fixture.
+struct Platform {
+    Clock* clock = nullptr;
+    Random* random = nullptr;
+    PreferenceStore* prefs = nullptr;
+    Resources* resources = nullptr;
+    AudioBackend* audio = nullptr;
+    System* system = nullptr;
+    Scene* scene = nullptr;
+    Scheduler* tasks = nullptr;
+    ScreenInfo screen;
+    float cameraHalfHeight = 568;
+    int targetFrameRate = -1;
+    float fixedDeltaTime = 0.02f;
+    Vec3 gravity{0, -9.81f, 0};
+};
+
+Platform& Ctx();
+// Installs `p` as the current platform and returns the one it replaced.
+Platform* InstallPlatform(Platform* p);

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Surface;
+
+// Nine-slice borders in pixels of the picture.
+struct SliceBorder {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool Any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
+};
+
+// A picture loaded by path. Its pixels live in `surface` (owned); renderers make textures of it
+// on demand and key them by `id`.
+struct Sprite {
+    std::string path;
+    int width = 0, height = 0;
+    SliceBorder border;
+    uint32_t id = 0;
+    SDL_Surface* surface = nullptr;
+    ~Sprite();
+};
+
+struct Font {
+    std::string path;  // file on disk
+    uint32_t id = 0;
+};
+
+struct AudioClip {
+    std::string path;  // logical path
+    std::string file;  // file on disk; the audio backend decodes it on first play
+    uint32_t id = 0;
+};
+
+// Loads the game's resources by logical path ("Images/bt_spin", "Fonts/Rambla-Bold", "Sounds/win").
+// A path that names nothing yields nullptr and one warning in the debug log.
+class Resources {
+public:
+    virtual ~Resources() = default;
+    virtual std::shared_ptr<Sprite> LoadSprite(const std::string& path) = 0;
+    virtual std::shared_ptr<Font> LoadFont(const std::string& path) = 0;
+    virtual std::shared_ptr<AudioClip> LoadClip(const std::string& path) = 0;
+};

@@ -1,0 +1,127 @@
+#include "platform/tasks/Task.h"
+
+#include <algorithm>
+
+#include "platform/Platform.h"
+#include "platform/System.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+Scheduler* g_current = nullptr;
+}
+
+void Task::promise_type::unhandled_exception() {
+    std::string what = "task failed";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what += std::string(": ") + e.what();
+    } catch (...) {
+    }
+    if (Ctx().system) Ctx().system->DebugLog(System::Level::Error, what);
+}
+
+void WaitSeconds::await_suspend(vco::coroutine_handle<> h) const {
+    Scheduler* s = Scheduler::Current();
+    s->Suspend(h, s->Base() + seconds);
+}
+
+void NextFrame::await_suspend(vco::coroutine_handle<> h) const {
+    Scheduler* s = Scheduler::Current();
+    s->Suspend(h, -1);
+}
+
+Scheduler::Scheduler() {
+    waiting_.reserve(64);
+    ready_.reserve(64);
+    if (!g_current) g_current = this;
+}
+
+Scheduler::~Scheduler() {
+    CancelAll();
+    if (g_current == this) g_current = nullptr;
+}
+
+Scheduler* Scheduler::Current() { return g_current; }
+
+void Scheduler::CancelAll() {
+    for (auto& e : waiting_) e.h.destroy();
+    waiting_.clear();
+}
+
+size_t Scheduler::Pending() const { return waiting_.size(); }
+
+void Scheduler::Suspend(vco::coroutine_handle<> h, double due) {
+    waiting_.push_back({h, currentLife_, currentOwned_, due < 0 ? now_ : due, due < 0});
+    suspended_ = true;
+}
+
+void Scheduler::Resume(const Entry& e, double base) {
+    Scheduler* prev = g_current;
+    g_current = this;
+    double savedBase = base_;
+    auto savedLife = currentLife_;
+    bool savedOwned = currentOwned_;
+    bool savedSuspended = suspended_;
+    base_ = base;
+    currentLife_ = e.life;
+    currentOwned_ = e.owned;
+    suspended_ = false;
+    ++depth_;
+    auto h = e.h;
+    h.resume();
+    --depth_;
+    if (!suspended_) h.destroy();  // ran to its end (or threw, already logged)
+    suspended_ = savedSuspended;
+    currentLife_ = savedLife;
+    currentOwned_ = savedOwned;
+    base_ = savedBase;
+    g_current = prev;
+}
+
+void Scheduler::Start(Component* owner, Task task) {
+    auto h = task.Release();
+    if (!h) return;
+    Entry e{h, {}, false, 0, false};
+    if (owner && owner->gameObject()) {
+        if (owner->gameObject()->destroyRequested()) {
+            h.destroy();
+            return;
+        }
+        e.life = owner->gameObject()->life();
+        e.owned = true;
+    }
+    // A task started from inside another continues that one's timeline.
+    double base = depth_ > 0 ? base_ : now_;
+    e.due = base;
+    Resume(e, base);
+}
+
+void Scheduler::Tick(double now) {
+    now_ = now;
+    // Take the due entries out first, keeping their order: resumed tasks may add new waits.
+    ready_.clear();
+    size_t keep = 0;
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+        Entry& e = waiting_[i];
+        if (e.Gone()) {
+            e.h.destroy();
+        } else if (e.frame || e.due <= now + 1e-9) {
+            ready_.push_back(e);
+        } else {
+            if (keep != i) waiting_[keep] = std::move(e);
+            ++keep;
+        }
+    }
+    waiting_.resize(keep);
+    std::stable_sort(ready_.begin(), ready_.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
+    for (size_t i = 0; i < ready_.size(); ++i) {
+        const Entry& e = ready_[i];
+        if (e.Gone()) {
+            e.h.destroy();
+            continue;
+        }
+        Resume(e, e.frame ? now : e.due);
+    }
+    ready_.clear();
+}
