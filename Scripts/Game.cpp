@@ -1,0 +1,149 @@
+#include "Scripts/Game.h"
+
+#include <algorithm>
+
+#include "BuildSettings.h"
+#include "Scripts/Blink.h"
+#include "Scripts/GameServiceIds.h"
+#include "Scripts/Logger.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/Random.h"
+#include "platform/scene/SceneObject.h"
+
+const std::string Game::APP_ID = build_settings::kAppId;
+const std::string Game::CROSS_URL = std::string("https://") + build_settings::kCrossHost + "/cross/?title=velmora";
+const std::string Game::REVIEW_URL = "market://details?id=" + Game::APP_ID;
+
+Game::Game() : Game(GameSetup{}) {}
+
+Game::Game(GameSetup setup) : setup_(std::move(setup)) {
+    TEXT_COLOR = Color(0.95f, 0.85f, 0.95f, 1);
+    achievementID = {GameServiceIds::achievement_super_triple, GameServiceIds::achievement_triple_7,
+                     GameServiceIds::achievement_triple_3bar, GameServiceIds::achievement_triple_2bar,
+                     GameServiceIds::achievement_triple_1bar};
+    buttonSound = setup_.buttonSound;
+    stopSound = setup_.stopSound;
+    winSound = setup_.winSound;
+    adjustSound = setup_.adjustSound;
+    creditSound = setup_.creditSound;
+    reelSound = setup_.reelSound;
+    _resultTitle = setup_.resultTitle;
+}
+
+Random& Game::Rng() const {
+    static SeededRandom fallback;
+    return Ctx().random ? *Ctx().random : fallback;
+}
+
+void Game::StartTask(Task t) {
+    if (Ctx().tasks) Ctx().tasks->Start(this, std::move(t));
+}
+
+namespace {
+DateTime Now() { return Ctx().clock ? Ctx().clock->UtcNow() : DateTime{}; }
+
+// A stored moment, or the default when the text is missing or unreadable.
+DateTime ReadMoment(const std::string& key, DateTime fallback) {
+    auto parsed = DateTime::ParseIso8601(SecurityPrefs::GetString(key, fallback.ToIso8601()));
+    return parsed ? *parsed : fallback;
+}
+}  // namespace
+
+void Game::Awake() {
+    Platform& p = Ctx();
+    p.gravity = Vec3(0, 0, 0);
+    const ScreenInfo& s = p.screen;
+    float a = (s.safeWidth / s.safeHeight > 640.0f / 1136.0f) ? 1136.0f / s.safeHeight : 640.0f / s.safeWidth;
+    SAFE_SIZE = Vec2(s.safeWidth * a, s.safeHeight * a);
+    WIN_SIZE = Vec2(static_cast<float>(s.width) * a, static_cast<float>(s.height) * a);
+    SAFE_POSITION = Vec2(s.safeX * a, s.safeY * a) - (WIN_SIZE - SAFE_SIZE) * 0.5f;
+    p.cameraHalfHeight = WIN_SIZE.y * 0.5f;
+    p.targetFrameRate = 60;
+    p.fixedDeltaTime = 0.005f;
+    BANNER_HEIGHT = std::max(100.0f, std::min(a * (s.dpi * 90.0f / 160.0f), WIN_SIZE.y * 0.15f));
+
+    audioSource = gameObject()->AddComponent<AudioSource>();
+    audioSource->playOnAwake = false;
+    reelSource = gameObject()->AddComponent<AudioSource>();
+    reelSource->playOnAwake = false;
+    reelSource->volume = 0.5f;
+    reelSource->loop = true;
+    if (!reelSound.empty()) reelSource->clip = reelSound[0];
+}
+
+void Game::Start() {
+    isSound = SecurityPrefs::GetString("isSound", "True") == "True";
+    isReview = SecurityPrefs::GetString("isReview1.2", "False") == "True";
+    hourly = ReadMoment("hourly", Now().AddSeconds(10 * 60));
+    daily = ReadMoment("daily", Now().AddSeconds(60 * 60));
+    video = ReadMoment("video", Now());
+    SecurityPrefs::SetString("hourly", hourly.ToIso8601());
+    SecurityPrefs::SetString("daily", daily.ToIso8601());
+    SecurityPrefs::SetString("video", video.ToIso8601());
+    isHourly = hourly <= Now();
+    isDaily = daily <= Now();
+    isVideo = video <= Now();
+
+    _spinCount = SecurityPrefs::GetInt("SpinCount", 0);
+    _credit = SecurityPrefs::GetLong("Credit", SecurityPrefs::GetInt("Credit", CREDITS));
+    _bet = SecurityPrefs::GetInt("Bet", 9);
+    _win = 0;
+    _luckyTimer = 0;
+    isSpinning = false;
+    isRunLineEffect = false;
+    isFreeView = false;
+    isInfoView = false;
+    _winType = WinTypes{};
+    _winType.n = 9;
+    BuildTables();
+
+    // A "Reel" text that does not name three strip positions shows the default reels.
+    std::string reel = SecurityPrefs::GetString("Reel", "0|0|0");
+    std::array<int32_t, 3> idx{0, 0, 0};
+    size_t start = 0;
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) {
+        size_t bar = reel.find('|', start);
+        if (bar == std::string::npos && i < 2) { ok = false; break; }
+        std::string part = reel.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        ok = SecurityPrefs::ParseInt32(part, idx[static_cast<size_t>(i)]) && idx[static_cast<size_t>(i)] >= 0 &&
+             idx[static_cast<size_t>(i)] < STRIP_LENGTH;
+        start = bar == std::string::npos ? reel.size() : bar + 1;
+    }
+    _reelIndex = ok ? idx : std::array<int32_t, 3>{0, 0, 0};
+    if (!ok) LOG_INFO("unreadable reel positions, showing the defaults");
+
+    _reelStatus = {0, 0, 0};
+    _reelItem = Window{};
+    _winPayline = {};
+    _reelAdjust = {0, 0, 0};
+
+    gameView = Ctx().scene ? Ctx().scene->Find("GameView") : nullptr;
+    bannerView = Ctx().scene ? Ctx().scene->Find("BannerView") : nullptr;
+    if (gameView) InitGameView();
+
+    int32_t n = SecurityPrefs::GetInt("PlayCount", 0);
+    SecurityPrefs::SetInt("PlayCount", n + 1);
+}
+
+void Game::Update() {
+    DateTime now = Now();
+    isHourly = hourly <= now;
+    isDaily = daily <= now;
+    isVideo = video <= now;
+    if ((isHourly || isDaily || isVideo) && freeCreditBlink) freeCreditBlink->ResumeBlink();
+}
+
+void Game::PlaySound(const std::shared_ptr<AudioClip>& clip, float volumn, float delay) {
+    if (!isSound || !audioSource) return;
+    if (delay > 0) {
+        audioSource->clip = clip;
+        audioSource->PlayDelayed(delay);
+        return;
+    }
+    audioSource->PlayOneShot(clip, volumn);
+}
+
+void Game::OnApplicationPause(bool) {}

@@ -1,0 +1,194 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/DateTime.h"
+#include "platform/Math.h"
+#include "platform/Resources.h"
+#include "platform/scene/Graphics.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/tasks/Task.h"
+
+class Random;
+class Reel;
+class Number;
+class Blink;
+class Effect;
+
+// Kinds of win per bet line, at most nine; a fixed buffer so an evaluation allocates nothing.
+struct WinTypes {
+    std::array<int32_t, 9> v{};
+    int n = 0;
+    int size() const { return n; }
+    bool empty() const { return n == 0; }
+    int32_t& operator[](int i) { return v[static_cast<size_t>(i)]; }
+    int32_t operator[](int i) const { return v[static_cast<size_t>(i)]; }
+    const int32_t* begin() const { return v.data(); }
+    const int32_t* end() const { return v.data() + n; }
+};
+using Flags3 = std::array<int32_t, 3>;
+using Window = std::array<std::array<int32_t, 3>, 3>;  // [reel][row 0 bottom, 1 middle, 2 top]
+
+// What the scene hands the controller before it wakes: clips, the win-title template.
+struct GameSetup {
+    std::shared_ptr<AudioClip> buttonSound, stopSound, winSound, adjustSound, creditSound;
+    std::vector<std::shared_ptr<AudioClip>> reelSound;
+    SceneObject* resultTitle = nullptr;
+};
+
+// The one controller: owns the game state, builds the screen, runs the spin cycle.
+class Game : public Component {
+public:
+    // ---- constants ----
+    static constexpr const char* PROJECT_NAME = "VELMORA";
+    static constexpr const char* PROJECT_ID = "velmora";
+    static constexpr const char* PROJECT_VERSION = "1.2";
+    static constexpr const char* COMMON_FONT = "Fonts/Rambla-Bold";
+    static constexpr const char* NUMBER_FONT = "Fonts/Digital-7MonoA";
+    static const std::string APP_ID;
+    static const std::string CROSS_URL;
+    static const std::string REVIEW_URL;
+    static constexpr int32_t CREDITS = 700;
+    static constexpr int32_t HOURLY_REWARD = 100;
+    static constexpr int32_t DAILY_REWARD = 500;
+    static constexpr int32_t AD_REWARD = 50;
+    static constexpr int32_t REEL_COUNT = 3;
+    static constexpr int32_t PAYLINES = 9;
+    static constexpr int32_t MULTIPLE = 3;
+    static constexpr int32_t STRIP_LENGTH = 26;
+    static const std::array<std::array<int32_t, 26>, 3> STRIPS;
+    static const std::array<std::array<int32_t, 3>, 9> LINES;
+
+    Game();
+    explicit Game(GameSetup setup);
+
+    // ---- lifecycle ----
+    void Awake() override;   // creation routine
+    void Start() override;   // first-frame routine
+    void Update() override;  // every frame
+    void PlaySound(const std::shared_ptr<AudioClip>& clip, float volumn, float delay);
+    // The app goes to the background (true) or comes back (false).
+    void OnApplicationPause(bool paused);
+
+    // ---- reels, lines and pay ----
+    void BuildTables();
+    static std::array<int32_t, 3> WindowOf(const std::array<int32_t, 26>& strip, int32_t index);
+    void GetWin(const Window& reel_item, int32_t bet);
+    int32_t GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline);
+    int32_t GetWin(int32_t a, int32_t b, int32_t payline);
+
+    // ---- spin cycle ----
+    void StartSpin();
+    void SpinReels();
+    void OnReelBroken(int32_t gap, int32_t index);
+    void OnReelStopped(int32_t tag);
+    Task AdjustReel(int32_t index);
+    void OnReelAdjusted(int32_t index);
+    void StopSpin();
+    void UpdateResult();
+    Task RunLineEffect(int32_t payline);
+    Task HighlightLine(int32_t lines);
+    void OnMaxBet();
+    void OnBetOne();
+    // The draw of one spin without the screen: takes the bet, decides lucky, draws the stops,
+    // forms the window and evaluates it. Returns false (changing nothing) when credits are short.
+    bool TakeBetAndDraw();
+    bool DecideLucky();
+    void ChooseStops(bool lucky);
+    void OnCountFinished();
+
+    // ---- interface element factory ----
+    static SceneObject* CreateImage(const std::string& name, const std::string& file, Vec2 size,
+                                    Image::Type type = Image::Type::Sliced);
+    static SceneObject* CreateImage(const std::string& name, const std::string& file, Vec2 size, Color color,
+                                    Image::Type type = Image::Type::Sliced);
+    static SceneObject* CreateButton(const std::string& name, const std::string& file, Vec2 size,
+                                     std::function<void()> callback = {}, const std::string& pressed = "",
+                                     const std::string& disabled = "");
+    static SceneObject* CreateButton(const std::string& name, std::shared_ptr<Sprite> sprite, Vec2 size,
+                                     std::function<void()> callback = {}, const std::string& pressed = "",
+                                     const std::string& disabled = "");
+    static SceneObject* CreateLabel(const std::string& name, const std::string& font, const std::string& label,
+                                    int32_t font_size, Color color, bool bestFit = true,
+                                    TextAnchor anchor = TextAnchor::MiddleCenter, float line_space = 1);
+    static SceneObject* CreateLabel(const std::string& name, const std::string& font, const std::string& label,
+                                    int32_t font_size, Color color, Vec2 label_size,
+                                    TextAnchor anchor = TextAnchor::MiddleCenter, float line_space = 1);
+    static bool IsZeroSize(Vec2 size);
+    static std::string FormatN0(int64_t value);
+
+    // ---- main view ----
+    void InitGameView();
+    struct ViewLayout {
+        float machineHeight, slack, lift, reelRow, meterRow, buttonRow;
+    };
+    ViewLayout ComputeLayout() const;
+
+    // ---- screens built elsewhere ----
+    void ShowInfo();
+    void ShowFreeCredits();
+    void ShowReviewAlert(bool wanted);
+    void OnLeaderBoard();
+    bool IsSignedIn() const;
+    void FreeCreditClicked();
+
+    // ---- state (names as the rest of the game knows them) ----
+    Color TEXT_COLOR;
+    Vec2 SAFE_SIZE, SAFE_POSITION, WIN_SIZE;
+    float BANNER_HEIGHT = 100;
+    std::shared_ptr<AudioClip> buttonSound, stopSound, winSound, adjustSound, creditSound;
+    std::vector<std::shared_ptr<AudioClip>> reelSound;
+    AudioSource* audioSource = nullptr;
+    AudioSource* reelSource = nullptr;
+    SceneObject* gameView = nullptr;
+    SceneObject* bannerView = nullptr;
+    bool isSound = true;
+    bool isReview = false;
+    bool isSpinning = false;
+    bool isFreeView = false;
+    bool isInfoView = false;
+    bool isAdWatched = false;
+    bool isRunLineEffect = false;
+    int32_t _spinCount = 0;
+    int32_t _luckyTimer = 0;
+    Number* credit_main = nullptr;
+    Number* credit_free = nullptr;
+    Text* win_text = nullptr;
+    Text* bet_text = nullptr;
+    Blink* freeCreditBlink = nullptr;
+    std::vector<Image*> _paylines;
+    std::vector<Reel*> _reels;
+    std::vector<Effect*> _reelCovers;
+    DateTime hourly, daily, video;
+    bool isHourly = false, isDaily = false, isVideo = false;
+    int64_t _credit = 0;
+    int32_t _bet = 9;
+    int32_t _win = 0;
+    std::array<std::array<int32_t, 26>, 3> REEL{};
+    std::array<std::array<int32_t, 3>, 9> PAYLINE{};
+    std::array<int32_t, 3> _reelIndex{};
+    Window _reelItem{};
+    std::array<int32_t, 3> _reelAdjust{};
+    WinTypes _winType;
+    std::array<std::optional<Flags3>, 9> _winPayline{};
+    std::array<int32_t, 9> _linePay{};  // what each bet line paid at the last evaluation
+    std::array<int32_t, 3> _reelStatus{};
+    bool isBanner = false;
+    std::vector<std::string> achievementID;
+    SceneObject* _resultTitle = nullptr;
+
+    // Spins whose count-up has finished (the machine was released); tests and tools read it.
+    int64_t finishedSpins = 0;
+    ViewLayout layout{};
+
+private:
+    void StartTask(Task t);
+    Random& Rng() const;
+    GameSetup setup_;
+};

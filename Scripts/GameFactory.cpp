@@ -1,0 +1,138 @@
+#include <cstdio>
+
+#include "Scripts/Game.h"
+#include "platform/Platform.h"
+#include "platform/Resources.h"
+
+namespace {
+SceneObject* NewObject(const std::string& name) {
+    // An unnamed element keeps the platform's default name.
+    return Ctx().scene->Create(name.empty() ? "New Game Object" : name);
+}
+std::shared_ptr<Sprite> LoadSprite(const std::string& path) {
+    return Ctx().resources ? Ctx().resources->LoadSprite(path) : nullptr;
+}
+Image* AddImage(SceneObject* o, std::shared_ptr<Sprite> sprite) {
+    Image* img = o->AddComponent<Image>();
+    if (sprite) img->SetSprite(std::move(sprite));
+    return img;
+}
+void Size(SceneObject* o, Image* img, Vec2 size) {
+    if (Game::IsZeroSize(size)) img->SetNativeSize();
+    else o->SetSize(size);
+}
+}  // namespace
+
+bool Game::IsZeroSize(Vec2 size) {
+    const float dx = size.x - 0.0f, dy = size.y - 0.0f;
+    return dx * dx + dy * dy < 9.9999994e-11f;
+}
+
+std::string Game::FormatN0(int64_t value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value < 0 ? -value : value));
+    std::string d = digits, out;
+    int lead = static_cast<int>(d.size()) % 3;
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (i > 0 && (static_cast<int>(i) - lead) % 3 == 0) out.push_back(',');
+        out.push_back(d[i]);
+    }
+    return value < 0 ? "-" + out : out;
+}
+
+SceneObject* Game::CreateImage(const std::string& name, const std::string& file, Vec2 size, Image::Type type) {
+    return CreateImage(name, file, size, Color(1, 1, 1, 1), type);
+}
+
+SceneObject* Game::CreateImage(const std::string& name, const std::string& file, Vec2 size, Color color,
+                               Image::Type type) {
+    SceneObject* o = NewObject(name);
+    Image* img = AddImage(o, file.empty() ? nullptr : LoadSprite(file));
+    if (IsZeroSize(size)) {
+        img->SetNativeSize();
+    } else {
+        o->SetSize(size);
+        img->SetType(type);
+    }
+    img->SetColor(color);
+    return o;
+}
+
+namespace {
+SceneObject* FinishButton(SceneObject* o, Image* img, Vec2 size, std::function<void()> callback,
+                          const std::string& pressed, const std::string& disabled) {
+    Size(o, img, size);
+    if (!Game::IsZeroSize(size)) img->SetType(Image::Type::Sliced);
+    Button* b = o->AddComponent<Button>();
+    b->targetGraphic = img;
+    if (callback) b->AddListener(std::move(callback));
+    if (pressed.empty() && disabled.empty()) return o;
+    SpriteState st;
+    if (!pressed.empty()) st.pressed = LoadSprite(pressed);
+    if (!disabled.empty()) st.disabled = LoadSprite(disabled);
+    b->transition = Button::Transition::SpriteSwap;
+    b->spriteState = st;
+    return o;
+}
+}  // namespace
+
+SceneObject* Game::CreateButton(const std::string& name, const std::string& file, Vec2 size,
+                                std::function<void()> callback, const std::string& pressed,
+                                const std::string& disabled) {
+    SceneObject* o = NewObject(name);
+    Image* img = AddImage(o, file.empty() ? nullptr : LoadSprite(file));
+    return FinishButton(o, img, size, std::move(callback), pressed, disabled);
+}
+
+SceneObject* Game::CreateButton(const std::string& name, std::shared_ptr<Sprite> sprite, Vec2 size,
+                                std::function<void()> callback, const std::string& pressed,
+                                const std::string& disabled) {
+    SceneObject* o = NewObject(name);
+    Image* img = AddImage(o, std::move(sprite));
+    return FinishButton(o, img, size, std::move(callback), pressed, disabled);
+}
+
+namespace {
+Text* NewLabel(SceneObject* o, const std::string& font, const std::string& label) {
+    Text* t = o->AddComponent<Text>();
+    o->SetSize(Text::DefaultSize);
+    t->SetFont(Ctx().resources ? Ctx().resources->LoadFont(font) : nullptr);
+    t->SetText(label);
+    return t;
+}
+}  // namespace
+
+SceneObject* Game::CreateLabel(const std::string& name, const std::string& font, const std::string& label,
+                               int32_t font_size, Color color, Vec2 label_size, TextAnchor anchor, float line_space) {
+    SceneObject* o = NewObject(name);
+    Text* t = NewLabel(o, font, label);
+    if (font_size > 0) {
+        t->SetFontSize(font_size);
+        t->SetBestFitMax(font_size);
+    }
+    t->SetBestFit(true);
+    t->SetColor(color);
+    t->SetAlignment(anchor);
+    o->SetSize(label_size);
+    t->SetLineSpacing(line_space);
+    t->raycastTarget = false;
+    return o;
+}
+
+SceneObject* Game::CreateLabel(const std::string& name, const std::string& font, const std::string& label,
+                               int32_t font_size, Color color, bool bestFit, TextAnchor anchor, float line_space) {
+    SceneObject* o = NewObject(name);
+    Text* t = NewLabel(o, font, label);
+    if (font_size > 0) {
+        t->SetFontSize(font_size);
+        t->SetBestFitMax(font_size);
+        t->SetBestFit(bestFit);
+    } else {
+        t->SetBestFit(true);
+    }
+    t->SetColor(color);
+    t->SetAlignment(anchor);
+    t->SetLineSpacing(line_space);
+    t->raycastTarget = false;
+    return o;
+}

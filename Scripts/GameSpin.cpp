@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <string>
+
+#include "Scripts/Effect.h"
+#include "Scripts/Game.h"
+#include "Scripts/GameServiceIds.h"
+#include "Scripts/Number.h"
+#include "Scripts/PopAnimation.h"
+#include "Scripts/Reel.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Platform.h"
+#include "platform/Random.h"
+
+bool Game::DecideLucky() {
+    if (_luckyTimer > 0) {
+        --_luckyTimer;
+        return true;
+    }
+    const int64_t C = _credit;
+    const int32_t S = _spinCount, B = _bet;
+    bool run;
+    if (C < 10LL * B) run = true;
+    else if (C <= 999 && S <= 49) run = Rng().Range(0, 100) < 30;
+    else if (C <= 999) run = Rng().Range(0, 1000) < 5;
+    else if (C <= 4999) run = Rng().Range(0, 1000) < 4;
+    else run = Rng().Range(0, 1000) < 3;
+    if (!run) return false;
+    _luckyTimer = Rng().Range(7, 12);
+    --_luckyTimer;
+    return true;
+}
+
+void Game::ChooseStops(bool lucky) {
+    const int32_t T = lucky ? 65 : 35;
+    const int32_t n = STRIP_LENGTH;
+    for (int r = 0; r < 3; ++r) {
+        const bool any = Rng().Range(0, 100) < T;
+        _reelIndex[static_cast<size_t>(r)] = any ? Rng().Range(0, n) : Rng().Range(2, n - 1);
+        if (r == 2 && !any && !lucky && Rng().Range(0, 100) <= 4) {
+            // Opposite parities on the outer reels put a blank on every line.
+            int32_t& right = _reelIndex[2];
+            right = (right + ((right - _reelIndex[0] + 1) % 2)) % n;
+        }
+    }
+}
+
+bool Game::TakeBetAndDraw() {
+    if (_credit < 1 || _credit < _bet) return false;
+    isSpinning = true;
+    _credit -= _bet;
+    _spinCount += 1;
+    _win = 0;
+    const bool lucky = DecideLucky();
+    ChooseStops(lucky);
+    for (int r = 0; r < 3; ++r)
+        _reelItem[static_cast<size_t>(r)] = WindowOf(REEL[static_cast<size_t>(r)], _reelIndex[static_cast<size_t>(r)]);
+    _winPayline = {};
+    GetWin(_reelItem, _bet);
+    return true;
+}
+
+void Game::StartSpin() {
+    if (isSpinning) return;
+    PlaySound(buttonSound, 1, 0);
+    if (_credit < 1 || _credit < _bet) {
+        PlaySound(buttonSound, 1, 0);
+        ShowFreeCredits();
+        return;
+    }
+    // Shown before the draw: the counter drops by the bet as the reels start.
+    if (credit_main) credit_main->SetNumber(_credit - _bet);
+    if (win_text) win_text->SetText(FormatN0(0));
+    TakeBetAndDraw();
+    SpinReels();
+}
+
+void Game::SpinReels() {
+    if (isSound && reelSource && !reelSound.empty()) {
+        int32_t pick = Rng().Range(0, 4);
+        if (static_cast<size_t>(pick) < reelSound.size()) reelSource->clip = reelSound[static_cast<size_t>(pick)];
+        reelSource->Play();
+    }
+    for (size_t i = 0; i < _reels.size(); ++i) {
+        _reels[i]->SpinReel(static_cast<float>(i) * 0.2f);
+        _reelStatus[i] = 1;
+    }
+    int32_t k = Rng().Range(20, 30);
+    if (!_reels.empty()) _reels[0]->StopReel(static_cast<float>(k) * 0.03f, _reelIndex[0]);
+}
+
+void Game::OnReelBroken(int32_t gap, int32_t index) {
+    if (index > 1) return;
+    int32_t a = Rng().Range(2, 5);
+    if (index == 1 && _reelItem[0][static_cast<size_t>(PAYLINE[8][0])] == 1 &&
+        _reelItem[1][static_cast<size_t>(PAYLINE[8][1])] == 1)
+        a += Rng().Range(20, 30);
+    _reels[static_cast<size_t>(index + 1)]->StopReel(static_cast<float>(gap + a) * 0.03f,
+                                                      _reelIndex[static_cast<size_t>(index + 1)]);
+}
+
+void Game::OnReelStopped(int32_t tag) {
+    PlaySound(stopSound, 1, 0);
+    _reelStatus[static_cast<size_t>(tag)] = 0;
+    for (int32_t s : _reelStatus)
+        if (s == 1) return;
+    if (isSound && reelSource) reelSource->Stop();
+    StartTask(AdjustReel(0));
+}
+
+Task Game::AdjustReel(int32_t index) {
+    if (index >= 3) {
+        StopSpin();
+        co_return;
+    }
+    if (_reelAdjust[static_cast<size_t>(index)] == 0) {
+        co_await WaitSeconds{0.1f};
+        StartTask(AdjustReel(index + 1));
+        co_return;
+    }
+    PlaySound(adjustSound, 1, 0);
+    Reel* r = _reels[static_cast<size_t>(index)];
+    if (!r->spinning()) r->StartAdjust(_reelAdjust[static_cast<size_t>(index)]);
+}
+
+void Game::OnReelAdjusted(int32_t index) { StartTask(AdjustReel(index + 1)); }
+
+void Game::StopSpin() {
+    if (_win > 0) PlaySound(winSound, 0.3f, 0);
+    UpdateResult();
+    if (_win <= 0) {
+        isSpinning = false;
+        return;
+    }
+    isRunLineEffect = true;
+    StartTask(RunLineEffect(0));
+    if (_win / _bet >= 10)
+        for (Effect* e : _reelCovers) e->RunEffect("Images/reel_cover_on", Vec2(250, 340));
+    if (_winType.empty()) return;
+    int32_t k = _winType[0];
+    for (int32_t t : _winType) k = std::min(k, t);
+    if (k < 1 || k > 5 || !_resultTitle || !gameView) return;
+    SceneObject* title = Ctx().scene->Instantiate(*_resultTitle);
+    title->SetActive(true);
+    title->SetParent(gameView, false);
+    title->SetLocalPosition(Vec3(SAFE_POSITION.x, SAFE_POSITION.y, 0));
+    if (auto* pop = title->GetComponent<PopAnimation>()) pop->ShowUp(k == 1 ? "super" : k == 2 ? "triple" : "awesome");
+}
+
+void Game::UpdateResult() {
+    _credit += _win;
+    if (credit_main) {
+        credit_main->SetNumberWithAnimation(
+            _credit, [this] { OnCountFinished(); }, [this] { PlaySound(creditSound, 1, 0); });
+    } else {
+        OnCountFinished();
+    }
+    if (win_text) win_text->SetText(FormatN0(_win));
+    int64_t total = SecurityPrefs::GetLong("WinAll", SecurityPrefs::GetInt("WinAll", 0));
+    SecurityPrefs::SetLong("Credit", _credit);
+    SecurityPrefs::SetLong("WinAll", total + _win);
+    SecurityPrefs::SetInt("Bet", _bet);
+    SecurityPrefs::SetInt("SpinCount", SecurityPrefs::GetInt("SpinCount", 0) + 1);
+    SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0] - _reelAdjust[0]) + "|" +
+                                         std::to_string(_reelIndex[1] - _reelAdjust[1]) + "|" +
+                                         std::to_string(_reelIndex[2] - _reelAdjust[2]));
+    if (_win > 0 && IsSignedIn()) {
+        // Score and achievements go to the game service once it is connected.
+    }
+}
+
+void Game::OnCountFinished() {
+    if (!isSpinning) return;
+    isSpinning = false;
+    isRunLineEffect = false;
+    ++finishedSpins;
+    int32_t r = Rng().Range(0, 100);
+    bool wanted = (r <= 2 || (r <= 6 && _win >= 100)) && !isReview && _spinCount > 50;
+    ShowReviewAlert(wanted);
+}
+
+Task Game::RunLineEffect(int32_t payline) {
+    if (!isRunLineEffect) co_return;
+    const auto& flags = _winPayline[static_cast<size_t>(payline)];
+    if (!flags || ((*flags)[0] == 0 && (*flags)[1] == 0 && (*flags)[2] == 0)) {
+        StartTask(RunLineEffect((payline + 1) % 9));
+        co_return;
+    }
+    Image* line = _paylines[static_cast<size_t>(payline)];
+    line->SetColor(Color(1, 1, 1, 1));
+    line->gameObject()->SetAsLastSibling();
+    for (int r = 0; r < 3; ++r)
+        if ((*flags)[static_cast<size_t>(r)])
+            _reels[static_cast<size_t>(r)]->RunEffect(PAYLINE[static_cast<size_t>(payline)][static_cast<size_t>(r)] - 1);
+    co_await WaitSeconds{0.5f};
+    line->SetColor(Color(1, 1, 1, 0.3f));
+    StartTask(RunLineEffect((payline + 1) % 9));
+}
+
+Task Game::HighlightLine(int32_t lines) {
+    for (int i = 0; i < 9; ++i) {
+        if (i < lines) {
+            _paylines[static_cast<size_t>(i)]->SetColor(Color(1, 1, 1, 1));
+            _paylines[static_cast<size_t>(i)]->gameObject()->SetAsLastSibling();
+        } else {
+            _paylines[static_cast<size_t>(i)]->SetColor(Color(1, 1, 1, 0.3f));
+        }
+    }
+    co_await WaitSeconds{0.3f};
+    for (int i = 0; i < lines; ++i) _paylines[static_cast<size_t>(i)]->SetColor(Color(1, 1, 1, 0.3f));
+}
+
+void Game::OnBetOne() {
+    if (isSpinning) return;
+    PlaySound(buttonSound, 1, 0);
+    _bet = (_bet % 9) + 1;
+    if (bet_text) bet_text->SetText(std::to_string(_bet));
+    if (!_paylines.empty()) StartTask(HighlightLine(_bet));
+}
+
+void Game::OnMaxBet() {
+    if (isSpinning) return;
+    PlaySound(buttonSound, 1, 0);
+    if (_credit <= 0) {
+        PlaySound(buttonSound, 1, 0);
+        ShowFreeCredits();
+        return;
+    }
+    _bet = static_cast<int32_t>(std::min<int64_t>(9, _credit));
+    if (bet_text) bet_text->SetText(std::to_string(_bet));
+    if (!_paylines.empty()) StartTask(HighlightLine(9));
+    StartSpin();
+}

@@ -1,0 +1,128 @@
+#include <algorithm>
+#include <string>
+
+#include "Scripts/Blink.h"
+#include "Scripts/Effect.h"
+#include "Scripts/Game.h"
+#include "Scripts/Number.h"
+#include "Scripts/Reel.h"
+#include "platform/Platform.h"
+
+Game::ViewLayout Game::ComputeLayout() const {
+    ViewLayout l{};
+    l.machineHeight = (SAFE_SIZE.y + 1136.0f) * 0.5f;
+    l.slack = (WIN_SIZE.y - 1136.0f) * 0.5f - (BANNER_HEIGHT - 100.0f);
+    l.lift = std::max(l.slack / 3.0f, 0.0f) - l.slack;
+    l.reelRow = l.lift * 0.25f - 95.0f;
+    l.meterRow = l.lift * 0.5f - 310.0f;
+    l.buttonRow = std::max(90.0f - l.machineHeight * 0.5f, BANNER_HEIGHT - SAFE_SIZE.y * 0.5f) + 45.0f;
+    return l;
+}
+
+namespace {
+const Color kShadow(100 / 255.0f, 90 / 255.0f, 90 / 255.0f, 0.5f);
+
+void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
+    o->SetParent(parent, false);
+    o->SetLocalPosition(pos);
+}
+
+void AddMeterStyle(SceneObject* label) {
+    label->GetComponent<Text>()->SetColor(Color(1, 0, 0, 1));
+    Outline* o = label->AddComponent<Outline>();
+    o->effectColor = Color(150 / 255.0f, 0, 0, 1);
+}
+
+// One meter: background, dim row of eights, the value and its caption.
+Text* Meter(SceneObject* machine, const std::string& bgName, float width, float x, float meterRow,
+            const std::string& shadowName, const std::string& shadowText, const std::string& valueName,
+            const std::string& valueText, float labelWidth, TextAnchor anchor, const std::string& captionName,
+            const std::string& caption, SceneObject** valueObject) {
+    SceneObject* bg = Game::CreateImage(bgName, "Images/number_bg_s", Vec2(width, 55), Image::Type::Sliced);
+    Place(bg, machine, Vec3(x, meterRow, 0));
+    Place(Game::CreateLabel(shadowName, Game::NUMBER_FONT, shadowText, 45, kShadow, Vec2(labelWidth, 100), anchor, 1),
+          bg, Vec3(0, 5, 0));
+    SceneObject* value =
+        Game::CreateLabel(valueName, Game::NUMBER_FONT, valueText, 45, Color(1, 0, 0, 1), Vec2(labelWidth, 100), anchor, 1);
+    AddMeterStyle(value);
+    Place(value, bg, Vec3(0, 5, 0));
+    Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 25, Color(1, 1, 1, 1), Vec2(200, 100),
+                            TextAnchor::MiddleCenter, 1),
+          bg, Vec3(0, 40, 0));
+    if (valueObject) *valueObject = value;
+    return value->GetComponent<Text>();
+}
+}  // namespace
+
+void Game::InitGameView() {
+    layout = ComputeLayout();
+    const ViewLayout& L = layout;
+
+    SceneObject* background = CreateImage("Background", "Images/pattern", WIN_SIZE, Image::Type::Tiled);
+    background->SetParent(gameView, true);
+    background->SetLocalPosition(Vec3(0, 0, 0));
+
+    SceneObject* machine = CreateImage("Machine", "Images/bg", Vec2(642, L.machineHeight), Image::Type::Sliced);
+    Place(machine, background, Vec3(SAFE_POSITION.x, SAFE_POSITION.y, 0));
+
+    Place(CreateButton("Settings Button", "Images/bt_setting", Vec2(0, 0), [this] { ShowInfo(); }), background,
+          Vec3(SAFE_POSITION.x + SAFE_SIZE.x * 0.5f - 45, SAFE_POSITION.y + SAFE_SIZE.y * 0.5f - 45, 0));
+
+    _reels.clear();
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* panel = CreateImage("Panel", "Images/reel", Vec2(0, 0));
+        panel->AddComponent<Mask>()->showMaskGraphic = true;
+        Place(panel, background, Vec3(-175.0f + 192.0f * static_cast<float>(i), L.reelRow, 0));
+        SceneObject* reelObj = Ctx().scene->Create("Reel_" + std::to_string(i));
+        reelObj->SetSize(Vec2(200, 200));
+        Place(reelObj, panel, Vec3(0, 0, 0));
+        Reel* reel = reelObj->AddComponent<Reel>();
+        reel->InitReel(this, i, REEL[static_cast<size_t>(i)], _reelIndex[static_cast<size_t>(i)]);
+        reel->SetCallbacks([this](int32_t gap, int32_t idx) { OnReelBroken(gap, idx); },
+                           [this](int32_t tag) { OnReelStopped(tag); },
+                           [this](int32_t idx) { OnReelAdjusted(idx); });
+        _reels.push_back(reel);
+    }
+
+    _reelCovers.clear();
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* cover = CreateImage("ReelCover_" + std::to_string(i), "Images/reel_cover", Vec2(0, 0));
+        _reelCovers.push_back(cover->AddComponent<Effect>());
+        Place(cover, background, Vec3(-175.0f + 192.0f * static_cast<float>(i), L.reelRow, 0));
+    }
+
+    _paylines.clear();
+    for (int p = 0; p < 9; ++p) {
+        SceneObject* line = CreateImage("Payline_" + std::to_string(p), "Images/line_" + std::to_string(p + 1),
+                                        Vec2(0, 0), Color(1, 1, 1, 0.3f));
+        Place(line, background, Vec3(7, L.reelRow, 0));
+        _paylines.push_back(line->GetComponent<Image>());
+    }
+
+    bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
+                     std::to_string(_bet), 40, TextAnchor::MiddleCenter, "Bet Label", "BET LINES", nullptr);
+    win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", "8,888", "Win Number", FormatN0(_win),
+                     100, TextAnchor::MiddleRight, "Win Label", "WINNINGS", nullptr);
+    SceneObject* creditNumber = nullptr;
+    Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", "888,888,888", "Credit Number",
+          FormatN0(_credit), 210, TextAnchor::MiddleRight, "Credit Label", "CREDITS", &creditNumber);
+    credit_main = creditNumber->AddComponent<Number>();
+    credit_main->SetNumber(_credit);
+
+    const float row = L.buttonRow;
+    Place(CreateButton("Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),
+          background, Vec3(220, row + 5, 0));
+    Place(CreateButton("Max Bet Button", "Images/bt_betmax", Vec2(0, 0), [this] { OnMaxBet(); }, "Images/bt_betmax_on"),
+          background, Vec3(100, row, 0));
+    Place(CreateButton("Bet+ Button", "Images/bt_betone", Vec2(0, 0), [this] { OnBetOne(); }, "Images/bt_betone_on"),
+          background, Vec3(-10, row, 0));
+    Place(CreateButton("Leaderboard Button", "Images/bt_leader", Vec2(0, 0), [this] { OnLeaderBoard(); },
+                       "Images/bt_leader_on"),
+          background, Vec3(-120, row, 0));
+    SceneObject* free = CreateButton("Free Credit Button", "Images/bt_free", Vec2(0, 0), [this] { FreeCreditClicked(); },
+                                     "Images/bt_free_on");
+    Place(free, background, Vec3(-230, row, 0));
+
+    freeCreditBlink = free->AddComponent<Blink>();
+    freeCreditBlink->SetBlink("Images/bt_free_fire", isDaily || isHourly || isVideo);
+}

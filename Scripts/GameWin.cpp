@@ -1,0 +1,102 @@
+#include "Scripts/Game.h"
+
+const std::array<std::array<int32_t, 26>, 3> Game::STRIPS = {{
+    {1, 0, 4, 0, 5, 0, 3, 0, 2, 0, 5, 0, 2, 0, 3, 0, 4, 0, 5, 0, 3, 0, 2, 0, 4, 0},
+    {1, 0, 5, 0, 3, 0, 4, 0, 2, 0, 4, 0, 5, 0, 3, 0, 2, 0, 4, 0, 2, 0, 3, 0, 5, 0},
+    {1, 0, 4, 0, 2, 0, 3, 0, 5, 0, 3, 0, 4, 0, 2, 0, 5, 0, 3, 0, 5, 0, 4, 0, 2, 0},
+}};
+
+// Row used on the left, middle and right reel (0 bottom, 1 middle, 2 top), line 1 first.
+const std::array<std::array<int32_t, 3>, 9> Game::LINES = {{
+    {1, 1, 1}, {2, 2, 2}, {0, 0, 0}, {2, 1, 0}, {0, 1, 2}, {1, 2, 1}, {1, 0, 1}, {0, 1, 0}, {2, 1, 2},
+}};
+
+void Game::BuildTables() {
+    REEL = STRIPS;
+    PAYLINE = LINES;
+}
+
+std::array<int32_t, 3> Game::WindowOf(const std::array<int32_t, 26>& strip, int32_t i) {
+    return {strip[static_cast<size_t>((i + 25) % 26)], strip[static_cast<size_t>(i)],
+            strip[static_cast<size_t>((i + 1) % 26)]};
+}
+
+void Game::GetWin(const Window& reel_item, int32_t bet) {
+    _winType = WinTypes{};
+    _winType.n = bet;
+    for (int p = 0; p < bet; ++p) {
+        const auto& line = PAYLINE[static_cast<size_t>(p)];
+        _winPayline[static_cast<size_t>(p)] = Flags3{0, 0, 0};
+        _winType[p] = 100;
+        const int32_t s0 = reel_item[0][static_cast<size_t>(line[0])];
+        const int32_t s1 = reel_item[1][static_cast<size_t>(line[1])];
+        const int32_t s2 = reel_item[2][static_cast<size_t>(line[2])];
+        const bool w0 = s0 == 1, w1 = s1 == 1, w2 = s2 == 1;
+        int32_t pay = 0;
+        if (w0 && w1 && w2) {
+            pay = bet == 8 ? 5000 : 2000;
+            _winType[p] = 1;
+            _winPayline[static_cast<size_t>(p)] = Flags3{1, 1, 1};
+        } else if (w0 && w1) {
+            pay = GetWin(s2, {0, 1}, p);
+        } else if (w0 && w2) {
+            pay = GetWin(s1, {2, 0}, p);
+        } else if (w1 && w2) {
+            pay = GetWin(s0, {1, 2}, p);
+        } else if (w0) {
+            pay = GetWin(s1, s2, p);
+        } else if (w1) {
+            pay = GetWin(s2, s0, p);
+        } else if (w2) {
+            pay = GetWin(s0, s1, p);
+        } else {
+            int32_t kind = 0;
+            if (s0 == s1 && s1 == s2 && s0 >= 2 && s0 <= 5) {
+                static constexpr int32_t triple[6] = {0, 0, 100, 40, 20, 10};
+                pay = triple[s0];
+                kind = s0;
+            } else if (s0 >= 3 && s0 <= 5 && s1 >= 3 && s1 <= 5 && s2 >= 3 && s2 <= 5) {
+                pay = 5;
+                kind = 6;
+            }
+            if (pay > 0) {
+                _winType[p] = kind;
+                _winPayline[static_cast<size_t>(p)] = Flags3{1, 1, 1};
+            }
+        }
+        _linePay[static_cast<size_t>(p)] = pay;
+        _win += pay;
+    }
+}
+
+int32_t Game::GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline) {
+    auto& flags = _winPayline[static_cast<size_t>(payline)];
+    if (!flags) flags = Flags3{0, 0, 0};
+    if (a == 0) {
+        _winType[payline] = 6;
+        for (int32_t r : index) (*flags)[static_cast<size_t>(r)] = 1;
+        return 10;
+    }
+    static constexpr int32_t pays[6] = {0, 0, 900, 360, 180, 90};
+    if (a < 2 || a > 5) return 0;
+    _winType[payline] = a;
+    *flags = Flags3{1, 1, 1};
+    return pays[a];
+}
+
+int32_t Game::GetWin(int32_t a, int32_t b, int32_t payline) {
+    int32_t pay = 0, kind = 0;
+    if (a == b && a >= 2 && a <= 5) {
+        static constexpr int32_t pays[6] = {0, 0, 300, 120, 60, 30};
+        pay = pays[a];
+        kind = a;
+    } else if (a >= 3 && a <= 5 && b >= 3 && b <= 5) {
+        pay = 15;
+        kind = 6;
+    }
+    if (pay == 0) return 0;
+    _winType[payline] = kind;
+    auto& flags = _winPayline[static_cast<size_t>(payline)];
+    flags = Flags3{1, 1, 1};
+    return pay;
+}

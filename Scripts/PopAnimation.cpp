@@ -1,0 +1,34 @@
+#include "Scripts/PopAnimation.h"
+
+void PopAnimation::Awake() { Bind(); }
+
+void PopAnimation::Bind() {
+    image = gameObject()->GetComponent<Image>();
+    anim = gameObject()->GetComponent<Animation>();
+    if (anim) anim->onEnd = [this] { OnAnimationEnded(); };
+}
+
+void PopAnimation::SetSprite(const std::string& name) {
+    if (!image) Bind();
+    if (!image) return;
+    if (name == "awesome") image->SetSprite(awesome);
+    else if (name == "triple") image->SetSprite(triple);
+    else if (name == "super") image->SetSprite(super);
+}
+
+void PopAnimation::ShowUp(const std::string& name) {
+    // The animation may have been copied after this component; bind late when needed.
+    if (!anim) Bind();
+    SetSprite(name);
+    if (anim) anim->Play();
+}
+
+void PopAnimation::OnAnimationEnded() { gameObject()->Destroy(); }
+
+std::unique_ptr<Component> PopAnimation::Clone() const {
+    auto c = std::make_unique<PopAnimation>();
+    c->awesome = awesome;
+    c->triple = triple;
+    c->super = super;
+    return c;
+}

@@ -1,0 +1,70 @@
+#include "Scripts/Timer.h"
+
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+
+namespace {
+int64_t NowTicks() { return Ctx().clock ? Ctx().clock->UtcNow().ticks : 0; }
+}  // namespace
+
+std::string Timer::Format(int64_t ticks, const std::string& format) {
+    int64_t secs = ticks / DateTime::TicksPerSecond;
+    int64_t h = secs / 3600 % 24, m = secs / 60 % 60, s = secs % 60;
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c == '\\' && i + 1 < format.size()) {
+            out.push_back(format[++i]);
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == c && (c == 'h' || c == 'm' || c == 's')) {
+            int64_t v = c == 'h' ? h : c == 'm' ? m : s;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
+            out += buf;
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+void Timer::SetTimer(DateTime target, Text* text, Action callback, const std::string& prefix,
+                     const std::string& format) {
+    _target = target;
+    _text = text;
+    _callback = std::move(callback);
+    _prefix = prefix;
+    _format = format;
+    int64_t now = NowTicks();
+    if (_target.ticks - now <= 0) {
+        _status = -1;
+        if (_callback) _callback();
+        return;
+    }
+    _ticks = now;
+    _status = 1;
+    if (_text) _text->SetText(_prefix + Format(_target.ticks - now, _format));
+}
+
+void Timer::Reset(DateTime target) {
+    if (_status != 0) SetTimer(target, _text.get(), _callback, _prefix, _format);
+}
+
+void Timer::Update() {
+    if (_status <= 0) return;
+    int64_t now = NowTicks();
+    if (_ticks / DateTime::TicksPerSecond >= now / DateTime::TicksPerSecond) return;
+    _ticks = now;
+    int64_t remaining = _target.ticks - _ticks;
+    if (remaining <= 0) {
+        if (_text) _text->SetText("");
+        _status = -1;
+        if (_callback) _callback();
+        return;
+    }
+    if (_text) _text->SetText(_prefix + Format(remaining, _format));
+}

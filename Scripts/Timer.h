@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/DateTime.h"
+#include "platform/scene/Graphics.h"
+
+// A countdown label to a UTC moment, running an action when it is reached.
+class Timer : public Component {
+public:
+    using Action = std::function<void()>;
+    void SetTimer(DateTime target, Text* text = nullptr, Action callback = {}, const std::string& prefix = "",
+                  const std::string& format = "hh\\:mm\\:ss");
+    void Reset(DateTime target);
+    void Update() override;
+    int32_t status() const { return _status; }
+    // "hh", "mm", "ss" as two digits of the remaining time's components; "\" makes the next
+    // character literal.
+    static std::string Format(int64_t ticks, const std::string& format);
+
+private:
+    DateTime _target;
+    Ref<Text> _text;
+    int32_t _status = 0;
+    int64_t _ticks = 0;
+    std::string _prefix;
+    std::string _format;
+    Action _callback;
+};

@@ -1,0 +1,134 @@
+// Reads and writes a player's save: for support and for us.
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "platform/sqlite/SqlitePreferenceStore.h"
+
+namespace {
+const char* kKeys[] = {"isSound", "isReview1.2", "hourly", "daily", "video", "SpinCount", "Credit",
+                       "Bet", "Reel", "PlayCount", "WinAll", "banner", "Authenticated", "OpenCount"};
+
+int Usage(const char* why) {
+    if (why) std::fprintf(stderr, "velmora-prefs: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: velmora-prefs [--data-dir DIR] COMMAND\n"
+                 "  list                 the game's keys with their values, then the other entries\n"
+                 "  get KEY              print the value of KEY\n"
+                 "  set KEY VALUE        write VALUE under KEY\n"
+                 "  delete KEY           remove KEY\n"
+                 "  encode KEY VALUE     print the store key and store value, touching no store\n"
+                 "  decode STORE_VALUE   print the value a store value holds\n");
+    return 2;
+}
+
+std::string Printable(const std::string& v) {
+    std::string out;
+    for (unsigned char c : v) {
+        if (c == '\n') out += "\\n";
+        else if (c < 0x20 || c == 0x7f) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            out += b;
+        } else out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string dataDir = files::DefaultDataDir();
+    if (!args.empty() && args[0] == "--data-dir") {
+        if (args.size() < 2 || args[1].empty()) return Usage("--data-dir needs a directory");
+        dataDir = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    } else if (!args.empty() && args[0].rfind("--data-dir=", 0) == 0) {
+        dataDir = args[0].substr(11);
+        args.erase(args.begin());
+    }
+    if (args.empty()) return Usage("no command given");
+    const std::string cmd = args[0];
+    auto want = [&](size_t n) { return args.size() == n + 1; };
+
+    if (cmd == "encode") {
+        if (!want(2)) return Usage("encode takes KEY VALUE");
+        std::printf("%s\t%s\n", SecurityPrefs::StoreKey(args[1]).c_str(),
+                    SecurityPrefs::Encrypt(args[2] + SecurityPrefs::MakeHash(args[2])).c_str());
+        return 0;
+    }
+    if (cmd == "decode") {
+        if (!want(1)) return Usage("decode takes STORE_VALUE");
+        auto v = SecurityPrefs::DecodeStoreValue(args[1]);
+        if (!v) {
+            std::fprintf(stderr, "velmora-prefs: the value does not decrypt or fails its digest; it reads as absent\n");
+            return 1;
+        }
+        if (v->empty()) {
+            std::fprintf(stderr, "velmora-prefs: the value is empty; it reads as absent\n");
+            return 1;
+        }
+        std::printf("%s\n", v->c_str());
+        return 0;
+    }
+    if (cmd != "list" && cmd != "get" && cmd != "set" && cmd != "delete") return Usage(("unknown command " + cmd).c_str());
+    if ((cmd == "list" && !want(0)) || (cmd == "get" && !want(1)) || (cmd == "delete" && !want(1)) ||
+        (cmd == "set" && !want(2)))
+        return Usage(("wrong arguments for " + cmd).c_str());
+
+    std::string err;
+    if (!files::EnsureDir(dataDir, &err)) {
+        std::fprintf(stderr, "velmora-prefs: cannot use data directory %s: %s\n", dataDir.c_str(), err.c_str());
+        return 1;
+    }
+    SqlitePreferenceStore store(files::Join(dataDir, "prefs.db"));
+    if (!store.error().empty()) {
+        std::fprintf(stderr, "velmora-prefs: cannot open the save in %s: %s\n", dataDir.c_str(), store.error().c_str());
+        return 1;
+    }
+    Platform platform;
+    platform.prefs = &store;
+    InstallPlatform(&platform);
+    int rc = 0;
+    if (cmd == "get") {
+        std::string v = SecurityPrefs::GetString(args[1], "");
+        if (v.empty()) {
+            std::fprintf(stderr, "velmora-prefs: %s is absent\n", args[1].c_str());
+            rc = 1;
+        } else {
+            std::printf("%s\n", v.c_str());
+        }
+    } else if (cmd == "set") {
+        SecurityPrefs::SetString(args[1], args[2]);
+    } else if (cmd == "delete") {
+        SecurityPrefs::DeleteKey(args[1]);
+    } else {
+        std::set<std::string> known;
+        for (const char* k : kKeys) {
+            std::string sk = SecurityPrefs::StoreKey(k);
+            known.insert(sk);
+            std::string raw = store.Get(sk);
+            if (raw.empty()) continue;
+            auto v = SecurityPrefs::DecodeStoreValue(raw);
+            std::printf("%s\t%s\n", k, v ? Printable(*v).c_str() : "(unreadable: fails its digest)");
+        }
+        int others = 0, failing = 0;
+        for (auto& [k, v] : store.Entries()) {
+            if (!SecurityPrefs::DecodeStoreValue(v)) ++failing;
+            if (!known.count(k)) ++others;
+        }
+        std::printf("%d other entries, %d failing their digest\n", others, failing);
+    }
+    store.Flush();
+    if (!store.error().empty() && cmd != "get" && cmd != "list") {
+        std::fprintf(stderr, "velmora-prefs: could not write the save: %s\n", store.error().c_str());
+        rc = 1;
+    }
+    InstallPlatform(nullptr);
+    return rc;
+}

@@ -1,0 +1,132 @@
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/DrawList.h"
+#include "platform/sdl/SdlText.h"
+
+// Draws a DrawList with an SDL_Renderer (a window's, or a software renderer on a surface).
+// Textures are made on first use: pictures keyed by Sprite::id, text runs by (font, text).
+// Text layouts are kept per Text component while its content, size and rect stay the same, so a
+// steady frame allocates nothing. Entries unused for a while are dropped.
+class SdlRenderer : public Renderer {
+public:
+    explicit SdlRenderer(SDL_Renderer* renderer);  // not owned; must outlive this object
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void Render(const DrawList& list) override;
+
+    // The renderer's current pixels as RGBA bytes (SDL_PIXELFORMAT_RGBA32), row by row.
+    bool ReadPixels(std::vector<uint32_t>& rgba, int& w, int& h);
+    // Writes the renderer's current pixels to a PNG file.
+    bool SaveScreenshot(const std::string& pngPath);
+
+    SDL_Renderer* sdl() const { return renderer_; }
+    // Drops every texture and layout (they are made again on demand).
+    void ClearCaches();
+
+    struct Stats {
+        uint64_t frames = 0;
+        uint64_t spriteTextures = 0;  // textures made from pictures
+        uint64_t runTextures = 0;     // text runs rasterised
+        uint64_t layouts = 0;         // text layouts computed
+    };
+    const Stats& stats() const { return stats_; }
+    // The layout the last frame used for `text`, or nullptr.
+    const TextLayout* CachedLayout(const Text* text) const;
+
+private:
+    struct SpriteTex {
+        SDL_Texture* tex = nullptr;
+        uint64_t used = 0;
+    };
+    struct RunKey {
+        TTF_Font* font;
+        std::string text;
+    };
+    struct RunKeyView {
+        TTF_Font* font;
+        std::string_view text;
+    };
+    struct RunHash {
+        using is_transparent = void;
+        size_t operator()(const RunKey& k) const { return Hash(k.font, k.text); }
+        size_t operator()(const RunKeyView& k) const { return Hash(k.font, k.text); }
+        static size_t Hash(TTF_Font* f, std::string_view t);
+    };
+    struct RunEq {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return a.font == b.font && std::string_view(a.text) == std::string_view(b.text);
+        }
+    };
+    struct RunTex {
+        SDL_Texture* tex = nullptr;  // white text; nullptr when it could not be rasterised
+        int w = 0, h = 0;
+        uint64_t used = 0;
+    };
+    struct LayoutEntry {
+        // What the layout was made from.
+        std::string fontFile, text;
+        int fontSize = 0, bestFitMin = 0, bestFitMax = 0;
+        bool bestFit = false, richText = false;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        float lineSpacing = 0, w = 0, h = 0, ppu = 0, sx = 0, sy = 0;
+        TextLayout layout;
+        uint64_t used = 0;
+    };
+
+    SDL_Texture* SpriteTexture(const Sprite& sprite);
+    const RunTex* Run(TTF_Font* font, std::string_view text);
+    const TextLayout& LayoutFor(const DrawCmd& cmd, float ppu);
+    void DrawRect(const DrawCmd& cmd);
+    void DrawSimple(const DrawCmd& cmd);
+    void DrawSliced(const DrawCmd& cmd);
+    void DrawTiled(const DrawCmd& cmd);
+    void DrawText(const DrawCmd& cmd);
+    void DrawTextPass(const TextLayout& layout, float left, float top, Color color, bool useRunColors);
+    void SetClip(const SDL_Rect* r);
+    SDL_Rect ToPixels(const CanvasRect& r) const;
+    void Evict();
+
+    SDL_Renderer* renderer_;
+    View view_;
+    std::unordered_map<uint32_t, SpriteTex> sprites_;
+    std::unordered_map<RunKey, RunTex, RunHash, RunEq> runs_;
+    std::unordered_map<const Text*, LayoutEntry> layouts_;
+    std::vector<SDL_Rect> clips_;  // pixel clip rects pushed by masks
+    bool clipEmpty_ = false;       // the current clip has no area: draw nothing
+    Stats stats_;
+    TextLayouter layouter_;
+};
+
+// A software renderer drawing onto its own RGBA surface: screenshots, tools and tests without a
+// window.
+class OffscreenCanvas {
+public:
+    OffscreenCanvas(int width, int height);
+    ~OffscreenCanvas();
+    OffscreenCanvas(const OffscreenCanvas&) = delete;
+    OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
+    bool ok() const { return renderer_ != nullptr; }
+    SdlRenderer& renderer() { return *renderer_; }
+    SDL_Surface* surface() const { return surface_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // A view of this canvas's pixel size showing `halfHeight` canvas units above the centre.
+    View MakeView(float halfHeight) const;
+
+private:
+    int width_, height_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    SdlRenderer* renderer_ = nullptr;
+};

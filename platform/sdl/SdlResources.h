@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/Resources.h"
+
+// Loads the game's resources from an assets folder:
+//   "Images/x" -> <root>/Images/x.png, decoded to an RGBA32 surface kept in the Sprite;
+//   "Fonts/x"  -> <root>/Fonts/x.ttf;
+//   "Sounds/x" -> <root>/Sounds/x.wav.
+// Nine-slice borders come from <root>/Images/slices.txt, lines "NAME LEFT BOTTOM RIGHT TOP" where
+// NAME is the picture's path below Images/ without extension ('#' starts a comment).
+// Results are cached by path; a path that names nothing yields nullptr and one warning.
+// Needs no window or renderer.
+class SdlResources : public Resources {
+public:
+    explicit SdlResources(std::string assetsRoot);
+
+    std::shared_ptr<Sprite> LoadSprite(const std::string& path) override;
+    std::shared_ptr<Font> LoadFont(const std::string& path) override;
+    std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
+
+    const std::string& root() const { return root_; }
+    // The borders read from slices.txt (read on first use), by picture name.
+    const std::unordered_map<std::string, SliceBorder>& slices();
+    // Parses slices.txt text into `out`; returns the number of lines that could not be read.
+    static int ParseSlices(std::string_view text, std::unordered_map<std::string, SliceBorder>& out);
+
+private:
+    std::string FileFor(const std::string& path, const char* folder, const char* ext) const;
+    void WarnMissing(const std::string& path, const char* what);
+
+    std::string root_;
+    bool slicesLoaded_ = false;
+    std::unordered_map<std::string, SliceBorder> slices_;
+    std::unordered_map<std::string, std::shared_ptr<Sprite>> sprites_;
+    std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
+    std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
+    std::unordered_set<std::string> missing_;
+};

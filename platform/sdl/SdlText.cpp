@@ -1,0 +1,356 @@
+#include "platform/sdl/SdlText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/Platform.h"
+#include "platform/System.h"
+
+namespace {
+struct FontKey {
+    std::string file;
+    int px;
+};
+struct FontKeyView {
+    std::string_view file;
+    int px;
+};
+struct FontHash {
+    using is_transparent = void;
+    size_t operator()(const FontKey& k) const { return Hash(k.file, k.px); }
+    size_t operator()(const FontKeyView& k) const { return Hash(k.file, k.px); }
+    static size_t Hash(std::string_view f, int px) {
+        return std::hash<std::string_view>()(f) ^ (static_cast<size_t>(px) * 0x9E3779B97F4A7C15ull);
+    }
+};
+struct FontEq {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return a.px == b.px && std::string_view(a.file) == std::string_view(b.file);
+    }
+};
+
+// Fonts stay open for the life of the process: layouts and cached runs point at them.
+struct FontCache {
+    std::unordered_map<FontKey, TTF_Font*, FontHash, FontEq> fonts;
+    std::unordered_set<std::string> failed;
+    ~FontCache() {
+        if (!TTF_WasInit()) return;
+        for (auto& [k, f] : fonts)
+            if (f) TTF_CloseFont(f);
+    }
+};
+FontCache& Fonts() {
+    static FontCache cache;
+    return cache;
+}
+
+bool HexDigit(char c, int& v) {
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else return false;
+    return true;
+}
+
+// A positive decimal number: digits with an optional fraction.
+bool ParseSize(std::string_view s, float& out) {
+    if (s.empty()) return false;
+    float v = 0, scale = 0;
+    for (char c : s) {
+        if (c == '.' && scale == 0) {
+            scale = 1;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        if (scale > 0) v += (c - '0') * (scale *= 0.1f);
+        else v = v * 10 + (c - '0');
+    }
+    out = v;
+    return v > 0 && v <= 10000;
+}
+
+uint32_t NextChar(const std::string& s, uint32_t p) {
+    ++p;
+    while (p < s.size() && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) ++p;
+    return p;
+}
+
+constexpr float kEps = 0.5f;  // pixels of slack in the fit tests
+}  // namespace
+
+TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
+    FontCache& cache = Fonts();
+    if (auto it = cache.fonts.find(FontKeyView{fileView, pixelSize}); it != cache.fonts.end()) return it->second;
+    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+    std::string file(fileView);
+    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!font && cache.failed.insert(file).second && Ctx().system)
+        Ctx().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + TTF_GetError());
+    cache.fonts.emplace(FontKey{file, pixelSize}, font);
+    return font;
+}
+
+bool ParseTextColor(std::string_view s, Color& out) {
+    if (!s.empty() && s[0] == '#') {
+        if (s.size() != 7 && s.size() != 9) return false;
+        int c[8] = {0, 0, 0, 0, 0, 0, 15, 15};
+        for (size_t i = 1; i < s.size(); ++i)
+            if (!HexDigit(s[i], c[i - 1])) return false;
+        out = Color((c[0] * 16 + c[1]) / 255.0f, (c[2] * 16 + c[3]) / 255.0f, (c[4] * 16 + c[5]) / 255.0f,
+                    (c[6] * 16 + c[7]) / 255.0f);
+        return true;
+    }
+    struct Named {
+        const char* name;
+        uint32_t rgb;
+    };
+    static constexpr Named names[] = {{"black", 0x000000}, {"blue", 0x0000ff},    {"cyan", 0x00ffff},
+                                      {"green", 0x008000}, {"grey", 0x808080},    {"gray", 0x808080},
+                                      {"magenta", 0xff00ff}, {"orange", 0xffa500}, {"red", 0xff0000},
+                                      {"white", 0xffffff}, {"yellow", 0xffff00}};
+    for (const auto& n : names)
+        if (s == n.name) {
+            out = Color(((n.rgb >> 16) & 255) / 255.0f, ((n.rgb >> 8) & 255) / 255.0f, (n.rgb & 255) / 255.0f, 1);
+            return true;
+        }
+    return false;
+}
+
+void TextLayouter::Parse(std::string_view text, bool rich, std::string& plain) {
+    spans_.clear();
+    plain.clear();
+    colorStack_.clear();
+    sizeStack_.clear();
+    uint32_t spanStart = 0;
+    auto closeSpan = [&] {
+        if (plain.size() == spanStart) return;
+        Span s{spanStart, static_cast<uint32_t>(plain.size()), sizeStack_.empty() ? 0 : sizeStack_.back(),
+               !colorStack_.empty(), colorStack_.empty() ? Color() : colorStack_.back()};
+        spans_.push_back(s);
+        spanStart = static_cast<uint32_t>(plain.size());
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') continue;
+        if (c == '<' && rich) {
+            size_t close = text.find('>', i + 1);
+            if (close != std::string_view::npos) {
+                std::string_view tag = text.substr(i + 1, close - i - 1);
+                bool known = true;
+                float size = 0;
+                Color color;
+                if (tag == "/size" && !sizeStack_.empty()) {
+                    closeSpan();
+                    sizeStack_.pop_back();
+                } else if (tag == "/color" && !colorStack_.empty()) {
+                    closeSpan();
+                    colorStack_.pop_back();
+                } else if (tag.substr(0, 5) == "size=" && ParseSize(tag.substr(5), size)) {
+                    closeSpan();
+                    sizeStack_.push_back(size);
+                } else if (tag.substr(0, 6) == "color=" && ParseTextColor(tag.substr(6), color)) {
+                    closeSpan();
+                    colorStack_.push_back(color);
+                } else {
+                    known = false;
+                }
+                if (known) {
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        plain.push_back(c);
+    }
+    closeSpan();
+    if (spans_.empty()) spans_.push_back({0, static_cast<uint32_t>(plain.size()), 0, false, Color()});
+}
+
+size_t TextLayouter::SpanAt(uint32_t pos) const {
+    auto it = std::upper_bound(spans_.begin(), spans_.end(), pos, [](uint32_t p, const Span& s) { return p < s.begin; });
+    return it == spans_.begin() ? 0 : static_cast<size_t>(it - spans_.begin() - 1);
+}
+
+float TextLayouter::Measure(const std::string& plain, uint32_t begin, uint32_t end) {
+    float total = 0;
+    for (size_t s = SpanAt(begin); s < spans_.size() && spans_[s].begin < end; ++s) {
+        uint32_t a = std::max(begin, spans_[s].begin), b = std::min(end, spans_[s].end);
+        if (a >= b || !fonts_[s].font) continue;
+        scratch_.assign(plain, a, b - a);
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(fonts_[s].font, scratch_.c_str(), &w, &h) == 0) total += w * stretch_;
+    }
+    return total;
+}
+
+void TextLayouter::EmitLine(const std::string& plain, uint32_t begin, uint32_t end, TextLayout& out) {
+    if (line_.full) return;
+    TextLine l;
+    l.firstRun = static_cast<uint32_t>(out.runs.size());
+    l.begin = begin;
+    l.end = end;
+    float x = 0, skip = 0, ascent = 0;
+    size_t s = SpanAt(begin);
+    if (begin == end) {
+        skip = fonts_[s].lineSkip;
+        ascent = fonts_[s].ascent;
+    }
+    for (; s < spans_.size() && spans_[s].begin < end; ++s) {
+        uint32_t a = std::max(begin, spans_[s].begin), b = std::min(end, spans_[s].end);
+        if (a >= b) continue;
+        TextRun r;
+        r.begin = a;
+        r.end = b;
+        r.font = fonts_[s].font;
+        r.pixelSize = fonts_[s].pixelSize;
+        r.x = x;
+        r.width = Measure(plain, a, b);
+        r.ascent = fonts_[s].ascent;
+        r.hasColor = spans_[s].hasColor;
+        r.color = spans_[s].color;
+        x += r.width;
+        skip = std::max(skip, fonts_[s].lineSkip);
+        ascent = std::max(ascent, fonts_[s].ascent);
+        out.runs.push_back(r);
+    }
+    if (line_.y + skip > maxHeight_ + kEps) {  // truncated: this line and all after it
+        line_.full = true;
+        out.runs.resize(l.firstRun);
+        return;
+    }
+    l.runCount = static_cast<uint32_t>(out.runs.size()) - l.firstRun;
+    l.y = line_.y;
+    l.width = x;
+    l.height = skip;
+    l.ascent = ascent;
+    if (x > maxWidth_ + kEps) line_.tooWide = true;
+    line_.bottom = line_.y + skip;
+    line_.y += skip * lineSpacing_;
+    out.lines.push_back(l);
+}
+
+void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
+    out.runs.clear();
+    out.lines.clear();
+    out.brokeWord = false;
+    out.fontSize = size;
+    out.pixelSize = std::max(1, static_cast<int>(std::lround(size * unit_)));
+    line_ = LineState{};
+    lineSpacing_ = style.lineSpacing;
+    fonts_.resize(spans_.size());
+    for (size_t i = 0; i < spans_.size(); ++i) {
+        float sz = spans_[i].size > 0 ? spans_[i].size : static_cast<float>(size);
+        int px = std::max(1, static_cast<int>(std::lround(sz * unit_)));
+        TTF_Font* f = OpenFont(style.fontFile, px);
+        fonts_[i] = {f, px, f ? static_cast<float>(TTF_FontAscent(f)) : 0.0f,
+                     f ? static_cast<float>(TTF_FontLineSkip(f)) : 0.0f};
+    }
+    if (!fonts_[0].font) {
+        out.fits = false;
+        return;
+    }
+    const std::string& plain = out.plain;
+    const uint32_t n = static_cast<uint32_t>(plain.size());
+    uint32_t pos = 0;
+    while (!line_.full) {
+        size_t nlPos = plain.find('\n', pos);
+        uint32_t b = nlPos == std::string::npos ? n : static_cast<uint32_t>(nlPos);
+        // One paragraph [pos, b), wrapped at spaces.
+        uint32_t lineStart = pos, cur = pos, i = pos;
+        bool hasWord = false, emitted = false;
+        while (i < b && !line_.full) {
+            uint32_t ws = i;
+            while (ws < b && plain[ws] == ' ') ++ws;
+            if (ws == b) break;
+            uint32_t we = ws;
+            while (we < b && plain[we] != ' ') ++we;
+            if (Measure(plain, lineStart, we) <= maxWidth_ + kEps) {
+                cur = i = we;
+                hasWord = true;
+                continue;
+            }
+            if (hasWord) {  // the word goes to the next line
+                EmitLine(plain, lineStart, cur, out);
+                emitted = true;
+                lineStart = cur = i = ws;
+                hasWord = false;
+                continue;
+            }
+            // A word wider than the whole line: split it between characters.
+            out.brokeWord = true;
+            uint32_t e = NextChar(plain, ws);
+            while (e < we) {
+                uint32_t e2 = NextChar(plain, e);
+                if (Measure(plain, lineStart, e2) > maxWidth_ + kEps) break;
+                e = e2;
+            }
+            EmitLine(plain, lineStart, e, out);
+            emitted = true;
+            lineStart = cur = i = e;
+        }
+        if (hasWord || !emitted) EmitLine(plain, lineStart, hasWord ? cur : lineStart, out);
+        if (b >= n) break;
+        pos = b + 1;
+    }
+    out.fits = !line_.full && !line_.tooWide && !out.brokeWord;
+    out.blockHeight = line_.bottom;
+}
+
+void TextLayouter::Layout(const Style& style, CanvasRect rect, float pixelsPerUnit, Vec2 scale, TextLayout& out) {
+    float sy = std::fabs(scale.y), sx = std::fabs(scale.x);
+    unit_ = pixelsPerUnit * sy;
+    stretch_ = sy > 0 ? sx / sy : 1;
+    maxWidth_ = out.width = rect.w * pixelsPerUnit;
+    maxHeight_ = out.height = rect.h * pixelsPerUnit;
+    Parse(style.text, style.richText, out.plain);
+    if (unit_ <= 0 || style.fontFile.empty()) {
+        out.runs.clear();
+        out.lines.clear();
+        out.fits = false;
+        out.blockHeight = 0;
+        return;
+    }
+    if (style.bestFit) {
+        int lo = style.bestFitMin, hi = std::max(style.bestFitMin, style.bestFitMax);
+        for (int s = hi; s >= lo; --s) {
+            LayoutAt(s, style, out);
+            if (out.fits) break;
+        }
+    } else {
+        LayoutAt(style.fontSize, style, out);
+    }
+    // Place the block and each line by the anchor.
+    int a = static_cast<int>(style.alignment);
+    int col = a % 3, row = a / 3;
+    float top = row == 0 ? 0 : row == 1 ? (out.height - out.blockHeight) * 0.5f : out.height - out.blockHeight;
+    for (TextLine& l : out.lines) {
+        l.y += top;
+        l.x = col == 0 ? 0 : col == 1 ? (out.width - l.width) * 0.5f : out.width - l.width;
+    }
+}
+
+void TextLayouter::Layout(const Text& text, CanvasRect rect, float pixelsPerUnit, Vec2 scale, TextLayout& out) {
+    Style s;
+    if (text.font()) s.fontFile = text.font()->path;
+    s.text = text.text();
+    s.fontSize = text.fontSize();
+    s.bestFit = text.bestFit();
+    s.bestFitMin = text.bestFitMin();
+    s.bestFitMax = text.bestFitMax();
+    s.alignment = text.alignment();
+    s.lineSpacing = text.lineSpacing();
+    s.richText = text.richText();
+    Layout(s, rect, pixelsPerUnit, scale, out);
+}
+
+TextLayout LayoutText(const Text& text, CanvasRect rect, float pixelsPerUnit, Vec2 scale) {
+    static TextLayouter layouter;
+    TextLayout out;
+    layouter.Layout(text, rect, pixelsPerUnit, scale, out);
+    return out;
+}

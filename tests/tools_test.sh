@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# End-to-end checks of velmora-prefs and velmora-math.
+set -u
+PREFS=$1
+MATH=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+PY=python3
+[ -x /usr/bin/python3 ] && PY=/usr/bin/python3
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+fails=0
+check() {  # check NAME EXPECTED ACTUAL
+    if [ "$2" != "$3" ]; then
+        echo "FAIL $1: expected [$2] got [$3]"
+        fails=$((fails + 1))
+    fi
+}
+code() { "$@" >/dev/null 2>&1; echo $?; }
+
+# Encoding, byte for byte against an independent computation.
+for kv in "Credit|700" "Reel|3|17|25" "hourly|2026-12-22T23:22:46Z" "x|" "name|héllo ★"; do
+    k=${kv%%|*}; v=${kv#*|}
+    check "encode $k" "$($PY "$HERE/encode_check.py" "$k" "$v")" "$("$PREFS" encode "$k" "$v")"
+done
+empty=$("$PREFS" encode x "" | cut -f2)
+check "empty value length" 64 ${#empty}
+check "empty reads absent" 1 "$(code "$PREFS" decode "$empty")"
+
+# Decode: round trip; any changed character reads as absent.
+val=$("$PREFS" encode Credit 123456789012 | cut -f2)
+check "decode" 123456789012 "$("$PREFS" decode "$val")"
+bad=0
+for i in $(seq 0 $((${#val} - 1))); do
+    c=${val:$i:1}
+    r=A; [ "$c" = A ] && r=B
+    t="${val:0:$i}$r${val:$((i + 1))}"
+    [ "$(code "$PREFS" decode "$t")" = 1 ] || bad=$((bad + 1))
+done
+check "every tampered character reads absent" 0 $bad
+check "not base64" 1 "$(code "$PREFS" decode 'not*base64')"
+
+# A save on disk.
+check "set" 0 "$(code "$PREFS" --data-dir "$DIR" set Credit 5000)"
+check "get" 5000 "$("$PREFS" --data-dir "$DIR" get Credit)"
+"$PREFS" --data-dir "$DIR" set Bet 3
+list=$("$PREFS" --data-dir "$DIR" list)
+check "list" "$(printf 'Credit\t5000\nBet\t3\n0 other entries, 0 failing their digest')" "$list"
+check "delete" 0 "$(code "$PREFS" --data-dir "$DIR" delete Credit)"
+check "get deleted" 1 "$(code "$PREFS" --data-dir "$DIR" get Credit)"
+check "no command" 2 "$(code "$PREFS" --data-dir "$DIR")"
+check "unknown command" 2 "$(code "$PREFS" frobnicate)"
+check "missing argument" 2 "$(code "$PREFS" set Credit)"
+
+# Evaluation of one window.
+check "eval 0 0 0 9" "win 2020" "$("$MATH" eval 0 0 0 9 | tail -n 1)"
+check "eval 0 0 0 8" "win 5020" "$("$MATH" eval 0 0 0 8 | tail -n 1)"
+check "eval 1 1 1 9" "win 2015" "$("$MATH" eval 1 1 1 9 | tail -n 1)"
+json=$("$MATH" eval 1 1 1 9 --json)
+check "eval json" "2015 [[1, 0, 4], [1, 0, 5], [1, 0, 4]]" \
+    "$($PY -c 'import json,sys; d=json.loads(sys.argv[1]); print(d["win"], d["window"])' "$json")"
+for a in "26 0 0 9" "0 0 0 10" "0 0 0 0" "-1 0 0 9" "a 0 0 9" "0 0 9"; do
+    check "eval refuses $a" 2 "$(code "$MATH" eval $a)"
+done
+
+[ $fails -eq 0 ] && echo "tools: all checks passed"
+exit $((fails > 0))
