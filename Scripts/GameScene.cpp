@@ -1,0 +1,41 @@
+#include "Scripts/GameScene.h"
+
+#include "Scripts/Game.h"
+#include "Scripts/PopAnimation.h"
+#include "platform/Resources.h"
+#include "platform/scene/Graphics.h"
+
+Game* BuildGameScene(Scene& scene, Resources* res) {
+    auto sprite = [res](const char* p) { return res ? res->LoadSprite(p) : nullptr; };
+    auto clip = [res](const char* p) { return res ? res->LoadClip(p) : nullptr; };
+
+    scene.Create("GameView");
+    scene.Create("BannerView");
+
+    // The win title: a picture that pops in, holds, and fades out, then removes itself.
+    SceneObject* title = scene.Create("ResultTitle");
+    title->SetActive(false);
+    Image* img = title->AddComponent<Image>();
+    img->raycastTarget = false;
+    img->SetSprite(sprite("Images/title_awesome"));
+    img->SetNativeSize();
+    Animation* anim = title->AddComponent<Animation>();
+    anim->keys = {{0.0f, {0.2f, 0.2f, 1}, 0.0f},  {0.22f, {1.15f, 1.15f, 1}, 1.0f}, {0.36f, {0.95f, 0.95f, 1}, 1.0f},
+                  {0.46f, {1.0f, 1.0f, 1}, 1.0f}, {1.7f, {1.0f, 1.0f, 1}, 1.0f},     {2.0f, {1.1f, 1.1f, 1}, 0.0f}};
+    PopAnimation* pop = title->AddComponent<PopAnimation>();
+    pop->awesome = sprite("Images/title_awesome");
+    pop->triple = sprite("Images/title_triple");
+    pop->super = sprite("Images/title_super");
+
+    GameSetup setup;
+    setup.buttonSound = clip("Sounds/button");
+    setup.stopSound = clip("Sounds/stop");
+    setup.winSound = clip("Sounds/win");
+    setup.adjustSound = clip("Sounds/adjust");
+    setup.creditSound = clip("Sounds/credit");
+    for (const char* r : {"Sounds/reel_0", "Sounds/reel_1", "Sounds/reel_2", "Sounds/reel_3"}) setup.reelSound.push_back(clip(r));
+    setup.resultTitle = title;
+
+    SceneObject* host = scene.Create("Game");
+    return host->AddComponent<Game>(setup);
+}

@@ -1,0 +1,17 @@
+#include "platform/Frame.h"
+
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/PreferenceStore.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/tasks/Task.h"
+
+void StepFrame(Platform& p, float dt) {
+    if (p.clock) p.clock->BeginFrame(dt);
+    const double now = p.clock ? p.clock->GameTime() : 0;
+    if (p.tasks) p.tasks->SetTime(now);
+    if (p.scene) p.scene->UpdateAll();
+    if (p.tasks) p.tasks->Tick(now);
+    if (p.scene) p.scene->FlushDestroyed();
+    if (p.prefs) p.prefs->Flush();
+}

@@ -1,0 +1,89 @@
+#include "platform/sdl/SdlAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Platform.h"
+#include "platform/System.h"
+
+namespace {
+constexpr int kChannelBits = 5;  // 32 channels
+constexpr unsigned kGenerationMask = (1u << 25) - 1;
+static_assert((1 << kChannelBits) == SdlAudio::kChannels);
+
+int ToMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+void Log(System::Level level, const std::string& m) {
+    if (Ctx().system) Ctx().system->DebugLog(level, m);
+}
+}  // namespace
+
+SdlAudio::SdlAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log(System::Level::Info, std::string("Audio: no audio: ") + SDL_GetError());
+        return;
+    }
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        Log(System::Level::Info, std::string("Audio: no device: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(kChannels);
+    open_ = true;
+}
+
+SdlAudio::~SdlAudio() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [file, chunk] : chunks_)
+        if (chunk) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
+    if (!open_) return -1;
+    auto it = chunks_.find(clip.file);
+    if (it == chunks_.end()) {
+        Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
+        if (!chunk) Log(System::Level::Warning, "Audio: cannot decode '" + clip.file + "': " + Mix_GetError());
+        it = chunks_.emplace(clip.file, chunk).first;
+    }
+    if (!it->second) return -1;
+    int channel = Mix_PlayChannel(-1, it->second, loop ? -1 : 0);
+    if (channel < 0 || channel >= kChannels) return -1;
+    Mix_Volume(channel, ToMixVolume(volume));
+    if (paused_) Mix_Pause(channel);
+    unsigned gen = generation_[channel] = (generation_[channel] + 1) & kGenerationMask;
+    return static_cast<int>((gen << kChannelBits) | static_cast<unsigned>(channel));
+}
+
+int SdlAudio::Channel(int voice) const {
+    if (!open_ || voice < 0) return -1;
+    int channel = voice & (kChannels - 1);
+    unsigned gen = static_cast<unsigned>(voice) >> kChannelBits;
+    return generation_[channel] == gen ? channel : -1;
+}
+
+void SdlAudio::Stop(int voice) {
+    if (int ch = Channel(voice); ch >= 0) Mix_HaltChannel(ch);
+}
+
+void SdlAudio::SetVolume(int voice, float volume) {
+    if (int ch = Channel(voice); ch >= 0) Mix_Volume(ch, ToMixVolume(volume));
+}
+
+bool SdlAudio::IsPlaying(int voice) const {
+    int ch = Channel(voice);
+    return ch >= 0 && Mix_Playing(ch) != 0;
+}
+
+void SdlAudio::PauseAll(bool paused) {
+    paused_ = paused;
+    if (!open_) return;
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}

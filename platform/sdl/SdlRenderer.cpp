@@ -1,0 +1,354 @@
+#include "platform/sdl/SdlRenderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+constexpr uint64_t kEvictEvery = 256;  // frames between sweeps of the caches
+constexpr uint64_t kKeepUnused = 600;  // frames an unused texture or layout is kept
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+
+void Modulate(SDL_Texture* tex, Color c) {
+    SDL_SetTextureColorMod(tex, ToByte(c.r), ToByte(c.g), ToByte(c.b));
+    SDL_SetTextureAlphaMod(tex, ToByte(c.a));
+}
+
+// A rect in pixels from float edges, rounded so that neighbours share their edges.
+SDL_Rect Edges(float x0, float y0, float x1, float y1) {
+    int l = Round(x0), t = Round(y0), r = Round(x1), b = Round(y1);
+    return {l, t, r - l, b - t};
+}
+}  // namespace
+
+size_t SdlRenderer::RunHash::Hash(TTF_Font* f, std::string_view t) {
+    return std::hash<std::string_view>()(t) ^ (std::hash<const void*>()(f) * 0x9E3779B97F4A7C15ull);
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+    clips_.reserve(16);
+}
+
+SdlRenderer::~SdlRenderer() { ClearCaches(); }
+
+void SdlRenderer::ClearCaches() {
+    for (auto& [id, s] : sprites_)
+        if (s.tex) SDL_DestroyTexture(s.tex);
+    for (auto& [k, r] : runs_)
+        if (r.tex) SDL_DestroyTexture(r.tex);
+    sprites_.clear();
+    runs_.clear();
+    layouts_.clear();
+}
+
+SDL_Rect SdlRenderer::ToPixels(const CanvasRect& r) const {
+    return Edges(view_.ToPixelX(r.cx - r.w * 0.5f), view_.ToPixelY(r.cy + r.h * 0.5f),
+                 view_.ToPixelX(r.cx + r.w * 0.5f), view_.ToPixelY(r.cy - r.h * 0.5f));
+}
+
+void SdlRenderer::SetClip(const SDL_Rect* r) {
+    if (!r) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        clipEmpty_ = false;
+    } else if (r->w <= 0 || r->h <= 0) {
+        clipEmpty_ = true;  // SDL would take an empty rect as "no clip"
+    } else {
+        SDL_RenderSetClipRect(renderer_, r);
+        clipEmpty_ = false;
+    }
+}
+
+SDL_Texture* SdlRenderer::SpriteTexture(const Sprite& sprite) {
+    if (auto it = sprites_.find(sprite.id); it != sprites_.end()) {
+        it->second.used = stats_.frames;
+        return it->second.tex;
+    }
+    if (!sprite.surface) return nullptr;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, sprite.surface);
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    sprites_.emplace(sprite.id, SpriteTex{tex, stats_.frames});
+    ++stats_.spriteTextures;
+    return tex;
+}
+
+const SdlRenderer::RunTex* SdlRenderer::Run(TTF_Font* font, std::string_view text) {
+    if (auto it = runs_.find(RunKeyView{font, text}); it != runs_.end()) {
+        it->second.used = stats_.frames;
+        return &it->second;
+    }
+    RunKey key{font, std::string(text)};
+    RunTex run;
+    run.used = stats_.frames;
+    if (SDL_Surface* surf = TTF_RenderUTF8_Blended(font, key.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+        run.tex = SDL_CreateTextureFromSurface(renderer_, surf);
+        run.w = surf->w;
+        run.h = surf->h;
+        SDL_FreeSurface(surf);
+        if (run.tex) {
+            SDL_SetTextureBlendMode(run.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(run.tex, SDL_ScaleModeLinear);
+        }
+    }
+    ++stats_.runTextures;
+    return &runs_.emplace(std::move(key), run).first->second;
+}
+
+const TextLayout& SdlRenderer::LayoutFor(const DrawCmd& cmd, float ppu) {
+    const Text& t = *cmd.text;
+    auto [it, inserted] = layouts_.try_emplace(&t);
+    LayoutEntry& e = it->second;
+    e.used = stats_.frames;
+    std::string_view fontFile = t.font() ? std::string_view(t.font()->path) : std::string_view();
+    float sx = std::fabs(cmd.scale.x), sy = std::fabs(cmd.scale.y);
+    if (!inserted && e.fontFile == fontFile && e.text == t.text() && e.fontSize == t.fontSize() &&
+        e.bestFit == t.bestFit() && e.bestFitMin == t.bestFitMin() && e.bestFitMax == t.bestFitMax() &&
+        e.alignment == t.alignment() && e.lineSpacing == t.lineSpacing() && e.richText == t.richText() &&
+        e.w == cmd.rect.w && e.h == cmd.rect.h && e.ppu == ppu && e.sx == sx && e.sy == sy)
+        return e.layout;
+    e.fontFile.assign(fontFile);
+    e.text.assign(t.text());
+    e.fontSize = t.fontSize();
+    e.bestFit = t.bestFit();
+    e.bestFitMin = t.bestFitMin();
+    e.bestFitMax = t.bestFitMax();
+    e.alignment = t.alignment();
+    e.lineSpacing = t.lineSpacing();
+    e.richText = t.richText();
+    e.w = cmd.rect.w;
+    e.h = cmd.rect.h;
+    e.ppu = ppu;
+    e.sx = sx;
+    e.sy = sy;
+    layouter_.Layout(t, cmd.rect, ppu, cmd.scale, e.layout);
+    ++stats_.layouts;
+    return e.layout;
+}
+
+const TextLayout* SdlRenderer::CachedLayout(const Text* text) const {
+    auto it = layouts_.find(text);
+    return it == layouts_.end() ? nullptr : &it->second.layout;
+}
+
+void SdlRenderer::DrawRect(const DrawCmd& cmd) {
+    SDL_Rect r = ToPixels(cmd.rect);
+    if (r.w <= 0 || r.h <= 0 || cmd.color.a <= 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, ToByte(cmd.color.r), ToByte(cmd.color.g), ToByte(cmd.color.b), ToByte(cmd.color.a));
+    SDL_RenderFillRect(renderer_, &r);
+}
+
+void SdlRenderer::DrawSimple(const DrawCmd& cmd) {
+    SDL_Texture* tex = SpriteTexture(*cmd.sprite);
+    SDL_Rect r = ToPixels(cmd.rect);
+    if (!tex || r.w <= 0 || r.h <= 0) return;
+    Modulate(tex, cmd.color);
+    int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    if (flip) SDL_RenderCopyEx(renderer_, tex, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else SDL_RenderCopy(renderer_, tex, nullptr, &r);
+}
+
+void SdlRenderer::DrawSliced(const DrawCmd& cmd) {
+    const Sprite& sp = *cmd.sprite;
+    SDL_Texture* tex = SpriteTexture(sp);
+    if (!tex || sp.width <= 0 || sp.height <= 0) return;
+    Modulate(tex, cmd.color);
+    const float ppu = view_.PixelsPerUnit();
+    // Borders in pixels of the picture.
+    int L = std::clamp(Round(sp.border.left), 0, sp.width), R = std::clamp(Round(sp.border.right), 0, sp.width - L);
+    int T = std::clamp(Round(sp.border.top), 0, sp.height), B = std::clamp(Round(sp.border.bottom), 0, sp.height - T);
+    // The same borders on screen, shrunk together when the rect is smaller than they are.
+    float x0 = view_.ToPixelX(cmd.rect.cx - cmd.rect.w * 0.5f), x3 = view_.ToPixelX(cmd.rect.cx + cmd.rect.w * 0.5f);
+    float y0 = view_.ToPixelY(cmd.rect.cy + cmd.rect.h * 0.5f), y3 = view_.ToPixelY(cmd.rect.cy - cmd.rect.h * 0.5f);
+    float kx = std::fabs(cmd.scale.x) * ppu, ky = std::fabs(cmd.scale.y) * ppu;
+    float dl = L * kx, dr = R * kx, dt = T * ky, db = B * ky;
+    if (dl + dr > x3 - x0 && dl + dr > 0) {
+        float f = (x3 - x0) / (dl + dr);
+        dl *= f;
+        dr *= f;
+    }
+    if (dt + db > y3 - y0 && dt + db > 0) {
+        float f = (y3 - y0) / (dt + db);
+        dt *= f;
+        db *= f;
+    }
+    const int sx[4] = {0, L, sp.width - R, sp.width};
+    const int sy[4] = {0, T, sp.height - B, sp.height};
+    const int dx[4] = {Round(x0), Round(x0 + dl), Round(x3 - dr), Round(x3)};
+    const int dy[4] = {Round(y0), Round(y0 + dt), Round(y3 - db), Round(y3)};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            SDL_Rect src{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
+            SDL_Rect dst{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+            if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) SDL_RenderCopy(renderer_, tex, &src, &dst);
+        }
+}
+
+void SdlRenderer::DrawTiled(const DrawCmd& cmd) {
+    const Sprite& sp = *cmd.sprite;
+    SDL_Texture* tex = SpriteTexture(sp);
+    SDL_Rect area = ToPixels(cmd.rect);
+    if (!tex || area.w <= 0 || area.h <= 0) return;
+    const float ppu = view_.PixelsPerUnit();
+    float tw = sp.width * std::fabs(cmd.scale.x) * ppu, th = sp.height * std::fabs(cmd.scale.y) * ppu;
+    if (tw <= 0 || th <= 0) return;
+    if (std::ceil(area.w / tw) * std::ceil(area.h / th) > 16384) {  // too fine to tile: stretch
+        DrawSimple(cmd);
+        return;
+    }
+    SDL_Rect clip = area;
+    if (!clips_.empty() && !SDL_IntersectRect(&area, &clips_.back(), &clip)) return;
+    SDL_RenderSetClipRect(renderer_, &clip);
+    Modulate(tex, cmd.color);
+    // From the bottom-left corner, right and up.
+    float left = view_.ToPixelX(cmd.rect.cx - cmd.rect.w * 0.5f);
+    float bottom = view_.ToPixelY(cmd.rect.cy - cmd.rect.h * 0.5f);
+    for (int row = 0; bottom - row * th > area.y; ++row) {
+        float yb = bottom - row * th;
+        for (int col = 0; left + col * tw < area.x + area.w; ++col) {
+            float xl = left + col * tw;
+            SDL_Rect dst = Edges(xl, yb - th, xl + tw, yb);
+            SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+        }
+    }
+    SetClip(clips_.empty() ? nullptr : &clips_.back());
+}
+
+void SdlRenderer::DrawTextPass(const TextLayout& layout, float left, float top, Color color, bool useRunColors) {
+    for (const TextLine& line : layout.lines) {
+        for (uint32_t i = 0; i < line.runCount; ++i) {
+            const TextRun& run = layout.runs[line.firstRun + i];
+            if (!run.font) continue;
+            const RunTex* t = Run(run.font, std::string_view(layout.plain).substr(run.begin, run.end - run.begin));
+            if (!t->tex) continue;
+            Color c = color;
+            if (useRunColors && run.hasColor) c = Color(run.color.r, run.color.g, run.color.b, run.color.a * color.a);
+            if (c.a <= 0) continue;
+            Modulate(t->tex, c);
+            int x = Round(left + line.x + run.x), y = Round(top + line.y + line.ascent - run.ascent);
+            SDL_Rect dst{x, y, std::max(1, Round(run.width)), t->h};
+            SDL_RenderCopy(renderer_, t->tex, nullptr, &dst);
+        }
+    }
+}
+
+void SdlRenderer::DrawText(const DrawCmd& cmd) {
+    const float ppu = view_.PixelsPerUnit();
+    const TextLayout& layout = LayoutFor(cmd, ppu);
+    float left = view_.ToPixelX(cmd.rect.cx - cmd.rect.w * 0.5f);
+    float top = view_.ToPixelY(cmd.rect.cy + cmd.rect.h * 0.5f);
+    if (cmd.outline && cmd.outlineColor.a > 0) {
+        float dx = cmd.outlineDistance.x * ppu, dy = cmd.outlineDistance.y * ppu;
+        static constexpr int signs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+        for (const auto& s : signs)  // canvas y is up, pixels go down
+            DrawTextPass(layout, left + s[0] * dx, top - s[1] * dy, cmd.outlineColor, false);
+    }
+    if (cmd.color.a > 0) DrawTextPass(layout, left, top, cmd.color, true);
+}
+
+void SdlRenderer::Render(const DrawList& list) {
+    ++stats_.frames;
+    view_ = list.view;
+    clips_.clear();
+    SetClip(nullptr);
+    SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
+    SDL_RenderClear(renderer_);
+    for (const DrawCmd& cmd : list.cmds) {
+        switch (cmd.kind) {
+            case DrawCmd::Kind::ClipPush: {
+                SDL_Rect r = ToPixels(cmd.rect), inner{0, 0, 0, 0};
+                if (!clips_.empty()) r = SDL_IntersectRect(&r, &clips_.back(), &inner) ? inner : SDL_Rect{0, 0, 0, 0};
+                clips_.push_back(r);
+                SetClip(&clips_.back());
+                continue;
+            }
+            case DrawCmd::Kind::ClipPop:
+                if (!clips_.empty()) clips_.pop_back();
+                SetClip(clips_.empty() ? nullptr : &clips_.back());
+                continue;
+            default:
+                break;
+        }
+        if (clipEmpty_) continue;
+        switch (cmd.kind) {
+            case DrawCmd::Kind::Rect: DrawRect(cmd); break;
+            case DrawCmd::Kind::Simple:
+                if (cmd.sprite) DrawSimple(cmd);
+                break;
+            case DrawCmd::Kind::Sliced:
+                if (cmd.sprite) DrawSliced(cmd);
+                break;
+            case DrawCmd::Kind::Tiled:
+                if (cmd.sprite) DrawTiled(cmd);
+                break;
+            case DrawCmd::Kind::Text:
+                if (cmd.text) DrawText(cmd);
+                break;
+            default: break;
+        }
+    }
+    SetClip(nullptr);
+    if (stats_.frames % kEvictEvery == 0) Evict();
+}
+
+void SdlRenderer::Evict() {
+    const uint64_t now = stats_.frames;
+    auto stale = [now](uint64_t used) { return used + kKeepUnused < now; };
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (!stale(it->second.used)) { ++it; continue; }
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        it = sprites_.erase(it);
+    }
+    for (auto it = runs_.begin(); it != runs_.end();) {
+        if (!stale(it->second.used)) { ++it; continue; }
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        it = runs_.erase(it);
+    }
+    for (auto it = layouts_.begin(); it != layouts_.end();) {
+        if (stale(it->second.used)) it = layouts_.erase(it);
+        else ++it;
+    }
+}
+
+bool SdlRenderer::ReadPixels(std::vector<uint32_t>& rgba, int& w, int& h) {
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    rgba.resize(static_cast<size_t>(w) * h);
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
+}
+
+bool SdlRenderer::SaveScreenshot(const std::string& pngPath) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!ReadPixels(pixels, w, h)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+OffscreenCanvas::OffscreenCanvas(int width, int height) : width_(width), height_(height) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    if (sdl_) renderer_ = new SdlRenderer(sdl_);
+}
+
+OffscreenCanvas::~OffscreenCanvas() {
+    delete renderer_;  // its textures go before the SDL renderer
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+View OffscreenCanvas::MakeView(float halfHeight) const {
+    View v;
+    v.pixelWidth = width_;
+    v.pixelHeight = height_;
+    v.halfHeight = halfHeight;
+    return v;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Frame.h"
+#include "platform/Platform.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Random.h"
+#include "platform/System.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/sdl/SdlResources.h"
+#include "platform/tasks/Task.h"
+
+// A whole platform on a manual clock, seeded draws, an in-memory store and the real assets.
+struct TestPlatform {
+    ManualClock clock;
+    SeededRandom random{12345};
+    MemoryPreferenceStore memoryPrefs;
+    RecordingAudio audio;
+    System system;
+    Scene scene;
+    Scheduler tasks;
+    SdlResources resources{std::string(VELMORA_SOURCE_DIR) + "/assets"};
+    Platform p;
+    Platform* previous;
+
+    explicit TestPlatform(ScreenInfo screen = {}, PreferenceStore* store = nullptr) {
+        p.clock = &clock;
+        p.random = &random;
+        p.prefs = store ? store : &memoryPrefs;
+        p.audio = &audio;
+        p.system = &system;
+        p.scene = &scene;
+        p.tasks = &tasks;
+        p.resources = &resources;
+        p.screen = screen;
+        previous = InstallPlatform(&p);
+    }
+    ~TestPlatform() {
+        tasks.CancelAll();
+        scene.Clear();
+        InstallPlatform(previous);
+    }
+    void Frame(float dt = 1.0f / 60) { StepFrame(p, dt); }
+    void Run(double seconds, float dt = 1.0f / 60) {
+        int n = static_cast<int>(seconds / dt + 0.5);
+        for (int i = 0; i < n; ++i) Frame(dt);
+    }
+};

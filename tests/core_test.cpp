@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TestPlatform.h"
+#include "platform/DateTime.h"
+#include "platform/Random.h"
+#include "platform/tasks/Task.h"
+
+TEST(DateTime, TextFormRoundTripsAndRejectsJunk) {
+    auto t = DateTime::FromCivil(2026, 12, 22, 23, 22, 46).value();
+    EXPECT_EQ(t.ToIso8601(), "2026-12-22T23:22:46Z");
+    EXPECT_EQ(DateTime::ParseIso8601("2026-12-22T23:22:46Z").value(), t);
+    DateTime frac{t.ticks + 1234567};
+    EXPECT_EQ(DateTime::ParseIso8601(frac.ToIso8601()).value(), frac);
+    EXPECT_EQ(DateTime::FromUnixSeconds(0).ToIso8601(), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(DateTime::ParseIso8601("2024-02-29T00:00:00Z")->ToIso8601(), "2024-02-29T00:00:00Z");
+    for (const char* bad : {"", "12/22/2026 11:22:46 PM", "2026-13-01T00:00:00Z", "2025-02-29T00:00:00Z",
+                            "2026-12-22T24:00:00Z", "2026-12-22T23:22:46Zjunk", "2026-12-22T23:22:46."})
+        EXPECT_FALSE(DateTime::ParseIso8601(bad).has_value()) << bad;
+}
+
+TEST(Random, SeedReplaysAndStaysInRange) {
+    SeededRandom a(42), b(42);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Range(0, 26), b.Range(0, 26));
+    // Fixed output for a fixed seed, so a seed replays the same game on every build.
+    SeededRandom c(7);
+    int first[5];
+    for (int& v : first) v = c.Range(0, 100);
+    SeededRandom d(7);
+    for (int v : first) EXPECT_EQ(d.Range(0, 100), v);
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        int v = a.Range(7, 12);
+        ASSERT_GE(v, 7);
+        ASSERT_LT(v, 12);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(a.Range(5, 5), 5);
+    int32_t big = a.Range(INT32_MIN, INT32_MAX);
+    EXPECT_LT(big, INT32_MAX);
+}
+
+namespace {
+struct Probe : Component {
+    std::vector<double>* log;
+    explicit Probe(std::vector<double>* l) : log(l) {}
+};
+
+Task Chain(std::vector<double>* log, int n) {
+    for (int i = 0; i < n; ++i) {
+        co_await WaitSeconds{0.1f};
+        log->push_back(Ctx().clock->GameTime());
+    }
+}
+Task Frames(int* count) {
+    for (;;) {
+        co_await NextFrame{};
+        ++*count;
+    }
+}
+Task Throws() {
+    co_await NextFrame{};
+    throw std::runtime_error("boom");
+}
+}  // namespace
+
+TEST(Tasks, WaitsCarryOvershootAndDieWithOwner) {
+    TestPlatform tp;
+    std::vector<double> log;
+    SceneObject* o = tp.scene.Create("owner");
+    Probe* probe = o->AddComponent<Probe>(&log);
+    // 30 waits of 0.1 s at a 1/60 frame: without carrying the overshoot each wait would take 7 frames.
+    tp.tasks.Start(probe, Chain(&log, 30));
+    tp.Run(3.05);
+    ASSERT_EQ(log.size(), 30u);
+    EXPECT_NEAR(log.back(), 3.0, 1.0 / 60 + 1e-6);
+
+    int frames = 0;
+    tp.tasks.Start(probe, Frames(&frames));
+    tp.Run(0.1);
+    EXPECT_EQ(frames, 6);
+    o->Destroy();
+    tp.Frame();
+    tp.Run(0.1);
+    EXPECT_LE(frames, 7);  // ended with its owner, never resumed into a freed object
+    EXPECT_EQ(tp.tasks.Pending(), 0u);
+
+    tp.tasks.Start(nullptr, Throws());
+    tp.Frame();
+    ASSERT_FALSE(tp.system.log.empty());
+    EXPECT_NE(tp.system.log.back().find("boom"), std::string::npos);
+}
+
+TEST(Scene, TreePathsOrderAndDeferredDestroy) {
+    TestPlatform tp;
+    SceneObject* root = tp.scene.Create("Root");
+    SceneObject* a = tp.scene.Create("A");
+    SceneObject* b = tp.scene.Create("B");
+    a->SetParent(root, false);
+    b->SetParent(root, false);
+    SceneObject* c = tp.scene.Create("C");
+    c->SetParent(a, false);
+    EXPECT_EQ(tp.scene.Find("Root/A/C"), c);
+    EXPECT_EQ(root->Find("A/C"), c);
+    EXPECT_EQ(c->Path(), "Root/A/C");
+    a->SetAsLastSibling();
+    EXPECT_EQ(root->child(1), a);
+    a->SetAsFirstSibling();
+    EXPECT_EQ(root->child(0), a);
+
+    root->SetLocalScale({2, 2, 1});
+    root->SetLocalPosition({10, 0, 0});
+    b->SetLocalPosition({5, 5, 0});
+    EXPECT_EQ(b->WorldPosition(), Vec3(20, 10, 0));
+    b->SetParent(nullptr, true);  // keeping world placement
+    EXPECT_EQ(b->WorldPosition(), Vec3(20, 10, 0));
+    EXPECT_EQ(b->localScale(), Vec3(2, 2, 1));
+
+    Ref<SceneObject> ref(a);
+    a->Destroy();
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    tp.Frame();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(tp.scene.Find("Root/A"), nullptr);
+}
