@@ -29,7 +29,7 @@ TEST(Crypto, KnownVectors) {
     EXPECT_EQ(crypto::Md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
     // RFC 6070, first vector.
     Bytes dk = crypto::Pbkdf2HmacSha1("password", Bytes{'s', 'a', 'l', 't'}, 1, 20);
-    EXPECT_EQ(crypto::Base64Encode(dk), "DGDID5YfDnHzqbUkr2ASBi/gN6Y="  // 0c60c80f961f0e71f3a9b524af6012062fe037a6);
+    EXPECT_EQ(crypto::Base64Encode(dk), "DGDID5YfDnHzqbUkr2ASBi/gN6Y=");  // 0c60c80f961f0e71f3a9b524af6012062fe037a6
     // Strict Base64: padding, alphabet, no white space.
     EXPECT_TRUE(crypto::Base64Decode("YWJj").has_value());
     for (const char* bad : {"YWJ", "YW=j", "YWJj\n", "YW Jj", "Y===", "YWJj====", "*WJj"})
