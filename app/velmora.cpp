@@ -1,0 +1,22 @@
+// The game.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/app/App.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    bool help = false;
+    auto options = ParseAppOptions(args, error, help);
+    if (help) {
+        std::printf("%s", AppUsage().c_str());
+        return 0;
+    }
+    if (!options) {
+        std::fprintf(stderr, "velmora: %s\n%s", error.c_str(), AppUsage().c_str());
+        return kExitUsage;
+    }
+    return RunApp(*options);
+}

@@ -1,0 +1,206 @@
+#include "platform/app/App.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Scripts/Game.h"
+#include "Scripts/GameScene.h"
+#include "Scripts/Reel.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Frame.h"
+#include "platform/Random.h"
+#include "platform/System.h"
+#include "platform/app/Session.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlResources.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sqlite/SqlitePreferenceStore.h"
+#include "platform/tasks/Task.h"
+
+const std::vector<Device>& Devices() {
+    static const std::vector<Device> list = {
+        {"reference", 640, 1136, 0, 0, 640, 1136, 326, "640 x 1136, the layout's reference screen"},
+        {"phone", 1080, 1920, 0, 0, 1080, 1920, 420, "1080 x 1920 phone"},
+        {"notch", 1125, 2436, 0, 102, 1125, 2202, 458, "1125 x 2436 tall phone, notch at the top, bar at the bottom"},
+        {"wide", 1080, 1600, 0, 0, 1080, 1600, 240, "1080 x 1600 wide screen"},
+    };
+    return list;
+}
+
+const Device* FindDevice(const std::string& name) {
+    for (auto& d : Devices())
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+std::string AppUsage() {
+    std::string s =
+        "usage: velmora [options]\n"
+        "  --device NAME          emulate a phone screen:";
+    for (auto& d : Devices()) s += " " + d.name;
+    s += "\n"
+         "  --screen WxH           screen size in pixels\n"
+         "  --safe-area X,Y,W,H    safe area in pixels, origin bottom left\n"
+         "  --dpi N                screen density\n"
+         "  --headless             no window, no sound device; as fast as the machine can\n"
+         "  --frames N             quit after N frames\n"
+         "  --screenshot FILE.png  write the last frame\n"
+         "  --script FILE          play a scripted session\n"
+         "  --seed N               seed the game's draws\n"
+         "  --data-dir DIR         where the save lives\n"
+         "  --verbose              echo the debug log\n";
+    return s;
+}
+
+namespace {
+bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (*end || errno || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+bool ParseFloat(const std::string& s, float lo, float hi, float& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    float v = std::strtof(s.c_str(), &end);
+    if (*end || !std::isfinite(v) || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::stringstream ss(s);
+    std::string part;
+    while (std::getline(ss, part, sep)) out.push_back(part);
+    if (!s.empty() && s.back() == sep) out.push_back("");
+    return out;
+}
+}  // namespace
+
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error, bool& help) {
+    AppOptions o;
+    help = false;
+    const Device& ref = Devices()[0];
+    o.screen = {ref.width, ref.height, ref.safeX, ref.safeY, ref.safeWidth, ref.safeHeight, ref.dpi};
+    bool safeGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return o;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--device") {
+            if (!value(v)) return std::nullopt;
+            const Device* d = FindDevice(v);
+            if (!d) {
+                error = "unknown device '" + v + "'";
+                return std::nullopt;
+            }
+            o.screen = {d->width, d->height, d->safeX, d->safeY, d->safeWidth, d->safeHeight, d->dpi};
+            safeGiven = true;
+        } else if (a == "--screen") {
+            if (!value(v)) return std::nullopt;
+            auto parts = Split(v, 'x');
+            long long w, h;
+            if (parts.size() != 2 || !ParseInt(parts[0], 64, 16384, w) || !ParseInt(parts[1], 64, 16384, h)) {
+                error = "--screen wants WxH in pixels (64 to 16384), got '" + v + "'";
+                return std::nullopt;
+            }
+            o.screen.width = static_cast<int>(w);
+            o.screen.height = static_cast<int>(h);
+            if (!safeGiven) {
+                o.screen.safeX = o.screen.safeY = 0;
+                o.screen.safeWidth = static_cast<float>(w);
+                o.screen.safeHeight = static_cast<float>(h);
+            }
+        } else if (a == "--safe-area") {
+            if (!value(v)) return std::nullopt;
+            auto parts = Split(v, ',');
+            float f[4];
+            bool ok = parts.size() == 4;
+            for (size_t k = 0; ok && k < 4; ++k) ok = ParseFloat(parts[k], 0, 16384, f[k]);
+            if (!ok || f[2] < 1 || f[3] < 1) {
+                error = "--safe-area wants X,Y,W,H in pixels, got '" + v + "'";
+                return std::nullopt;
+            }
+            o.screen.safeX = f[0];
+            o.screen.safeY = f[1];
+            o.screen.safeWidth = f[2];
+            o.screen.safeHeight = f[3];
+            safeGiven = true;
+        } else if (a == "--dpi") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseFloat(v, 0, 10000, o.screen.dpi)) {
+                error = "--dpi wants a number from 0 to 10000, got '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            long long n;
+            if (!ParseInt(v, 1, 100'000'000, n)) {
+                error = "--frames wants a positive whole number, got '" + v + "'";
+                return std::nullopt;
+            }
+            o.frames = static_cast<int>(n);
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!value(o.script)) return std::nullopt;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "--assets") {
+            if (!value(o.assetsDir)) return std::nullopt;
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            long long n;
+            if (!ParseInt(v, 0, INT64_MAX, n)) {
+                error = "--seed wants a whole number, got '" + v + "'";
+                return std::nullopt;
+            }
+            o.seed = static_cast<uint64_t>(n);
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    const ScreenInfo& s = o.screen;
+    if (s.safeX + s.safeWidth > static_cast<float>(s.width) + 0.5f || s.safeY + s.safeHeight > static_cast<float>(s.height) + 0.5f) {
+        error = "the safe area does not lie inside the screen";
+        return std::nullopt;
+    }
+    return o;
+}
+
+int RunApp(const AppOptions& opt) {
+    Session session(opt);
+    if (!session.ok()) {
+        std::fprintf(stderr, "velmora: %s\n", session.error().c_str());
+        return kExitFailure;
+    }
+    return session.Run();
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/render/DrawList.h"
+
+class Game;
+
+// A phone screen the game can pretend to run on.
+struct Device {
+    std::string name;
+    int width, height;
+    float safeX, safeY, safeWidth, safeHeight;  // origin bottom left
+    float dpi;
+    std::string about;
+};
+const std::vector<Device>& Devices();
+const Device* FindDevice(const std::string& name);
+
+struct AppOptions {
+    ScreenInfo screen;            // the emulated device
+    bool headless = false;
+    int frames = -1;              // quit after this many frames (-1: run until closed)
+    std::string screenshot;       // PNG of the last frame
+    std::string dataDir;          // where the save lives
+    std::string script;           // scripted session
+    std::optional<uint64_t> seed;
+    std::string assetsDir;
+    bool verbose = false;
+};
+
+// Parses the command line; on error returns nullopt with `error` set (usage problems).
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error, bool& help);
+std::string AppUsage();
+
+// Exit codes of the game program.
+enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };
+
+// Runs the game; returns the process exit code.
+int RunApp(const AppOptions& options);

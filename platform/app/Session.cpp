@@ -1,0 +1,394 @@
+#include "platform/app/Session.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Scripts/Game.h"
+#include "Scripts/GameScene.h"
+#include "Scripts/Reel.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Frame.h"
+#include "platform/Random.h"
+#include "platform/System.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlResources.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sqlite/SqlitePreferenceStore.h"
+#include "platform/tasks/Task.h"
+
+namespace {
+constexpr float kStep = 1.0f / 60;
+
+std::string AssetsDir(const AppOptions& o) {
+    if (!o.assetsDir.empty()) return o.assetsDir;
+    if (const char* env = std::getenv("VELMORA_ASSETS"); env && *env) return env;
+    return std::string(VELMORA_SOURCE_DIR) + "/assets";
+}
+}  // namespace
+
+Session::Session(const AppOptions& options) : opt_(options) {
+    system_ = std::make_unique<System>();
+    system_->echo = opt_.verbose;
+    const bool scripted = !opt_.script.empty();
+    if (scripted || opt_.headless) {
+        // Scripted and headless runs step a device clock of their own, starting at the real now.
+        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(),
+                                                static_cast<int64_t>(SystemClock().LocalNow().ToUnixSeconds() -
+                                                                     SystemClock().UtcNow().ToUnixSeconds() + 0.5));
+        manualClock_ = mc.get();
+        clock_ = std::move(mc);
+    } else {
+        clock_ = std::make_unique<SystemClock>();
+    }
+    uint64_t seed = opt_.seed ? *opt_.seed
+                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    random_ = std::make_unique<SeededRandom>(seed);
+
+    std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
+    std::string why;
+    if (!files::EnsureDir(dir, &why)) {
+        error_ = "cannot use data directory " + dir + ": " + why;
+        return;
+    }
+    store_ = std::make_unique<SqlitePreferenceStore>(files::Join(dir, "prefs.db"));
+    if (!store_->error().empty()) {
+        // The file stays as it is; this run plays without saving rather than touching it.
+        std::fprintf(stderr, "velmora: the save in %s cannot be opened (%s); playing without saving\n", dir.c_str(),
+                     store_->error().c_str());
+    }
+
+    WindowOptions wo;
+    wo.headless = opt_.headless;
+    wo.title = Game::PROJECT_NAME;
+    if (opt_.headless) {
+        wo.width = opt_.screen.width;
+        wo.height = opt_.screen.height;
+    } else {
+        SdlWindow::DefaultSize(opt_.screen.width, opt_.screen.height, wo.width, wo.height);
+    }
+    window_ = std::make_unique<SdlWindow>(wo);
+    if (!window_->ok()) {
+        error_ = "cannot open the window: " + window_->error();
+        return;
+    }
+    auto audio = std::make_unique<SdlAudio>();
+    if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
+    audio_ = std::move(audio);
+    resources_ = std::make_unique<SdlResources>(AssetsDir(opt_));
+    scene_ = std::make_unique<Scene>();
+    tasks_ = std::make_unique<Scheduler>();
+
+    platform_.clock = clock_.get();
+    platform_.random = random_.get();
+    platform_.prefs = store_.get();
+    platform_.resources = resources_.get();
+    platform_.audio = audio_.get();
+    platform_.system = system_.get();
+    platform_.scene = scene_.get();
+    platform_.tasks = tasks_.get();
+    platform_.screen = opt_.screen;
+    previous_ = InstallPlatform(&platform_);
+
+    game_ = BuildGameScene(*scene_, resources_.get());
+}
+
+Session::~Session() {
+    if (store_) store_->Flush();
+    game_ = nullptr;
+    if (tasks_) tasks_->CancelAll();
+    if (scene_) scene_->Clear();
+    if (previous_ || &Ctx() == &platform_) InstallPlatform(previous_);
+}
+
+void Session::ApplyView() {
+    // Fit the device's screen (the camera's view) into the output, keeping its proportions.
+    View v = window_->MakeView(platform_.cameraHalfHeight);
+    const float devW = static_cast<float>(opt_.screen.width), devH = static_cast<float>(opt_.screen.height);
+    const float outAspect = static_cast<float>(v.pixelWidth) / static_cast<float>(v.pixelHeight);
+    if (outAspect < devW / devH) v.halfHeight = platform_.cameraHalfHeight * (devW / devH) / outAspect;
+    list_.view = v;
+    viewDirty_ = false;
+}
+
+void Session::Draw(bool force) {
+    if (viewDirty_) {
+        ApplyView();
+        force = true;
+    }
+    const uint64_t version = scene_->version();
+    if (!force && version == drawnVersion_) return;
+    BuildDrawList(*scene_, list_);
+    listVersion_ = version;
+    window_->renderer().Render(list_);
+    window_->Present();
+    drawnVersion_ = version;
+    ++drawn_;
+}
+
+void Session::Pointer(bool down, float px, float py) {
+    if (listVersion_ != scene_->version() || viewDirty_) {
+        if (viewDirty_) ApplyView();
+        BuildDrawList(*scene_, list_);
+        listVersion_ = scene_->version();
+    }
+    const float x = list_.view.ToCanvasX(px), y = list_.view.ToCanvasY(py);
+    SceneObject* target = PickTarget(list_, x, y);
+    if (down) {
+        pressed_ = target;
+        if (target)
+            for (auto& c : target->components())
+                if (c->enabled) c->OnPointerDown();
+        return;
+    }
+    SceneObject* pressed = pressed_;
+    pressed_ = nullptr;
+    if (!pressed) return;
+    Ref<SceneObject> alive(pressed);
+    for (auto& c : pressed->components())
+        if (c->enabled) c->OnPointerUp();
+    if (alive && target == pressed)
+        for (size_t i = 0; alive && i < pressed->components().size(); ++i) pressed->components()[i]->OnPointerClick();
+}
+
+void Session::Frame(float dt) {
+    StepFrame(platform_, dt);
+    Draw(false);
+}
+
+void Session::Pause(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (audio_) audio_->PauseAll(paused);
+    if (game_) game_->OnApplicationPause(paused);
+    if (store_) store_->Flush();
+}
+
+bool Session::Idle() const {
+    if (!game_) return true;
+    if (game_->isSpinning) return false;
+    for (Reel* r : game_->_reels)
+        if (r->spinning()) return false;
+    return true;
+}
+
+bool Session::Click(const std::string& name, std::string& why) {
+    SceneObject* o = scene_->Find(name);
+    if (!o || !o->ActiveInHierarchy()) {
+        why = "no object named '" + name + "' on screen";
+        return false;
+    }
+    if (listVersion_ != scene_->version() || viewDirty_) {
+        if (viewDirty_) ApplyView();
+        BuildDrawList(*scene_, list_);
+        listVersion_ = scene_->version();
+    }
+    Vec3 w = o->WorldPosition();
+    SceneObject* hit = nullptr;
+    SceneObject* target = PickTarget(list_, w.x, w.y, &hit);
+    if (target != o) {
+        why = "'" + name + "' is covered by '" + (hit ? hit->Path() : std::string("nothing")) + "'";
+        return false;
+    }
+    const float px = list_.view.ToPixelX(w.x), py = list_.view.ToPixelY(w.y);
+    Pointer(true, px, py);
+    Frame(kStep);  // the pressed picture shows for a frame
+    Pointer(false, px, py);
+    return true;
+}
+
+bool Session::Screenshot(const std::string& path, std::string& why) {
+    Draw(true);
+    if (!window_->renderer().SaveScreenshot(path)) {
+        why = "cannot write " + path + ": " + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+void JsonArray(std::ostringstream& o, const int32_t* v, size_t n) {
+    o << "[";
+    for (size_t i = 0; i < n; ++i) o << (i ? ", " : "") << v[i];
+    o << "]";
+}
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            out += b;
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+}  // namespace
+
+std::string Session::DumpJson() const {
+    std::ostringstream o;
+    const Game& g = *game_;
+    o << "{\"credit\": " << g._credit << ", \"bet\": " << g._bet << ", \"win\": " << g._win
+      << ", \"spinCount\": " << g._spinCount << ", \"reelIndex\": ";
+    JsonArray(o, g._reelIndex.data(), 3);
+    o << ", \"isSpinning\": " << (g.isSpinning ? "true" : "false") << ", \"reels\": [";
+    for (size_t r = 0; r < g._reels.size(); ++r) {
+        auto shown = g._reels[r]->Shown();
+        o << (r ? ", " : "");
+        JsonArray(o, shown.data(), 3);
+    }
+    o << "], \"winType\": ";
+    JsonArray(o, g._winType.begin(), static_cast<size_t>(g._winType.size()));
+    o << ", \"popups\": [";
+    bool first = true;
+    if (g.gameView) {
+        // Everything stacked on the machine: dialogs and popups, in draw order.
+        for (auto& c : g.gameView->children()) {
+            if (c->name() == "Background" || c->name().find("(Clone)") != std::string::npos || !c->activeSelf() ||
+                c->destroyRequested())
+                continue;
+            o << (first ? "" : ", ") << JsonString(c->name());
+            first = false;
+        }
+    }
+    o << "], \"paylineAlpha\": [";
+    for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
+    o << "], \"finishedSpins\": " << g.finishedSpins << "}";
+    return o.str();
+}
+
+int Session::Run() {
+    // The first frame runs the controller's first-frame routine.
+    return opt_.script.empty() ? RunLoop() : RunScript();
+}
+
+int Session::RunLoop() {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    int frames = 0;
+    const bool fast = opt_.headless;
+    while (!quit_) {
+        WindowEvent e;
+        while (window_->Poll(e)) {
+            switch (e.type) {
+                case WindowEvent::Type::PointerDown: Pointer(true, e.x, e.y); break;
+                case WindowEvent::Type::PointerUp: Pointer(false, e.x, e.y); break;
+                case WindowEvent::Type::Pause: Pause(true); break;
+                case WindowEvent::Type::Resume: Pause(false); last = clock::now(); viewDirty_ = true; break;
+                case WindowEvent::Type::Resized: viewDirty_ = true; break;
+                case WindowEvent::Type::Quit: quit_ = true; break;
+                default: break;
+            }
+        }
+        if (quit_) break;
+        if (paused_) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        auto now = clock::now();
+        float dt = fast ? kStep : std::chrono::duration<float>(now - last).count();
+        if (dt > 0.1f) dt = 0.1f;  // after a stall, never a giant leap
+        last = now;
+        Frame(dt);
+        ++frames;
+        if (opt_.frames > 0 && frames >= opt_.frames) break;
+        if (!fast) {
+            // Pace to the target rate: presenting only on change means vsync cannot do it.
+            auto next = now + std::chrono::microseconds(1'000'000 / (platform_.targetFrameRate > 0 ? platform_.targetFrameRate : 60));
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (!opt_.screenshot.empty()) {
+        std::string why;
+        if (!Screenshot(opt_.screenshot, why)) {
+            std::fprintf(stderr, "velmora: %s\n", why.c_str());
+            return kExitFailure;
+        }
+    }
+    return kExitOk;
+}
+
+int Session::RunScript() {
+    std::ifstream in(opt_.script);
+    if (!in) {
+        std::fprintf(stderr, "velmora: cannot read script %s\n", opt_.script.c_str());
+        return kExitUsage;
+    }
+    Frame(kStep);  // start-up
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        std::fprintf(stderr, "velmora: %s:%d: %s\n", opt_.script.c_str(), lineNo, why.c_str());
+        return kExitScript;
+    };
+    auto number = [](const std::string& s, double& out) {
+        char* end = nullptr;
+        out = std::strtod(s.c_str(), &end);
+        return !s.empty() && *end == '\0' && out >= 0 && out < 1e7;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        size_t b = line.find_first_not_of(" \t");
+        if (b == std::string::npos || line[b] == '#') continue;
+        line = line.substr(b);
+        size_t sp = line.find(' ');
+        std::string cmd = line.substr(0, sp);
+        std::string arg = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', sp));
+        // Window events still count during a script (closing the window ends it).
+        WindowEvent e;
+        while (window_->Poll(e))
+            if (e.type == WindowEvent::Type::Quit) return kExitOk;
+        double secs = 0;
+        std::string why;
+        if (cmd == "click") {
+            if (arg.empty()) return fail("click needs a NAME");
+            if (!Click(arg, why)) return fail(why);
+        } else if (cmd == "wait") {
+            if (!number(arg, secs)) return fail("wait needs SECONDS");
+            for (int i = 0, n = static_cast<int>(secs / kStep + 0.5); i < n; ++i) Frame(kStep);
+        } else if (cmd == "idle") {
+            double limit = 30;
+            if (!arg.empty() && !number(arg, limit)) return fail("idle takes optional SECONDS");
+            int n = 0;
+            while (!Idle()) {
+                if (++n > static_cast<int>(limit / kStep)) return fail("the machine did not come to rest in time");
+                Frame(kStep);
+            }
+        } else if (cmd == "clock") {
+            if (!number(arg, secs)) return fail("clock needs SECONDS");
+            if (manualClock_) manualClock_->ShiftWall(secs);
+        } else if (cmd == "pause") {
+            Pause(true);
+        } else if (cmd == "resume") {
+            Pause(false);
+        } else if (cmd == "screenshot") {
+            if (arg.empty()) return fail("screenshot needs a FILE");
+            if (!Screenshot(arg, why)) return fail(why);
+        } else if (cmd == "dump") {
+            if (arg.empty()) return fail("dump needs a FILE");
+            std::ofstream out(arg);
+            out << DumpJson() << "\n";
+            if (!out) return fail("cannot write " + arg);
+        } else if (cmd == "quit") {
+            break;
+        } else {
+            return fail("unknown command '" + cmd + "'");
+        }
+    }
+    if (!opt_.screenshot.empty()) {
+        std::string why;
+        if (!Screenshot(opt_.screenshot, why)) return fail(why);
+    }
+    return kExitOk;
+}
