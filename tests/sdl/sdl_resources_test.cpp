@@ -1,0 +1,121 @@
+// Loading pictures, fonts and sounds from an assets folder.
+#include <filesystem>
+#include <fstream>
+
+#include "SdlTestSupport.h"
+#include "platform/Platform.h"
+#include "platform/System.h"
+#include "platform/sdl/SdlResources.h"
+
+using namespace sdltest;
+namespace fs = std::filesystem;
+
+namespace {
+// A scratch assets folder with two pictures, a slices file with good and bad lines, a font and a
+// sound, and a platform whose debug log the test reads.
+struct ResourcesTest : ::testing::Test {
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("velmora_res_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Images/ui");
+        fs::create_directories(root / "Fonts");
+        fs::create_directories(root / "Sounds");
+        SavePng(root / "Images/panel.png", 24, 12);
+        SavePng(root / "Images/ui/bt_spin.png", 10, 20);
+        std::ofstream(root / "Images/slices.txt") << "# name left bottom right top\n"
+                                                      "panel 8 4 8 4\n"
+                                                      "\n"
+                                                      "ui/bt_spin 1 2 3 4.5   # trailing comment\n"
+                                                      "broken 1 2\n"
+                                                      "alsobroken 1 2 x 4\n";
+        std::ofstream(root / "Fonts/Rambla-Bold.ttf") << "not really a font";
+        std::ofstream(root / "Sounds/win.wav") << "RIFF";
+        platform.system = &system;
+        previous = InstallPlatform(&platform);
+    }
+    void TearDown() override {
+        InstallPlatform(previous);
+        fs::remove_all(root);
+    }
+    static void SavePng(const fs::path& file, int w, int h) {
+        auto s = MakeSprite(w, h, [](int x, int y) { return (x + y) % 2 ? 0xff0000ffu : 0x0000ff80u; });
+        ASSERT_EQ(IMG_SavePNG(s->surface, file.c_str()), 0);
+    }
+    int Warnings(const std::string& containing) const {
+        int n = 0;
+        for (const auto& line : system.log) n += line.rfind("W ", 0) == 0 && line.find(containing) != std::string::npos;
+        return n;
+    }
+    fs::path root;
+    System system;
+    Platform platform;
+    Platform* previous = nullptr;
+};
+}  // namespace
+
+TEST_F(ResourcesTest, LoadsPicturesWithTheirSizeBordersAndPixels) {
+    SdlResources res(root.string());
+    auto panel = res.LoadSprite("Images/panel");
+    auto button = res.LoadSprite("Images/ui/bt_spin");
+    ASSERT_TRUE(panel && button);
+    EXPECT_EQ(res.LoadSprite("Images/panel"), panel);  // cached
+    EXPECT_NE(panel->id, button->id);
+    EXPECT_EQ(panel->width, 24);
+    EXPECT_EQ(panel->height, 12);
+    EXPECT_EQ(panel->surface->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+    const auto* px = static_cast<const uint8_t*>(panel->surface->pixels);
+    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{0, 0, 255, 128}));
+    EXPECT_EQ(panel->border.left, 8);
+    EXPECT_EQ(panel->border.bottom, 4);
+    EXPECT_EQ(button->border.right, 3);
+    EXPECT_EQ(button->border.top, 4.5f);
+    EXPECT_EQ(Warnings("slices.txt"), 1);  // two bad lines, one warning
+}
+
+TEST_F(ResourcesTest, FontsAndSoundsNameTheirFiles) {
+    SdlResources res(root.string() + "/");
+    auto font = res.LoadFont("Fonts/Rambla-Bold");
+    auto clip = res.LoadClip("Sounds/win");
+    ASSERT_TRUE(font && clip);
+    EXPECT_EQ(font->path, (root / "Fonts/Rambla-Bold.ttf").string());
+    EXPECT_EQ(clip->path, "Sounds/win");
+    EXPECT_EQ(clip->file, (root / "Sounds/win.wav").string());
+    EXPECT_EQ(res.LoadFont("Fonts/Rambla-Bold"), font);
+    EXPECT_EQ(res.LoadClip("Sounds/win"), clip);
+    EXPECT_TRUE(system.log.empty());
+}
+
+TEST_F(ResourcesTest, MissingPathsGiveNullAndOneWarningEach) {
+    SdlResources res(root.string());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(res.LoadSprite("Images/nothing"), nullptr);
+        EXPECT_EQ(res.LoadFont("Fonts/nothing"), nullptr);
+        EXPECT_EQ(res.LoadClip("Sounds/nothing"), nullptr);
+    }
+    EXPECT_EQ(Warnings("Images/nothing"), 1);
+    EXPECT_EQ(Warnings("Fonts/nothing"), 1);
+    EXPECT_EQ(Warnings("Sounds/nothing"), 1);
+    std::ofstream(root / "Images/bad.png") << "not a png";
+    EXPECT_EQ(res.LoadSprite("Images/bad"), nullptr);
+    EXPECT_EQ(Warnings("Images/bad"), 1);
+}
+
+TEST_F(ResourcesTest, WorksWithoutSlicesFileOrSystem) {
+    fs::remove(root / "Images/slices.txt");
+    InstallPlatform(nullptr);  // no debug log at all
+    SdlResources res(root.string());
+    auto panel = res.LoadSprite("Images/panel");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->border.Any());
+    EXPECT_EQ(res.LoadSprite("Images/nothing"), nullptr);
+}
+
+TEST(SliceFile, ParsesNamesAndCountsBadLines) {
+    std::unordered_map<std::string, SliceBorder> out;
+    int bad = SdlResources::ParseSlices("a 1 2 3 4\r\nImages/b.png 0 0 0 0\n# c 1 1 1 1\nd -1 0 0 0\ne 1 2 3 4 5\n", out);
+    EXPECT_EQ(bad, 2);  // negative border, one number too many
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out["a"].top, 4);
+    EXPECT_EQ(out.count("b"), 1u);
+}
