@@ -100,6 +100,8 @@ public:
     // forms the window and evaluates it. Returns false (changing nothing) when credits are short.
     bool TakeBetAndDraw();
     bool DecideLucky();
+    // The stop index of reel r (the right reel's may depend on the left one's, already drawn).
+    int32_t ChooseStop(int32_t r, bool lucky);
     void ChooseStops(bool lucky);
     void OnCountFinished();
 

@@ -30,18 +30,20 @@ bool Game::DecideLucky() {
     return true;
 }
 
-void Game::ChooseStops(bool lucky) {
+int32_t Game::ChooseStop(int32_t r, bool lucky) {
     const int32_t T = lucky ? 65 : 35;
     const int32_t n = STRIP_LENGTH;
-    for (int r = 0; r < 3; ++r) {
-        const bool any = Rng().Range(0, 100) < T;
-        _reelIndex[static_cast<size_t>(r)] = any ? Rng().Range(0, n) : Rng().Range(2, n - 1);
-        if (r == 2 && !any && !lucky && Rng().Range(0, 100) <= 4) {
-            // Opposite parities on the outer reels put a blank on every line.
-            int32_t& right = _reelIndex[2];
-            right = (right + ((right - _reelIndex[0] + 1) % 2)) % n;
-        }
+    const bool any = Rng().Range(0, 100) < T;
+    int32_t index = any ? Rng().Range(0, n) : Rng().Range(2, n - 1);
+    if (r == 2 && !any && !lucky && Rng().Range(0, 100) <= 4) {
+        // Opposite parities on the outer reels put a blank on every line.
+        index = (index + ((index - _reelIndex[0] + 1) % 2)) % n;
     }
+    return index;
+}
+
+void Game::ChooseStops(bool lucky) {
+    for (int32_t r = 0; r < 3; ++r) _reelIndex[static_cast<size_t>(r)] = ChooseStop(r, lucky);
 }
 
 bool Game::TakeBetAndDraw() {

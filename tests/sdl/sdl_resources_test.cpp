@@ -1,6 +1,7 @@
 // Loading pictures, fonts and sounds from an assets folder.
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "SdlTestSupport.h"
 #include "platform/Platform.h"
