@@ -1,0 +1,106 @@
+// The renderer's caches and clipping, read back from its pixels.
+#include <unistd.h>
+
+#include "SdlTestSupport.h"
+
+using namespace sdltest;
+
+namespace {
+uint32_t PixelAt(SdlRenderer& r, int x, int y) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    r.ReadPixels(px, w, h);
+    const auto* b = reinterpret_cast<const uint8_t*>(&px[static_cast<size_t>(y) * w + x]);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+}  // namespace
+
+TEST(SdlRenderer, SteadyFramesReuseLayoutsAndTextures) {
+    InitVideo();
+    auto font = MakeFont("Rambla-Bold");
+    SDLTEST_NEED_FONT(font);
+    OffscreenCanvas canvas(200, 100);
+    Scene scene;
+    AddImage(scene, nullptr, 0, 0, 50, 50, MakeSprite(4, 4, [](int, int) { return 0xffffffffu; }));
+    SceneObject* o = Add(scene, nullptr, 0, 0, 180, 80);
+    Text* t = o->AddComponent<Text>();
+    t->SetFont(font);
+    t->SetText("Credits <color=#ff0000>100</color>");
+    o->AddComponent<Outline>();
+    DrawList list;
+    list.view = canvas.MakeView(50);
+    BuildDrawList(scene, list);
+    SdlRenderer& r = canvas.renderer();
+    r.Render(list);
+    const SdlRenderer::Stats first = r.stats();
+    EXPECT_EQ(first.layouts, 1u);
+    EXPECT_EQ(first.runTextures, 2u);  // "Credits " and "100", shared by the outline copies
+    EXPECT_EQ(first.spriteTextures, 1u);
+    for (int i = 0; i < 5; ++i) r.Render(list);
+    EXPECT_EQ(r.stats().layouts, first.layouts);
+    EXPECT_EQ(r.stats().runTextures, first.runTextures);
+    EXPECT_EQ(r.stats().spriteTextures, first.spriteTextures);
+
+    t->SetColor({0, 1, 0, 1});  // a colour is a tint: nothing is laid out or rasterised again
+    BuildDrawList(scene, list);
+    r.Render(list);
+    EXPECT_EQ(r.stats().layouts, first.layouts);
+    EXPECT_EQ(r.stats().runTextures, first.runTextures);
+
+    t->SetText("Credits <color=#ff0000>200</color>");  // new words: one new layout and run
+    BuildDrawList(scene, list);
+    r.Render(list);
+    EXPECT_EQ(r.stats().layouts, first.layouts + 1);
+    EXPECT_EQ(r.stats().runTextures, first.runTextures + 1);
+    ASSERT_NE(r.CachedLayout(t), nullptr);
+    EXPECT_EQ(r.CachedLayout(t)->plain, "Credits 200");
+}
+
+TEST(SdlRenderer, MaskOfNoAreaHidesItsChildren) {
+    InitVideo();
+    OffscreenCanvas canvas(100, 100);
+    Scene scene;
+    // Two masks side by side in a chain: their intersection is empty.
+    Image* a = AddImage(scene, nullptr, -20, 0, 30, 30, nullptr, {0, 0, 0, 0.01f});
+    a->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    Image* b = AddImage(scene, a->gameObject(), 40, 0, 30, 30, nullptr, {0, 0, 0, 0.01f});
+    b->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    AddImage(scene, b->gameObject(), 0, 0, 100, 100, nullptr, {1, 0, 0, 1});
+    AddImage(scene, nullptr, 30, 30, 10, 10, nullptr, {0, 0, 1, 1});  // after the masks: drawn
+    RenderScene(scene, canvas, 50);
+    EXPECT_EQ(PixelAt(canvas.renderer(), 50, 50), 0x000000ffu);
+    EXPECT_EQ(PixelAt(canvas.renderer(), 5, 50), 0x000000ffu);
+    EXPECT_EQ(PixelAt(canvas.renderer(), 80, 20), 0x0000ffffu);
+}
+
+TEST(SdlRenderer, MapsCanvasToPixelsWithTheView) {
+    InitVideo();
+    OffscreenCanvas canvas(200, 100);
+    Scene scene;
+    // A 10 x 10 unit square at (20, 10): at 2 pixels per unit, x 130..150 and y 20..40 (y down).
+    AddImage(scene, nullptr, 20, 10, 10, 10, nullptr, {1, 1, 1, 0.5f});
+    RenderScene(scene, canvas, 25, {0, 0, 0, 1});
+    SdlRenderer& r = canvas.renderer();
+    EXPECT_EQ(PixelAt(r, 130, 20), 0x808080ffu);  // alpha-blended over black
+    EXPECT_EQ(PixelAt(r, 149, 39), 0x808080ffu);
+    EXPECT_EQ(PixelAt(r, 129, 20), 0x000000ffu);
+    EXPECT_EQ(PixelAt(r, 150, 39), 0x000000ffu);
+    EXPECT_EQ(PixelAt(r, 130, 40), 0x000000ffu);
+}
+
+TEST(SdlRenderer, SavesAScreenshot) {
+    InitVideo();
+    OffscreenCanvas canvas(64, 32);
+    DrawList list;
+    list.view = canvas.MakeView(16);
+    list.clear = {0, 1, 0, 1};
+    canvas.renderer().Render(list);
+    std::string file = ::testing::TempDir() + "velmora_shot_" + std::to_string(::getpid()) + ".png";
+    ASSERT_TRUE(canvas.renderer().SaveScreenshot(file));
+    SDL_Surface* s = IMG_Load(file.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 64);
+    EXPECT_EQ(s->h, 32);
+    SDL_FreeSurface(s);
+    std::remove(file.c_str());
+}

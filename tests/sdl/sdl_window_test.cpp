@@ -1,0 +1,134 @@
+// The headless window: its renderer, screenshots and the translation of SDL events.
+#include <unistd.h>
+
+#include "SdlTestSupport.h"
+#include "platform/sdl/SdlWindow.h"
+
+using T = WindowEvent::Type;
+
+namespace {
+struct WindowTest : ::testing::Test {
+    void SetUp() override {
+        sdltest::InitVideo();
+        WindowOptions o;
+        o.width = 200;
+        o.height = 300;
+        o.headless = true;
+        window = std::make_unique<SdlWindow>(o);
+        ASSERT_TRUE(window->ok()) << window->error();
+        while (window->Poll(e)) {}  // what the window said about itself on opening
+    }
+    void Push(SDL_Event ev) {
+        ev.common.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&ev);
+    }
+    SDL_Event Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            ev.motion.x = x, ev.motion.y = y, ev.motion.which = which;
+        } else {
+            ev.button.x = x, ev.button.y = y, ev.button.which = which, ev.button.button = SDL_BUTTON_LEFT;
+        }
+        return ev;
+    }
+    SDL_Event Finger(Uint32 type, float x, float y, SDL_FingerID id) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.tfinger.x = x, ev.tfinger.y = y, ev.tfinger.fingerId = id;
+        return ev;
+    }
+    SDL_Event WindowChange(Uint8 what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = what;
+        ev.window.windowID = SDL_GetWindowID(window->window());
+        return ev;
+    }
+    std::vector<WindowEvent> Drain() {
+        std::vector<WindowEvent> out;
+        while (window->Poll(e)) out.push_back(e);
+        return out;
+    }
+    std::unique_ptr<SdlWindow> window;
+    WindowEvent e;
+};
+}  // namespace
+
+TEST_F(WindowTest, RendersWithTheSoftwareRendererAtItsSize) {
+    int w = 0, h = 0;
+    window->OutputSize(w, h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 300);
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(window->sdlRenderer(), &info);
+    EXPECT_TRUE(info.flags & SDL_RENDERER_SOFTWARE);
+    DrawList list;
+    list.view = window->MakeView(150);
+    list.clear = {1, 0, 0, 1};
+    window->renderer().Render(list);
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(window->renderer().ReadPixels(px, w, h));
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(px.data())[0], 255);
+    window->Present();
+}
+
+TEST_F(WindowTest, MouseAndFingerAreOnePointer) {
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 10, 20));
+    Push(Mouse(SDL_MOUSEMOTION, 12, 22));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 14, 24));
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID));  // made up from a touch: ignored
+    Push(Finger(SDL_FINGERDOWN, 0.5f, 0.25f, 7));
+    Push(Finger(SDL_FINGERDOWN, 0.1f, 0.1f, 8));  // a second finger: ignored
+    Push(Finger(SDL_FINGERMOTION, 0.1f, 0.1f, 8));
+    Push(Finger(SDL_FINGERMOTION, 0.5f, 0.5f, 7));
+    Push(Finger(SDL_FINGERUP, 0.5f, 1.0f, 7));
+    auto events = Drain();
+    struct Want {
+        T type;
+        float x, y;
+        bool down;
+    } want[] = {{T::PointerDown, 10, 20, false}, {T::PointerMove, 12, 22, true}, {T::PointerUp, 14, 24, false},
+                {T::PointerDown, 100, 75, false}, {T::PointerMove, 100, 150, true}, {T::PointerUp, 100, 300, false}};
+    ASSERT_EQ(events.size(), std::size(want));
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type, want[i].type) << i;
+        EXPECT_FLOAT_EQ(events[i].x, want[i].x) << i;
+        EXPECT_FLOAT_EQ(events[i].y, want[i].y) << i;
+        if (events[i].type == T::PointerMove) {
+            EXPECT_EQ(events[i].down, want[i].down) << i;
+        }
+    }
+}
+
+TEST_F(WindowTest, PauseResumeAndQuit) {
+    Push(WindowChange(SDL_WINDOWEVENT_MINIMIZED));
+    SDL_Event bg{};
+    bg.type = SDL_APP_WILLENTERBACKGROUND;
+    Push(bg);  // already paused: no second Pause
+    Push(WindowChange(SDL_WINDOWEVENT_RESTORED));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    auto events = Drain();
+    std::vector<T> types;
+    for (auto& ev : events) types.push_back(ev.type);
+    EXPECT_EQ(types, (std::vector<T>{T::Pause, T::Resume, T::Quit}));
+}
+
+TEST(WindowSize, FitsTheDesktopKeepingTheAspect) {
+    struct Case {
+        int dw, dh, desktopW, desktopH, w, h;
+    } cases[] = {
+        {640, 1136, 1920, 1040, 527, 936},   // 90 % of the height
+        {640, 1136, 2560, 2000, 640, 1136},  // room enough: the device size
+        {1136, 640, 1000, 1400, 900, 507},   // landscape on a narrow desktop: 90 % of the width
+        {640, 1136, 0, 0, 640, 1136},        // no desktop known
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        SdlWindow::FitSize(c.dw, c.dh, c.desktopW, c.desktopH, w, h);
+        EXPECT_EQ(w, c.w) << c.desktopW << "x" << c.desktopH;
+        EXPECT_EQ(h, c.h) << c.desktopW << "x" << c.desktopH;
+    }
+}
