@@ -102,20 +102,21 @@ TEST_F(Golden, RichText) {
     EXPECT_TRUE(MatchesGolden("text_rich", canvas.renderer()));
 }
 
-// The same text fitted to three boxes (one line, wrapped, tiny) and a digital counter.
+// The same text fitted to three boxes (one line, wrapped, tiny), and a short word held to the
+// largest size allowed.
 TEST_F(Golden, BestFit) {
     auto font = MakeFont("Rambla-Bold");
-    auto digital = MakeFont("Digital-7MonoA");
-    SDLTEST_NEED_FONT(font && digital);
+    SDLTEST_NEED_FONT(font);
     OffscreenCanvas canvas(240, 240);
     struct Box {
         float x, y, w, h;
         std::shared_ptr<Font> font;
         const char* text;
-    } boxes[] = {{0, 85, 220, 50, font, "JACKPOT 1,000,000"},
-                 {-50, 5, 120, 90, font, "JACKPOT 1,000,000"},
-                 {70, 5, 80, 24, font, "JACKPOT 1,000,000"},
-                 {0, -80, 220, 60, digital, "0012345"}};
+        int max;
+    } boxes[] = {{0, 85, 220, 50, font, "JACKPOT 1,000,000", 80},
+                 {-50, 5, 120, 90, font, "JACKPOT 1,000,000", 80},
+                 {70, 5, 80, 24, font, "JACKPOT 1,000,000", 80},
+                 {0, -80, 220, 60, font, "WIN", 30}};
     for (const Box& b : boxes) {
         SceneObject* o = AddImage(scene, nullptr, b.x, b.y, b.w, b.h, nullptr, {0.25f, 0.25f, 0.3f, 1})->gameObject();
         Text* t = Add(scene, o, 0, 0, b.w, b.h)->AddComponent<Text>();
@@ -123,7 +124,7 @@ TEST_F(Golden, BestFit) {
         t->SetText(b.text);
         t->SetBestFit(true);
         t->SetBestFitMin(6);
-        t->SetBestFitMax(80);
+        t->SetBestFitMax(b.max);
         t->SetAlignment(TextAnchor::MiddleCenter);
         t->SetColor({1, 1, 1, 1});
     }

@@ -26,6 +26,7 @@ struct TextLayoutTest : ::testing::Test {
         for (size_t i = 0; i < l.lines.size(); ++i) out.push_back(l.LineText(i));
         return out;
     }
+    void CheckBestFit();
     TextLayout At(float w, float h, float ppu = 1) { return LayoutText(text, {0, 0, w, h}, ppu); }
     std::shared_ptr<Font> font;
     Text text;
@@ -90,6 +91,16 @@ TEST_F(TextLayoutTest, AnchorsPlaceTheBlockAndEachLine) {
 }
 
 TEST_F(TextLayoutTest, BestFitTakesTheLargestSizeThatFits) {
+    auto digital = MakeFont("Digital-7MonoA");
+    for (const auto& f : {font, digital}) {
+        if (!f) continue;
+        text.SetFont(f);
+        CheckBestFit();
+    }
+}
+
+void TextLayoutTest::CheckBestFit() {
+    SCOPED_TRACE(text.font()->path);
     text.SetText("JACKPOT 1,000,000");
     text.SetBestFit(true);
     text.SetBestFitMin(8);
