@@ -98,6 +98,13 @@ bool SdlWindow::Translate(const SDL_Event& ev, WindowEvent& e) {
                     return true;
                 default: return false;
             }
+        case SDL_KEYDOWN:
+            if (ev.key.repeat || (ev.key.keysym.sym != SDLK_AC_BACK && ev.key.keysym.sym != SDLK_ESCAPE)) return false;
+            e.type = T::Back;
+            return true;
+        case SDL_RENDER_DEVICE_RESET:  // every texture is gone: make them again on demand
+            if (canvas_) canvas_->ClearCaches();
+            return false;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || fingerDown_) return false;

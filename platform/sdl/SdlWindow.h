@@ -18,7 +18,8 @@ struct WindowOptions {
 // What happened to the window, in a form the game understands. Pointer coordinates are pixels of
 // the render output (the space of the draw list's view), origin top left.
 struct WindowEvent {
-    enum class Type { None, PointerDown, PointerUp, PointerMove, Pause, Resume, Resized, Quit };
+    // Back: the device's back button or Escape.
+    enum class Type { None, PointerDown, PointerUp, PointerMove, Pause, Resume, Resized, Quit, Back };
     Type type = Type::None;
     float x = 0, y = 0;     // pointer events
     bool down = false;      // PointerMove: the pointer is pressed

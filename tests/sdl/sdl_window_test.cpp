@@ -101,19 +101,25 @@ TEST_F(WindowTest, MouseAndFingerAreOnePointer) {
     }
 }
 
-TEST_F(WindowTest, PauseResumeAndQuit) {
+TEST_F(WindowTest, PauseResumeBackAndQuit) {
     Push(WindowChange(SDL_WINDOWEVENT_MINIMIZED));
     SDL_Event bg{};
     bg.type = SDL_APP_WILLENTERBACKGROUND;
     Push(bg);  // already paused: no second Pause
     Push(WindowChange(SDL_WINDOWEVENT_RESTORED));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_AC_BACK;
+    Push(key);
+    key.key.keysym.sym = SDLK_a;  // other keys are not the game's business
+    Push(key);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);
     auto events = Drain();
     std::vector<T> types;
     for (auto& ev : events) types.push_back(ev.type);
-    EXPECT_EQ(types, (std::vector<T>{T::Pause, T::Resume, T::Quit}));
+    EXPECT_EQ(types, (std::vector<T>{T::Pause, T::Resume, T::Back, T::Quit}));
 }
 
 TEST(WindowSize, FitsTheDesktopKeepingTheAspect) {
