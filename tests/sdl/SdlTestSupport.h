@@ -42,7 +42,7 @@ inline std::string FontFile(const std::string& name) {
     std::string own = std::string(VELMORA_SOURCE_DIR) + "/assets/Fonts/" + name + ".ttf";
     if (Exists(own)) return own;
     std::string system = name == "Rambla-Bold" ? "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
-                         : name == "Digital-7MonoA" ? "/usr/share/fonts/truetype/dseg/DSEG14Classic-Regular.ttf"
+                         : name == "Digital-7MonoA" ? "/usr/share/fonts/truetype/dseg/DSEG14Classic-Bold.ttf"
                                                     : "";
     return !system.empty() && Exists(system) ? system : "";
 }
