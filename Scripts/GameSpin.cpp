@@ -182,9 +182,13 @@ void Game::OnCountFinished() {
 
 Task Game::RunLineEffect(int32_t payline) {
     if (!isRunLineEffect) co_return;
+    auto lit = [](const std::optional<Flags3>& f) { return f && ((*f)[0] || (*f)[1] || (*f)[2]); };
     const auto& flags = _winPayline[static_cast<size_t>(payline)];
-    if (!flags || ((*flags)[0] == 0 && (*flags)[1] == 0 && (*flags)[2] == 0)) {
-        StartTask(RunLineEffect((payline + 1) % 9));
+    if (!lit(flags)) {
+        // Skip to the next winning line; with none at all the cycle would never wait, so it ends.
+        bool any = false;
+        for (const auto& f : _winPayline) any = any || lit(f);
+        if (any) StartTask(RunLineEffect((payline + 1) % 9));
         co_return;
     }
     Image* line = _paylines[static_cast<size_t>(payline)];

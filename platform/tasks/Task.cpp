@@ -114,7 +114,9 @@ void Scheduler::Tick(double now) {
         }
     }
     waiting_.resize(keep);
-    std::stable_sort(ready_.begin(), ready_.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
+    // Due order, stable, in place: a library stable sort would take a buffer from the heap.
+    for (size_t i = 1; i < ready_.size(); ++i)
+        for (size_t j = i; j > 0 && ready_[j].due < ready_[j - 1].due; --j) std::swap(ready_[j], ready_[j - 1]);
     for (size_t i = 0; i < ready_.size(); ++i) {
         const Entry& e = ready_[i];
         if (e.Gone()) {
