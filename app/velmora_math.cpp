@@ -5,13 +5,20 @@
 #include <vector>
 
 #include "Scripts/Game.h"
+#include "Scripts/MachineMath.h"
 
 namespace {
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "velmora-math: %s\n", why);
     std::fprintf(stderr,
                  "usage: velmora-math eval I0 I1 I2 BET [--json]\n"
-                 "  I0 I1 I2: stop indexes 0..25 of the left, middle and right reel; BET: lines 1..9\n");
+                 "  I0 I1 I2: stop indexes 0..25 of the left, middle and right reel; BET: lines 1..9\n"
+                 "       velmora-math par [--json]\n"
+                 "  exact pay per spin for every bet, ordinary and lucky spins\n"
+                 "       velmora-math simulate --spins N [--seed S] [--bet B | --max-bet] [--bonuses] [--json]\n"
+                 "  N spins of the game's own draw (1 to %lld); bet B lines (default 9) or Max Bet;\n"
+                 "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits\n",
+                 static_cast<long long>(machine_math::kMaxSpins), Game::CREDITS);
     return 2;
 }
 
@@ -79,6 +86,23 @@ int Eval(const std::vector<std::string>& a) {
     std::printf("win %d\n", g._win);
     return 0;
 }
+int Par(const std::vector<std::string>& a) {
+    std::string error;
+    auto o = machine_math::ParseParArgs(a, error);
+    if (!o) return Usage(error.c_str());
+    std::fputs(machine_math::FormatPar(machine_math::ComputePar(), o->json).c_str(), stdout);
+    return 0;
+}
+
+int Simulate(const std::vector<std::string>& a) {
+    std::string error;
+    auto o = machine_math::ParseSimulateArgs(a, error);
+    if (!o) return Usage(error.c_str());
+    const auto par = machine_math::ComputePar();
+    const auto result = machine_math::Simulate(*o, &par);
+    std::fputs(machine_math::FormatSimulation(result, o->json).c_str(), stdout);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,5 +111,7 @@ int main(int argc, char** argv) {
     std::string cmd = args[0];
     args.erase(args.begin());
     if (cmd == "eval") return Eval(args);
+    if (cmd == "par") return Par(args);
+    if (cmd == "simulate") return Simulate(args);
     return Usage(("unknown command " + cmd).c_str());
 }

@@ -1,0 +1,148 @@
+#pragma once
+// The machine's mathematics, always through the game's own code: exact figures by walking
+// every path of the stop draws that Game::ChooseStop makes, and long simulated sessions
+// through Game::TakeBetAndDraw.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Random.h"
+
+class Game;
+
+namespace machine_math {
+
+// A Random that walks every sequence of draws a deterministic piece of code can make, depth
+// first: each run replays the prefix of the previous one and branches at its last open draw.
+// A draw from [lo, hi) has probability 1 / (hi - lo), so a path's probability is the product
+// over its draws. A draw with hi <= lo returns lo, as SeededRandom does, with probability 1.
+class EnumeratingRandom : public Random {
+public:
+    // Calls run() once per path and then visit(probability of that path).
+    template <class Run, class Visit>
+    void ForEachPath(Run&& run, Visit&& visit) {
+        path_.clear();
+        do {
+            depth_ = 0;
+            weight_ = 1;
+            run();
+            visit(weight_);
+        } while (Advance());
+    }
+    int32_t Range(int32_t lo, int32_t hi) override;
+    // Draws made so far in the current run.
+    size_t depth() const { return depth_; }
+    // Paths walked since construction.
+    int64_t paths() const { return paths_; }
+
+private:
+    struct Draw {
+        int32_t lo, hi, value;
+    };
+    bool Advance();
+    std::vector<Draw> path_;
+    size_t depth_ = 0;
+    double weight_ = 1;
+    int64_t paths_ = 0;
+};
+
+constexpr int kStops = 26;
+
+// Where each reel stops on one kind of spin: the left and middle reels on their own, the right
+// reel for each stop of the left one (its draw may look at the left reel's index).
+struct StopDistribution {
+    std::array<double, kStops> left{}, middle{};
+    std::array<std::array<double, kStops>, kStops> right{};  // [left index][right index]
+    int64_t paths = 0;                                       // draw paths walked
+    double P(int i0, int i1, int i2) const {
+        return left[static_cast<size_t>(i0)] * middle[static_cast<size_t>(i1)] *
+               right[static_cast<size_t>(i0)][static_cast<size_t>(i2)];
+    }
+};
+// Runs g.ChooseStop against an EnumeratingRandom (installed as the platform's random for the
+// duration). g must have its tables built.
+StopDistribution EnumerateStops(Game& g, bool lucky);
+
+// The kind of a spin's win: the smallest kind among its bet lines (1 three wilds, 2..5 three
+// of symbol 2..5 with wilds standing in, 6 any mixed pay), as the win title picks it; 0 none.
+int SpinKind(const Game& g);
+
+struct ParRow {
+    int bet = 0;
+    bool lucky = false;
+    double ev = 0;    // expected pay per spin, in credits
+    double rtp = 0;   // ev / bet
+    double hit = 0;   // P(pay > 0)
+    double sd = 0;    // standard deviation of the pay per spin
+    std::array<double, 7> kinds{};  // [1..6]: P(spin kind); [0] unused
+};
+// Every bet 1..9, ordinary then lucky, by exact enumeration; rows in that order.
+std::vector<ParRow> ComputePar();
+const ParRow* FindRow(const std::vector<ParRow>& rows, int bet, bool lucky);
+
+// ---- simulation ----
+constexpr int64_t kMaxSpins = 2'000'000'000;  // the game's spin counter is 32-bit
+constexpr double kSecondsPerSpin = 2.5;       // play time of one spin, for the bonus clock
+constexpr double kHourlyFirst = 10 * 60, kDailyFirst = 60 * 60;     // as a first launch sets them
+constexpr double kHourlyEvery = 60 * 60, kDailyEvery = 24 * 60 * 60;  // after each collection
+
+struct SimOptions {
+    int64_t spins = 0;
+    uint64_t seed = 1;
+    int bet = 9;
+    bool maxBet = false;
+    bool bonuses = false;
+    bool json = false;
+};
+
+struct Interval {
+    double lo = 0, hi = 0;
+    bool Contains(double x) const { return x >= lo && x <= hi; }
+};
+
+// Pay over bet of a set of spins, with the ratio estimator's normal-approximation interval.
+struct RtpStat {
+    int64_t n = 0, pay = 0, bet = 0, pay2 = 0, bet2 = 0, payBet = 0;
+    void Add(int64_t p, int64_t b) {
+        ++n;
+        pay += p;
+        bet += b;
+        pay2 += p * p;
+        bet2 += b * b;
+        payBet += p * b;
+    }
+    double Rtp() const;
+    Interval Ci(double z) const;
+};
+constexpr double kZ95 = 1.959963984540054, kZ99 = 2.5758293035489004;
+
+struct SimResult {
+    SimOptions options;
+    RtpStat all, ordinary, lucky;
+    int64_t hits = 0;
+    int64_t longestLosingStreak = 0;
+    int64_t ranOut = 0;  // times the credits could not cover the next bet
+    int64_t hourlyTaken = 0, dailyTaken = 0, bonusCredits = 0;
+    double playSeconds = 0, waitSeconds = 0;  // modelled clock (with --bonuses)
+    int64_t finalCredits = 0;
+    double wallSeconds = 0, spinsPerSecond = 0;
+    // Spins per [bet][0 ordinary, 1 lucky], and the pay par expects of that same mix.
+    std::array<std::array<int64_t, 2>, 10> mix{};
+    double parRtp = 0, parZ = 0;  // par's RTP for the mix; (pay - par pay) / par sd
+};
+// Plays opt.spins spins on a standalone game seeded with SeededRandom(opt.seed). Fills the par
+// comparison when `par` is given.
+SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par = nullptr);
+
+// ---- the command line of velmora-math ----
+struct ParOptions {
+    bool json = false;
+};
+std::optional<ParOptions> ParseParArgs(const std::vector<std::string>& args, std::string& error);
+std::optional<SimOptions> ParseSimulateArgs(const std::vector<std::string>& args, std::string& error);
+std::string FormatPar(const std::vector<ParRow>& rows, bool json);
+std::string FormatSimulation(const SimResult& r, bool json);
+
+}  // namespace machine_math
