@@ -385,10 +385,10 @@ def make_pattern():
     body.append(f'<path d="M0,64 L64,0 L128,64 L64,128Z" fill="none" stroke="{motif}" stroke-width="1.2" opacity=".16"/>')
     body.append(f'<path d="M0,58 L58,0 M70,0 L128,58 M128,70 L70,128 M58,128 L0,70" fill="none" stroke="{motif}" stroke-width=".8" opacity=".10"/>')
     # centre lotus
-    body.append(lotus(64, 64, 36, motif, .5, motif, 1.3, .3))
+    body.append(lotus(64, 64, 36, motif, .4, motif, 1.3, .3))
     # corner ankhs (four copies, so the tile wraps)
     for (x, y) in [(0, 0), (W, 0), (0, W), (W, W)]:
-        body.append(ankh(x, y, 26, motif, .45, motif, 1.2, .3))
+        body.append(ankh(x, y, 26, motif, .36, motif, 1.2, .3))
     # edge dots
     for (x, y) in [(64, 0), (64, W), (0, 64), (W, 64)]:
         body.append(f'<circle cx="{x}" cy="{y}" r="3" fill="{motif}" opacity=".22"/>')
@@ -477,8 +477,8 @@ def make_reel_cover():
     W, H = 204, 256
     hx, hy, hw, hh = 14, 14, 176, 228
     hole = rrect_path(hx, hy, hw, hh, 6)
-    defs = (lin("shTop", [(0, "#000", .62), (.45, "#000", .25), (1, "#000", 0)]) +
-            lin("shBot", [(0, "#000", 0), (.55, "#000", .25), (1, "#000", .62)]) +
+    defs = (lin("shTop", [(0, "#000", .55), (.35, "#000", .2), (1, "#000", 0)]) +
+            lin("shBot", [(0, "#000", 0), (.65, "#000", .2), (1, "#000", .55)]) +
             lin("gleam", [(0, "#fff", 0), (.5, "#fff", .09), (1, "#fff", 0)], x2=1, y2=0))
     b = [f'<path fill-rule="evenodd" d="{rrect_path(0, 0, W, H, 16)} {hole}" fill="#2a1a04"/>',
          f'<path fill-rule="evenodd" d="{rrect_path(1.5, 1.5, W - 3, H - 3, 14.5)} {hole}" fill="url(#gold)"/>',
@@ -488,8 +488,8 @@ def make_reel_cover():
          f'<path d="{rrect_path(hx - 1, hy - 1, hw + 2, hh + 2, 7)}" fill="none" stroke="#2a1a04" stroke-width="2"/>',
          f'<clipPath id="hole"><path d="{hole}"/></clipPath>',
          '<g clip-path="url(#hole)">',
-         f'<rect x="{hx}" y="{hy}" width="{hw}" height="36" fill="url(#shTop)"/>',
-         f'<rect x="{hx}" y="{hy + hh - 36}" width="{hw}" height="36" fill="url(#shBot)"/>',
+         f'<rect x="{hx}" y="{hy}" width="{hw}" height="30" fill="url(#shTop)"/>',
+         f'<rect x="{hx}" y="{hy + hh - 30}" width="{hw}" height="30" fill="url(#shBot)"/>',
          f'<path d="{rrect_path(hx - 4, hy - 4, hw + 8, hh + 8, 9)}" fill="none" stroke="#000" stroke-width="7" opacity=".55" filter="url(#blur2)"/>',
          f'<path d="M{hx + 18},{hy} L{hx + 44},{hy} L{hx + 20},{hy + hh} L{hx - 6},{hy + hh}Z" fill="url(#gleam)"/>',
          '</g>']
@@ -564,7 +564,7 @@ def symbol(n):
         g += f'<path d="{seven}" fill="url(#gold)" stroke="url(#gold)" stroke-width="7"/>'
         g += f'<path d="{seven}" fill="#5a1a08" stroke="#5a1a08" stroke-width="1.6"/>'
         g += f'<path d="{seven}" fill="url(#sevenRed)"/>'
-        g += f'<path d="{seven}" fill="url(#glossText)"/>'
+        g += f'<path d="{seven}" fill="url(#glossSeven)"/>'
         g += '<path d="M-24,-24.5 L24,-24.5" stroke="#fff" stroke-width="1.2" opacity=".55" stroke-linecap="round"/>'
         g += '</g>'
         return g
@@ -577,7 +577,8 @@ def symbol(n):
 
 
 SYM_DEFS = (MASK_DEFS + GLOSS_TEXT + ON_FILTER + ON_FAINT +
-            lin("sevenRed", [(0, "#ff8a66"), (.4, "#e0402a"), (.75, "#a3200f"), (1, "#6e1208")]) +
+            lin("glossSeven", [(0, "#ffffff", .35), (.45, "#ffffff", .05), (.5, "#ffffff", 0), (1, "#ffffff", 0)]) +
+            lin("sevenRed", [(0, "#f86a48"), (.4, "#d8321e"), (.75, "#a01c0c"), (1, "#6e1208")]) +
             lin("goldBar", [(0, "#fff0a8"), (.5, "#e8c25a"), (1, "#b8862a")]))
 
 
@@ -597,6 +598,10 @@ LINES = {1: "MMM", 2: "TTT", 3: "BBB", 4: "TMB", 5: "BMT", 6: "MTM", 7: "MBM", 8
 LINE_COL = {1: "#ffd23c", 2: "#ff4a3a", 3: "#2ee6d6", 4: "#7ee04a", 5: "#ff5ad0", 6: "#ff9a2a",
             7: "#4ab2ff", 8: "#b884ff", 9: "#f4f4f4"}
 ROW_Y = {"T": 45, "M": 120, "B": 195}
+# Vertical offsets of the (left, right) badges from their row, so that the
+# nine badges on each side never sit on each other.
+BADGE_OFFSET = {1: (0, 0), 2: (0, 0), 3: (0, 0), 4: (24, -24), 5: (-24, 24), 6: (-24, -24), 7: (24, 24),
+                8: (24, 24), 9: (-24, -24)}
 REEL_X = (118, 310, 502)
 
 
@@ -605,16 +610,7 @@ def make_lines():
     for n, rows in LINES.items():
         col = LINE_COL[n]
         pts = [(x, ROW_Y[r]) for x, r in zip(REEL_X, rows)]
-        offs = []
-        for end in (0, 1):
-            here = rows[0] if end == 0 else rows[2]
-            if rows[0] == rows[1] == rows[2]:
-                offs.append(0)
-            elif rows[1] != here:
-                offs.append(26 if "TMB".index(rows[1]) > "TMB".index(here) else -26)
-            else:
-                # M T M / M B M style: head towards the middle reel's row
-                offs.append(-26 if rows == "MTM" else 26)
+        offs = BADGE_OFFSET[n]
         ly, ry = pts[0][1] + offs[0], pts[2][1] + offs[1]
         if offs[0] == 0:
             path_pts = [(13, ly)] + pts
@@ -631,13 +627,13 @@ def make_lines():
              f'<path d="{d}" fill="none" stroke="{col}" stroke-width="5.5" stroke-linejoin="round" stroke-linecap="round"/>',
              f'<path d="{d}" fill="none" stroke="{lite}" stroke-width="1.6" stroke-linejoin="round" stroke-linecap="round" opacity=".9"/>']
         for (x, y) in [(13, ly), (W - 13, ry)]:
-            b.append(f'<circle cx="{x}" cy="{y}" r="12.5" fill="#120a02" filter="url(#ds)"/>')
-            b.append(f'<circle cx="{x}" cy="{y}" r="11.5" fill="url(#gold)"/>')
-            b.append(f'<circle cx="{x}" cy="{y}" r="9" fill="{mix(col, "#000000", .25)}"/>')
-            b.append(f'<circle cx="{x}" cy="{y}" r="8.2" fill="{col}"/>')
-            b.append(f'<ellipse cx="{x}" cy="{y - 4}" rx="6.5" ry="3.6" fill="#fff" opacity=".35"/>')
-            b.append(text(x, y + 5, str(n), 14.5, "#120a02", ' stroke="#fff" stroke-width="2.4" stroke-linejoin="round" opacity=".85"'))
-            b.append(text(x, y + 5, str(n), 14.5, "#120a02"))
+            b.append(f'<circle cx="{x}" cy="{y}" r="11.5" fill="#120a02" filter="url(#ds)"/>')
+            b.append(f'<circle cx="{x}" cy="{y}" r="10.6" fill="url(#gold)"/>')
+            b.append(f'<circle cx="{x}" cy="{y}" r="8.4" fill="{mix(col, "#000000", .25)}"/>')
+            b.append(f'<circle cx="{x}" cy="{y}" r="7.7" fill="{col}"/>')
+            b.append(f'<ellipse cx="{x}" cy="{y - 3.6}" rx="6" ry="3.3" fill="#fff" opacity=".35"/>')
+            b.append(text(x, y + 4.8, str(n), 13.5, "#120a02", ' stroke="#fff" stroke-width="2.2" stroke-linejoin="round" opacity=".85"'))
+            b.append(text(x, y + 4.8, str(n), 13.5, "#120a02"))
         svg(f"line_{n}", W, H, "".join(b))
 
 
