@@ -25,7 +25,9 @@ int32_t EnumeratingRandom::Range(int32_t lo, int32_t hi) {
     } else {
         path_.push_back(Draw{lo, hi, lo});
     }
-    weight_ /= static_cast<double>(static_cast<int64_t>(hi) - lo);
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo);
+    if (denominator_ > UINT64_MAX / span) throw std::overflow_error("EnumeratingRandom: path too improbable");
+    denominator_ *= span;
     return path_[depth_++].value;
 }
 
@@ -57,22 +59,52 @@ private:
 };
 }  // namespace
 
+namespace {
+// The distribution of one stop: paths counted exactly per probability, summed at the end.
+class StopCounter {
+public:
+    void Add(int32_t index, uint64_t denominator) {
+        if (index < 0 || index >= kStops) throw std::logic_error("a stop index outside the strip");
+        auto& counts = counts_[static_cast<size_t>(index)];
+        for (auto& c : counts)
+            if (c.denominator == denominator) {
+                ++c.n;
+                return;
+            }
+        counts.push_back({denominator, 1});
+    }
+    void Into(std::array<double, kStops>& out) const {
+        for (size_t i = 0; i < counts_.size(); ++i)
+            for (const auto& c : counts_[i]) out[i] += static_cast<double>(c.n) / static_cast<double>(c.denominator);
+    }
+
+private:
+    struct Count {
+        uint64_t denominator;
+        uint64_t n;
+    };
+    std::array<std::vector<Count>, kStops> counts_;
+};
+}  // namespace
+
 StopDistribution EnumerateStops(Game& g, bool lucky) {
     StopDistribution d;
     EnumeratingRandom e;
     Platform p = Ctx();
     p.random = &e;
     PlatformScope scope(&p);
-    int32_t index = 0;
-    auto into = [&index](std::array<double, kStops>& out) {
-        return [&out, &index](double w) { out[static_cast<size_t>(index)] += w; };
+    auto walk = [&](int32_t reel, std::array<double, kStops>& out) {
+        StopCounter counter;
+        int32_t index = 0;
+        e.ForEachPath([&] { index = g.ChooseStop(reel, lucky); }, [&](double) { counter.Add(index, e.denominator()); });
+        counter.Into(out);
     };
-    e.ForEachPath([&] { index = g.ChooseStop(0, lucky); }, into(d.left));
-    e.ForEachPath([&] { index = g.ChooseStop(1, lucky); }, into(d.middle));
+    walk(0, d.left);
+    walk(1, d.middle);
     const int32_t keep = g._reelIndex[0];
     for (int i0 = 0; i0 < kStops; ++i0) {
         g._reelIndex[0] = i0;
-        e.ForEachPath([&] { index = g.ChooseStop(2, lucky); }, into(d.right[static_cast<size_t>(i0)]));
+        walk(2, d.right[static_cast<size_t>(i0)]);
     }
     g._reelIndex[0] = keep;
     d.paths = e.paths();
@@ -178,6 +210,7 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         if (g._credit < need) {
             ++r.ranOut;
             if (!opt.bonuses) {
+                r.resetCredits += Game::CREDITS - g._credit;
                 g._credit = Game::CREDITS;
             } else {
                 // Broke: collect whatever is due; with nothing due, wait for the next one.

@@ -16,22 +16,24 @@ namespace machine_math {
 
 // A Random that walks every sequence of draws a deterministic piece of code can make, depth
 // first: each run replays the prefix of the previous one and branches at its last open draw.
-// A draw from [lo, hi) has probability 1 / (hi - lo), so a path's probability is the product
-// over its draws. A draw with hi <= lo returns lo, as SeededRandom does, with probability 1.
+// A draw from [lo, hi) has probability 1 / (hi - lo), so a path's probability is 1 / the
+// product of its spans. A draw with hi <= lo returns lo, as SeededRandom does, with probability 1.
 class EnumeratingRandom : public Random {
 public:
-    // Calls run() once per path and then visit(probability of that path).
+    // Calls run() once per path and then visit(probability of that path); denominator() is then
+    // that probability's exact reciprocal.
     template <class Run, class Visit>
     void ForEachPath(Run&& run, Visit&& visit) {
         path_.clear();
         do {
             depth_ = 0;
-            weight_ = 1;
+            denominator_ = 1;
             run();
-            visit(weight_);
+            visit(1.0 / static_cast<double>(denominator_));
         } while (Advance());
     }
     int32_t Range(int32_t lo, int32_t hi) override;
+    uint64_t denominator() const { return denominator_; }
     // Draws made so far in the current run.
     size_t depth() const { return depth_; }
     // Paths walked since construction.
@@ -44,7 +46,7 @@ private:
     bool Advance();
     std::vector<Draw> path_;
     size_t depth_ = 0;
-    double weight_ = 1;
+    uint64_t denominator_ = 1;
     int64_t paths_ = 0;
 };
 
@@ -124,6 +126,7 @@ struct SimResult {
     int64_t hits = 0;
     int64_t longestLosingStreak = 0;
     int64_t ranOut = 0;  // times the credits could not cover the next bet
+    int64_t resetCredits = 0;  // without bonuses: credits added setting them back to 700
     int64_t hourlyTaken = 0, dailyTaken = 0, bonusCredits = 0;
     double playSeconds = 0, waitSeconds = 0;  // modelled clock (with --bonuses)
     int64_t finalCredits = 0;

@@ -62,5 +62,26 @@ for a in "26 0 0 9" "0 0 0 10" "0 0 0 0" "-1 0 0 9" "a 0 0 9" "0 0 9"; do
     check "eval refuses $a" 2 "$(code "$MATH" eval $a)"
 done
 
+# The exact pay table and simulated sessions.
+par=$("$MATH" par --json)
+check "par json" "18 ok" "$($PY -c '
+import json, sys
+rows = json.loads(sys.argv[1])["rows"]
+ok = all(abs(r["hit"] - sum(r["kinds"].values())) < 1e-9 and abs(r["rtp"] * r["bet"] - r["ev"]) < 1e-9 for r in rows)
+ok = ok and sorted((r["bet"], r["spin"]) for r in rows) == sorted((b, s) for b in range(1, 10) for s in ("ordinary", "lucky"))
+print(len(rows), "ok" if ok else "bad")' "$par")"
+check "par refuses an argument" 2 "$(code "$MATH" par --spins 5)"
+sim=$("$MATH" simulate --spins 20000 --seed 7 --max-bet --bonuses --json)
+check "simulate json" "20000 max True" "$($PY -c '
+import json, sys
+d = json.loads(sys.argv[1])
+print(d["spins"], d["bet"], d["ordinary"]["spins"] + d["lucky"]["spins"] == d["spins"] and d["ci99"][0] <= d["rtp"] <= d["ci99"][1])' "$sim")"
+untimed() { sed 's/, "seconds".*//'; }
+check "simulate repeats with its seed" "$(echo "$sim" | untimed)" \
+    "$("$MATH" simulate --spins 20000 --seed 7 --max-bet --bonuses --json | untimed)"
+for a in "" "--spins" "--spins 0" "--spins ten" "--spins 5 --bet 10" "--spins 5 --bet 2 --max-bet" "--spins 5 --seed -3" "--spins 5 --turbo"; do
+    check "simulate refuses [$a]" 2 "$(code "$MATH" simulate $a)"
+done
+
 [ $fails -eq 0 ] && echo "tools: all checks passed"
 exit $((fails > 0))
