@@ -58,7 +58,9 @@ std::string AppUsage() {
          "  --script FILE          play a scripted session\n"
          "  --seed N               seed the game's draws\n"
          "  --data-dir DIR         where the save lives\n"
-         "  --verbose              echo the debug log\n";
+         "  --verbose              echo the debug log\n"
+         "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
+         "  --real-time            headless: run at the wall clock's pace instead of flat out\n";
     return s;
 }
 
@@ -114,6 +116,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.headless = true;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--draw-every-frame") {
+            o.drawEveryFrame = true;
+        } else if (a == "--real-time") {
+            o.realTime = true;
         } else if (a == "--device") {
             if (!value(v)) return std::nullopt;
             const Device* d = FindDevice(v);

@@ -31,6 +31,8 @@ struct AppOptions {
     std::optional<uint64_t> seed;
     std::string assetsDir;
     bool verbose = false;
+    bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
+    bool realTime = false;        // headless: pace frames to the wall clock
 };
 
 // Parses the command line; on error returns nullopt with `error` set (usage problems).

@@ -101,6 +101,13 @@ Session::Session(const AppOptions& options) : opt_(options) {
 }
 
 Session::~Session() {
+    if (window_ && window_->ok() && opt_.verbose) {
+        const auto& st = window_->renderer().stats();
+        std::fprintf(stderr, "frames drawn %llu: %llu partly, %llu unchanged; textures %llu, runs %llu, layouts %llu\n",
+                     static_cast<unsigned long long>(st.frames), static_cast<unsigned long long>(st.partialFrames),
+                     static_cast<unsigned long long>(st.skippedFrames), static_cast<unsigned long long>(st.spriteTextures),
+                     static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
+    }
     if (store_) store_->Flush();
     game_ = nullptr;
     if (tasks_) tasks_->CancelAll();
@@ -128,7 +135,7 @@ void Session::Draw(bool force) {
     BuildDrawList(*scene_, list_);
     listVersion_ = version;
     window_->renderer().Render(list_);
-    window_->Present();
+    if (!opt_.headless) window_->Present();  // a headless frame is only read back
     drawnVersion_ = version;
     ++drawn_;
 }
@@ -160,7 +167,8 @@ void Session::Pointer(bool down, float px, float py) {
 
 void Session::Frame(float dt) {
     StepFrame(platform_, dt);
-    Draw(false);
+    // Nobody looks at a headless screen: it is drawn for the first frame and for screenshots.
+    if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) Draw(false);
 }
 
 void Session::Pause(bool paused) {
@@ -276,7 +284,7 @@ int Session::RunLoop() {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     int frames = 0;
-    const bool fast = opt_.headless;
+    const bool fast = opt_.headless && !opt_.realTime;
     while (!quit_) {
         WindowEvent e;
         while (window_->Poll(e)) {

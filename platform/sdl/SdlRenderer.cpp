@@ -31,6 +31,90 @@ size_t SdlRenderer::RunHash::Hash(TTF_Font* f, std::string_view t) {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
     clips_.reserve(16);
+    drawn_.reserve(256);
+    drawing_.reserve(256);
+    SDL_RendererInfo info;
+    // Only a software target is sure to keep last frame's pixels; a GPU one redraws everything.
+    partial_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+               SDL_GetRenderTarget(renderer_) == nullptr;
+}
+
+void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
+    out.clear();
+    std::vector<SDL_Rect>& stack = clips_;
+    stack.clear();
+    for (const DrawCmd& cmd : list.cmds) {
+        SDL_Rect r = ToPixels(cmd.rect);
+        if (cmd.kind == DrawCmd::Kind::ClipPush) {
+            SDL_Rect inner{0, 0, 0, 0};
+            if (!stack.empty()) r = SDL_IntersectRect(&r, &stack.back(), &inner) ? inner : SDL_Rect{0, 0, 0, 0};
+            stack.push_back(r);
+            continue;
+        }
+        if (cmd.kind == DrawCmd::Kind::ClipPop) {
+            if (!stack.empty()) stack.pop_back();
+            continue;
+        }
+        if (cmd.kind == DrawCmd::Kind::Text) {
+            r.x -= 4; r.y -= 4; r.w += 8; r.h += 8;  // outlines and glyphs may reach past the box
+        }
+        // Hidden commands stay in the record (with no area), so scrolling under a mask keeps the
+        // list's shape and only the visible change counts.
+        SDL_Rect vis{0, 0, 0, 0};
+        if (stack.empty()) vis = r;
+        else if (!SDL_IntersectRect(&r, &stack.back(), &vis)) vis = {0, 0, 0, 0};
+        auto b = [](float v) { return static_cast<uint64_t>(ToByte(v)); };
+        uint64_t look = b(cmd.color.r) | b(cmd.color.g) << 8 | b(cmd.color.b) << 16 | b(cmd.color.a) << 24;
+        const void* what = cmd.sprite;
+        if (cmd.kind == DrawCmd::Kind::Text) {
+            what = cmd.text;
+            look ^= std::hash<std::string>()(cmd.text->text()) * 31 + static_cast<uint64_t>(cmd.text->fontSize());
+            if (cmd.outline) look ^= (b(cmd.outlineColor.a) << 40) | (b(cmd.outlineColor.r) << 48);
+        }
+        out.push_back({cmd.kind, vis, what, look});
+    }
+    stack.clear();
+}
+
+bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
+    // The areas holding everything that moved, appeared, vanished or changed its look: a few
+    // rects, so a pulsing button far from the spinning reels does not drag the whole screen in.
+    damage.clear();
+    auto area = [](const SDL_Rect& r) { return static_cast<int64_t>(r.w) * r.h; };
+    auto add = [&](SDL_Rect r) {
+        if (r.w <= 0 || r.h <= 0) return;
+        for (;;) {
+            bool merged = false;
+            for (size_t i = 0; i < damage.size(); ++i) {
+                SDL_Rect u;
+                SDL_UnionRect(&damage[i], &r, &u);
+                // Join rects that overlap or would cost little more as one.
+                if (SDL_HasIntersection(&damage[i], &r) || area(u) <= (area(damage[i]) + area(r)) * 5 / 4) {
+                    r = u;
+                    damage.erase(damage.begin() + static_cast<ptrdiff_t>(i));
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged) break;
+        }
+        if (damage.size() == damage.capacity()) {  // full: fold into the first
+            SDL_UnionRect(&damage[0], &r, &damage[0]);
+            return;
+        }
+        damage.push_back(r);
+    };
+    if (drawn_.size() != drawing_.size()) return false;
+    for (size_t i = 0; i < drawing_.size(); ++i) {
+        const Drawn& a = drawn_[i];
+        const Drawn& b = drawing_[i];
+        if (a.kind != b.kind || a.what != b.what) return false;  // the scene's shape changed
+        if (a.look != b.look || !SDL_RectEquals(&a.rect, &b.rect)) {
+            add(a.rect);
+            add(b.rect);
+        }
+    }
+    return true;
 }
 
 SdlRenderer::~SdlRenderer() { ClearCaches(); }
@@ -40,6 +124,9 @@ void SdlRenderer::ClearCaches() {
         if (s.tex) SDL_DestroyTexture(s.tex);
     for (auto& [k, r] : runs_)
         if (r.tex) SDL_DestroyTexture(r.tex);
+    for (auto& [k, b] : baked_)
+        if (b.tex) SDL_DestroyTexture(b.tex);
+    baked_.clear();
     sprites_.clear();
     runs_.clear();
     layouts_.clear();
@@ -239,6 +326,9 @@ void SdlRenderer::DrawTextPass(const TextLayout& layout, float left, float top, 
 }
 
 void SdlRenderer::DrawText(const DrawCmd& cmd) {
+    SDL_Rect box = ToPixels(cmd.rect);
+    box.x -= 4; box.y -= 4; box.w += 8; box.h += 8;
+    if (!Visible(box)) return;
     const float ppu = view_.PixelsPerUnit();
     const TextLayout& layout = LayoutFor(cmd, ppu);
     float left = view_.ToPixelX(cmd.rect.cx - cmd.rect.w * 0.5f);
@@ -252,13 +342,156 @@ void SdlRenderer::DrawText(const DrawCmd& cmd) {
     if (cmd.color.a > 0) DrawTextPass(layout, left, top, cmd.color, true);
 }
 
+bool SdlRenderer::Visible(const SDL_Rect& r) const {
+    if (r.w <= 0 || r.h <= 0) return false;
+    if (r.x >= view_.pixelWidth || r.y >= view_.pixelHeight || r.x + r.w <= 0 || r.y + r.h <= 0) return false;
+    return clips_.empty() || SDL_HasIntersection(&r, &clips_.back());
+}
+
+SDL_Surface* SdlRenderer::Compose(const DrawCmd& cmd, int w, int h) {
+    const Sprite& sp = *cmd.sprite;
+    SDL_Surface* src = sp.surface;
+    if (!src || src->format->format != SDL_PIXELFORMAT_RGBA32) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return nullptr;
+    auto stretch = [&](SDL_Rect a, SDL_Rect b) {
+        if (a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0) SDL_SoftStretchLinear(src, &a, out, &b);
+    };
+    if (cmd.kind == DrawCmd::Kind::Sliced) {
+        // The borders keep their size on screen (shrunk together when the rect is smaller).
+        const float ppu = view_.PixelsPerUnit();
+        int L = std::clamp(Round(sp.border.left), 0, sp.width), R = std::clamp(Round(sp.border.right), 0, sp.width - L);
+        int T = std::clamp(Round(sp.border.top), 0, sp.height), B = std::clamp(Round(sp.border.bottom), 0, sp.height - T);
+        float kx = std::fabs(cmd.scale.x) * ppu, ky = std::fabs(cmd.scale.y) * ppu;
+        float dl = L * kx, dr = R * kx, dt = T * ky, db = B * ky;
+        if (dl + dr > w && dl + dr > 0) { float f = w / (dl + dr); dl *= f; dr *= f; }
+        if (dt + db > h && dt + db > 0) { float f = h / (dt + db); dt *= f; db *= f; }
+        const int sx[4] = {0, L, sp.width - R, sp.width};
+        const int sy[4] = {0, T, sp.height - B, sp.height};
+        const int dx[4] = {0, Round(dl), w - Round(dr), w};
+        const int dy[4] = {0, Round(dt), h - Round(db), h};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                stretch({sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
+                        {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]});
+    } else if (cmd.kind == DrawCmd::Kind::Tiled) {
+        const float ppu = view_.PixelsPerUnit();
+        int tw = std::max(1, Round(sp.width * std::fabs(cmd.scale.x) * ppu));
+        int th = std::max(1, Round(sp.height * std::fabs(cmd.scale.y) * ppu));
+        SDL_Surface* tile = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32);
+        if (tile) {
+            SDL_SoftStretchLinear(src, nullptr, tile, nullptr);
+            SDL_SetSurfaceBlendMode(tile, SDL_BLENDMODE_NONE);
+            // From the bottom-left corner, right and up.
+            for (int y = h - th; y > -th; y -= th)
+                for (int x = 0; x < w; x += tw) {
+                    SDL_Rect d{x, y, tw, th};
+                    SDL_BlitSurface(tile, nullptr, out, &d);
+                }
+            SDL_FreeSurface(tile);
+        }
+    } else {
+        stretch({0, 0, sp.width, sp.height}, {0, 0, w, h});
+    }
+    return out;
+}
+
+SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted) {
+    const Sprite& sp = *cmd.sprite;
+    // Blending a large picture through a colour or alpha modulation takes the software renderer's
+    // slow path: large pictures carry their colour in the texture instead, in 32 steps a channel.
+    const bool large = static_cast<int64_t>(dst.w) * dst.h >= 32768;
+    auto q = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 31.0f)); };
+    const uint32_t tint = large ? (q(cmd.color.r) << 15 | q(cmd.color.g) << 10 | q(cmd.color.b) << 5 | q(cmd.color.a)) : 0xFFFFFu;
+    tinted = large;
+    if (!large && cmd.kind == DrawCmd::Kind::Simple && dst.w == sp.width && dst.h == sp.height) return SpriteTexture(sp);
+    BakeKey key{sp.id, static_cast<int>(cmd.kind), dst.w, dst.h, tint};
+    if (auto it = baked_.find(key); it != baked_.end()) {
+        it->second.used = stats_.frames;
+        return it->second.tex;
+    }
+    if (dst.w > 8192 || dst.h > 8192) return nullptr;
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* surf = Compose(cmd, dst.w, dst.h)) {
+        bool opaque = true;
+        auto* px = static_cast<uint8_t*>(surf->pixels);
+        const uint32_t m[4] = {tint >> 15 & 31, tint >> 10 & 31, tint >> 5 & 31, tint & 31};
+        for (int y = 0; y < surf->h; ++y) {
+            uint8_t* row = px + static_cast<ptrdiff_t>(y) * surf->pitch;
+            for (int x = 0; x < surf->w; ++x) {
+                uint8_t* p = row + 4 * x;  // R, G, B, A
+                if (large && tint != 0xFFFFFu)
+                    for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>((p[c] * m[c] + 15) / 31);
+                opaque = opaque && p[3] == 255;
+            }
+        }
+        tex = SDL_CreateTextureFromSurface(renderer_, surf);
+        SDL_FreeSurface(surf);
+        // A fully opaque picture is copied, not blended.
+        if (tex) SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
+    baked_.emplace(key, SpriteTex{tex, stats_.frames});
+    ++stats_.spriteTextures;
+    return tex;
+}
+
+void SdlRenderer::DrawImage(const DrawCmd& cmd) {
+    SDL_Rect r = ToPixels(cmd.rect);
+    if (!Visible(r) || cmd.color.a <= 0) return;
+    bool tinted = false;
+    SDL_Texture* tex = Baked(cmd, r, tinted);
+    if (!tex) {  // a picture in another pixel format: let the renderer scale it
+        if (cmd.kind == DrawCmd::Kind::Sliced) DrawSliced(cmd);
+        else if (cmd.kind == DrawCmd::Kind::Tiled) DrawTiled(cmd);
+        else DrawSimple(cmd);
+        return;
+    }
+    Modulate(tex, tinted ? Color(1, 1, 1, 1) : cmd.color);
+    int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    if (flip) SDL_RenderCopyEx(renderer_, tex, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else SDL_RenderCopy(renderer_, tex, nullptr, &r);
+}
+
 void SdlRenderer::Render(const DrawList& list) {
     ++stats_.frames;
     view_ = list.view;
     clips_.clear();
     SetClip(nullptr);
+    bool full = true;
+    if (partial_) {
+        Record(list, drawing_);
+        const bool sameView = drawnView_.pixelWidth == list.view.pixelWidth &&
+                              drawnView_.pixelHeight == list.view.pixelHeight && drawnView_.halfHeight == list.view.halfHeight;
+        full = !(sameView && stats_.frames > 1 && Damage(damage_));
+        drawn_.swap(drawing_);
+        drawnView_ = list.view;
+    }
     SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
-    SDL_RenderClear(renderer_);
+    if (full) {
+        SDL_RenderClear(renderer_);
+        DrawPass(list, nullptr);
+    } else if (damage_.empty()) {
+        ++stats_.skippedFrames;  // the pixels on screen are already right
+    } else {
+        ++stats_.partialFrames;
+        for (const SDL_Rect& d : damage_) {
+            // Clear only the damaged area, then draw what touches it.
+            SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderSetClipRect(renderer_, &d);
+            SDL_RenderFillRect(renderer_, &d);
+            DrawPass(list, &d);
+        }
+    }
+    SetClip(nullptr);
+    if (stats_.frames % kEvictEvery == 0) Evict();
+}
+
+void SdlRenderer::DrawPass(const DrawList& list, const SDL_Rect* area) {
+    clips_.clear();
+    if (area) clips_.push_back(*area);
+    SetClip(area);
+    const size_t base = clips_.size();
     for (const DrawCmd& cmd : list.cmds) {
         switch (cmd.kind) {
             case DrawCmd::Kind::ClipPush: {
@@ -269,7 +502,7 @@ void SdlRenderer::Render(const DrawList& list) {
                 continue;
             }
             case DrawCmd::Kind::ClipPop:
-                if (!clips_.empty()) clips_.pop_back();
+                if (clips_.size() > base) clips_.pop_back();
                 SetClip(clips_.empty() ? nullptr : &clips_.back());
                 continue;
             default:
@@ -279,13 +512,9 @@ void SdlRenderer::Render(const DrawList& list) {
         switch (cmd.kind) {
             case DrawCmd::Kind::Rect: DrawRect(cmd); break;
             case DrawCmd::Kind::Simple:
-                if (cmd.sprite) DrawSimple(cmd);
-                break;
             case DrawCmd::Kind::Sliced:
-                if (cmd.sprite) DrawSliced(cmd);
-                break;
             case DrawCmd::Kind::Tiled:
-                if (cmd.sprite) DrawTiled(cmd);
+                if (cmd.sprite) DrawImage(cmd);
                 break;
             case DrawCmd::Kind::Text:
                 if (cmd.text) DrawText(cmd);
@@ -293,8 +522,6 @@ void SdlRenderer::Render(const DrawList& list) {
             default: break;
         }
     }
-    SetClip(nullptr);
-    if (stats_.frames % kEvictEvery == 0) Evict();
 }
 
 void SdlRenderer::Evict() {
@@ -304,6 +531,12 @@ void SdlRenderer::Evict() {
         if (!stale(it->second.used)) { ++it; continue; }
         if (it->second.tex) SDL_DestroyTexture(it->second.tex);
         it = sprites_.erase(it);
+    }
+    for (auto it = baked_.begin(); it != baked_.end();) {
+        // Sizes of a passing animation are dropped sooner than pictures.
+        if (it->second.used + kEvictEvery / 2 >= now) { ++it; continue; }
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        it = baked_.erase(it);
     }
     for (auto it = runs_.begin(); it != runs_.end();) {
         if (!stale(it->second.used)) { ++it; continue; }

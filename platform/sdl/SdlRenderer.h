@@ -37,6 +37,8 @@ public:
         uint64_t spriteTextures = 0;  // textures made from pictures
         uint64_t runTextures = 0;     // text runs rasterised
         uint64_t layouts = 0;         // text layouts computed
+        uint64_t partialFrames = 0;   // frames that redrew only their changed area
+        uint64_t skippedFrames = 0;   // frames with nothing changed on screen
     };
     const Stats& stats() const { return stats_; }
     // The layout the last frame used for `text`, or nullptr.
@@ -84,6 +86,40 @@ private:
         uint64_t used = 0;
     };
 
+    // A picture drawn at a pixel size other than its own is composed once at that size (scaled,
+    // sliced or tiled) and then copied 1:1, which the software renderer does many times faster.
+    struct BakeKey {
+        uint32_t sprite;
+        int kind, w, h;
+        uint32_t tint;  // colour baked into large pictures (5 bits a channel), else all ones
+        bool operator==(const BakeKey&) const = default;
+    };
+    struct BakeHash {
+        size_t operator()(const BakeKey& k) const {
+            return (static_cast<size_t>(k.sprite) * 0x9E3779B97F4A7C15ull) ^ (static_cast<size_t>(k.kind) << 56) ^
+                   (static_cast<size_t>(k.w) << 28) ^ static_cast<size_t>(k.h) ^ (static_cast<size_t>(k.tint) << 13);
+        }
+    };
+    // Returns the texture and whether the command's colour is already in it.
+    SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted);
+    SDL_Surface* Compose(const DrawCmd& cmd, int w, int h);
+    void DrawImage(const DrawCmd& cmd);
+    bool Visible(const SDL_Rect& r) const;
+    // What each command of the last frame covered, to redraw only what changed.
+    struct Drawn {
+        DrawCmd::Kind kind;
+        SDL_Rect rect;   // on screen, clipped
+        const void* what;
+        uint64_t look;   // colour, picture and text content
+    };
+    void Record(const DrawList& list, std::vector<Drawn>& out);
+    bool Damage(std::vector<SDL_Rect>& damage);
+    void DrawPass(const DrawList& list, const SDL_Rect* area);
+    std::vector<SDL_Rect> damage_ = std::vector<SDL_Rect>(4);
+    std::vector<Drawn> drawn_, drawing_;
+    View drawnView_;
+    bool partial_ = false;  // the target keeps its pixels between frames (software renderer)
+    uint64_t partialFrames_ = 0;
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     const RunTex* Run(TTF_Font* font, std::string_view text);
     const TextLayout& LayoutFor(const DrawCmd& cmd, float ppu);
@@ -100,6 +136,7 @@ private:
     SDL_Renderer* renderer_;
     View view_;
     std::unordered_map<uint32_t, SpriteTex> sprites_;
+    std::unordered_map<BakeKey, SpriteTex, BakeHash> baked_;
     std::unordered_map<RunKey, RunTex, RunHash, RunEq> runs_;
     std::unordered_map<const Text*, LayoutEntry> layouts_;
     std::vector<SDL_Rect> clips_;  // pixel clip rects pushed by masks
