@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The game program end to end: device screenshots, a scripted session, and its failures.
+set -u
+GAME=$1
+PREFS=$2
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+fails=0
+check() {
+    if [ "$2" != "$3" ]; then
+        echo "FAIL $1: expected [$2] got [$3]"
+        fails=$((fails + 1))
+    fi
+}
+pngsize() { python3 -c 'import struct,sys; b=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", b[16:24]))' "$1"; }
+
+# Every device preset gives a screenshot of exactly its pixel size.
+for d in reference:640x1136 phone:1080x1920 notch:1125x2436 wide:1080x1600; do
+    name=${d%%:*}
+    "$GAME" --headless --device "$name" --frames 2 --screenshot "$DIR/$name.png" --data-dir "$DIR/data-$name"
+    check "screenshot $name" "${d#*:}" "$(pngsize "$DIR/$name.png")"
+done
+"$GAME" --headless --screen 720x1280 --safe-area 0,40,720,1200 --dpi 300 --frames 1 --screenshot "$DIR/custom.png" --data-dir "$DIR/data-c"
+check "custom screen" 720x1280 "$(pngsize "$DIR/custom.png")"
+
+# Wrong usage: a clear message and exit code 2.
+for args in "--device toaster" "--screen 12" "--frames 0" "--safe-area 0,0,700,1136" "--bogus" "--seed"; do
+    "$GAME" --headless $args >/dev/null 2>&1
+    check "usage $args" 2 $?
+done
+
+# A scripted session of 60 spins, dumping after each.
+script="$DIR/session.txt"
+: >"$script"
+for i in $(seq 1 60); do
+    printf 'click Spin Button\nidle\ndump %s/dump%03d.json\n' "$DIR" "$i" >>"$script"
+done
+start=$(date +%s.%N)
+"$GAME" --headless --script "$script" --seed 99 --data-dir "$DIR/session"
+check "session exit" 0 $?
+end=$(date +%s.%N)
+python3 - "$DIR" "$PREFS" <<'PY' || fails=$((fails + 1))
+import json, subprocess, sys, glob
+d, prefs = sys.argv[1], sys.argv[2]
+strips = [[1,0,4,0,5,0,3,0,2,0,5,0,2,0,3,0,4,0,5,0,3,0,2,0,4,0],
+          [1,0,5,0,3,0,4,0,2,0,4,0,5,0,3,0,2,0,4,0,2,0,3,0,5,0],
+          [1,0,4,0,2,0,3,0,5,0,3,0,4,0,2,0,5,0,3,0,5,0,4,0,2,0]]
+bets, spins, last, bad = 0, 0, 0, 0
+game_time = 0.0
+for f in sorted(glob.glob(d + "/dump*.json")):
+    s = json.load(open(f))
+    if s["spinCount"] > last:
+        bets += s["bet"]
+        last = s["spinCount"]
+    window = [[st[(i + 25) % 26], st[i], st[(i + 1) % 26]] for st, i in zip(strips, s["reelIndex"])]
+    if s["reels"] != window or s["isSpinning"]:
+        print("FAIL reels of", f, s["reels"], "expected", window); bad += 1
+    if s["finishedSpins"] != s["spinCount"]:
+        print("FAIL count-up finished", s["finishedSpins"], "times for", s["spinCount"], "spins"); bad += 1
+vals = dict(l.split("\t") for l in subprocess.check_output([prefs, "--data-dir", d + "/session", "list"], text=True).splitlines() if "\t" in l)
+if int(vals["Credit"]) != 700 - bets + int(vals["WinAll"]):
+    print("FAIL stored credit", vals["Credit"], "!= 700 -", bets, "+", vals["WinAll"]); bad += 1
+if vals["Reel"] != "|".join(map(str, s["reelIndex"])):
+    print("FAIL stored reel", vals["Reel"], s["reelIndex"]); bad += 1
+print("session: %d spins, %d bet, credit %s" % (last, bets, vals["Credit"]))
+sys.exit(1 if bad else 0)
+PY
+echo "session wall time: $(python3 -c "print(round($end - $start, 2))") s for 60 spins (about 150 s of game time)"
+
+# A click on something missing or covered fails the script with exit code 3.
+printf 'click No Such Button\n' >"$DIR/missing.txt"
+"$GAME" --headless --script "$DIR/missing.txt" --data-dir "$DIR/m" 2>/dev/null
+check "missing object" 3 $?
+printf 'click Reel_0\n' >"$DIR/covered.txt"
+"$GAME" --headless --script "$DIR/covered.txt" --data-dir "$DIR/m" 2>/dev/null
+check "covered object" 3 $?
+printf 'frobnicate\n' >"$DIR/unknown.txt"
+"$GAME" --headless --script "$DIR/unknown.txt" --data-dir "$DIR/m" 2>/dev/null
+check "unknown command" 3 $?
+
+[ $fails -eq 0 ] && echo "game: all checks passed"
+exit $((fails > 0))

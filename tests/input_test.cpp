@@ -1,0 +1,158 @@
+// Presses go through real hit testing: the topmost target under the pointer wins.
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "Scripts/Game.h"
+#include "Scripts/Reel.h"
+#include "platform/render/DrawList.h"
+
+namespace {
+struct Clicks {
+    int a = 0, b = 0;
+};
+
+// Press and release at a canvas point, delivering to the picked object as the frame loop does.
+SceneObject* Press(Scene& scene, float x, float y) {
+    DrawList list;
+    BuildDrawList(scene, list);
+    SceneObject* target = PickTarget(list, x, y);
+    if (!target) return nullptr;
+    for (auto& c : target->components()) c->OnPointerDown();
+    for (auto& c : target->components()) c->OnPointerUp();
+    BuildDrawList(scene, list);
+    if (PickTarget(list, x, y) == target)
+        for (auto& c : target->components()) c->OnPointerClick();
+    return target;
+}
+}  // namespace
+
+TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
+    TestPlatform tp;
+    Clicks n;
+    SceneObject* root = tp.scene.Create("Root");
+    SceneObject* a = Game::CreateButton("A", "", Vec2(200, 100), [&] { ++n.a; });
+    a->SetParent(root, false);
+    SceneObject* b = Game::CreateButton("B", "", Vec2(100, 100), [&] { ++n.b; });
+    b->SetParent(root, false);
+    b->SetLocalPosition({50, 0, 0});
+    // A label over both: presses go through it.
+    SceneObject* label = Game::CreateLabel("Caption", Game::COMMON_FONT, "PRESS", 20, Color(1, 1, 1, 1), Vec2(400, 200));
+    label->SetParent(root, false);
+
+    EXPECT_EQ(Press(tp.scene, 60, 0), b);  // both under the pointer: the later sibling is on top
+    EXPECT_EQ(Press(tp.scene, -60, 0), a);
+    EXPECT_EQ(n.a, 1);
+    EXPECT_EQ(n.b, 1);
+
+    // A button's own children (a glow, a caption) hand their presses to it.
+    SceneObject* glow = Game::CreateImage("Glow", "", Vec2(50, 50));
+    glow->SetParent(a, false);
+    glow->SetLocalPosition({-70, 0, 0});
+    EXPECT_EQ(Press(tp.scene, -70, 0), a);
+    EXPECT_EQ(n.a, 2);
+
+    // A dim layer without a picture swallows every press below it.
+    SceneObject* dim = Game::CreateImage("Dim", "", Vec2(1000, 1000), Color(0, 0, 0, 0.5f));
+    dim->SetParent(root, false);
+    EXPECT_EQ(Press(tp.scene, 60, 0), nullptr);
+    EXPECT_EQ(Press(tp.scene, -60, 0), nullptr);
+    EXPECT_EQ(n.a, 2);
+    EXPECT_EQ(n.b, 1);
+
+    // Not pressable: no click, whatever the pointer does.
+    dim->Destroy();
+    tp.Frame();
+    b->GetComponent<Button>()->SetInteractable(false);
+    Press(tp.scene, 60, 0);
+    EXPECT_EQ(n.b, 1);
+}
+
+TEST(HitTesting, MaskClipsTargetsOfItsChildren) {
+    TestPlatform tp;
+    int clicks = 0;
+    SceneObject* panel = Game::CreateImage("Panel", "", Vec2(100, 100));
+    panel->AddComponent<Mask>();
+    SceneObject* inside = Game::CreateButton("Wide", "", Vec2(400, 50), [&] { ++clicks; });
+    inside->SetParent(panel, false);
+    // Outside the panel the clipped part of the button is not there.
+    EXPECT_EQ(Press(tp.scene, 150, 0), nullptr);
+    EXPECT_EQ(Press(tp.scene, 20, 0), inside);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Factory, SizesDefaultsAndSwaps) {
+    TestPlatform tp;
+    // Natural size only for a size that is zero in single precision.
+    struct Case { Vec2 size; bool natural; } cases[] = {
+        {{0, 0}, true}, {{0.000001f, 0}, true}, {{0.01f, 0}, false}, {{120, 40}, false}};
+    for (auto& c : cases) {
+        SceneObject* o = Game::CreateImage("I", "Images/bt_blue", c.size, Image::Type::Tiled);
+        auto* img = o->GetComponent<Image>();
+        ASSERT_TRUE(img->sprite());
+        if (c.natural) {
+            EXPECT_EQ(o->size(), Vec2(static_cast<float>(img->sprite()->width), static_cast<float>(img->sprite()->height)));
+            EXPECT_EQ(img->type(), Image::Type::Simple);  // the draw mode is not applied
+        } else {
+            EXPECT_EQ(o->size(), c.size);
+            EXPECT_EQ(img->type(), Image::Type::Tiled);
+        }
+    }
+    // No swap without pressed or disabled pictures; a pressed-only swap keeps the normal one when disabled.
+    auto* plain = Game::CreateButton("P", "Images/bt_blue", Vec2(0, 0))->GetComponent<Button>();
+    EXPECT_EQ(plain->transition, Button::Transition::ColorTint);
+    auto* swap = Game::CreateButton("S", "Images/bt_spin", Vec2(0, 0), {}, "Images/bt_spin_on")->GetComponent<Button>();
+    EXPECT_EQ(swap->transition, Button::Transition::SpriteSwap);
+    const Sprite* normal = static_cast<Image*>(swap->targetGraphic)->sprite().get();
+    swap->OnPointerDown();
+    EXPECT_EQ(swap->ShownSprite(normal), swap->spriteState.pressed.get());
+    swap->OnPointerUp();
+    swap->SetInteractable(false);
+    EXPECT_EQ(swap->ShownSprite(normal), normal);
+    // Labels: best fit forced on with size 0; never hit targets.
+    auto* t0 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 0, Color(1, 1, 1, 1), false)->GetComponent<Text>();
+    EXPECT_TRUE(t0->bestFit());
+    EXPECT_EQ(t0->fontSize(), 14);
+    EXPECT_FALSE(t0->raycastTarget);
+    auto* t1 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 30, Color(1, 1, 1, 1), false)->GetComponent<Text>();
+    EXPECT_FALSE(t1->bestFit());
+    EXPECT_EQ(t1->bestFitMax(), 30);
+    auto* t2 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 0, Color(1, 1, 1, 1), Vec2(50, 20))->GetComponent<Text>();
+    EXPECT_TRUE(t2->bestFit());
+    EXPECT_EQ(t2->fontSize(), 14);
+    EXPECT_EQ(t2->gameObject()->size(), Vec2(50, 20));
+    // A path that names nothing: the element is made without it.
+    auto* none = Game::CreateImage("N", "Images/nothing_here", Vec2(0, 0))->GetComponent<Image>();
+    EXPECT_FALSE(none->sprite());
+}
+
+TEST_F(GameFixture, MainViewLayoutForThreeWindows) {
+    struct Case {
+        ScreenInfo s;
+        float machine, reel, meter, button;
+    } cases[] = {
+        {{640, 1136, 0, 0, 640, 1136, 0}, 1136, -95, -310, -423},
+        {{640, 1436, 0, 0, 640, 1436, 0}, 1286, -120, -360, -508},
+        // dpi for a banner of 150 units: 150 * 160 / 90
+        {{640, 1136, 0, 0, 640, 1136, 266.6667f}, 1136, -82.5f, -285, -373},
+    };
+    for (auto& c : cases) {
+        Launch(c.s);
+        const auto& L = game->layout;
+        EXPECT_NEAR(L.machineHeight, c.machine, 0.01);
+        EXPECT_NEAR(L.reelRow, c.reel, 0.01);
+        EXPECT_NEAR(L.meterRow, c.meter, 0.01);
+        EXPECT_NEAR(L.buttonRow, c.button, 0.01);
+        SceneObject* spin = tp->scene.Find("Spin Button");
+        ASSERT_TRUE(spin);
+        EXPECT_NEAR(spin->localPosition().y, c.button + 5, 0.01);
+    }
+    SceneObject* settings = tp->scene.Find("Settings Button");
+    EXPECT_NEAR(settings->localPosition().x, 275, 0.01);
+    EXPECT_NEAR(settings->localPosition().y, 523, 0.01);
+    // Persisted stops are what the reels show after a restart.
+    SecurityPrefs::SetString("Reel", "3|17|25");
+    Launch();
+    const std::array<int32_t, 3> stops{3, 17, 25};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(game->_reels[i]->Shown(), Game::WindowOf(Game::STRIPS[i], stops[i])) << "reel " << i;
+}
