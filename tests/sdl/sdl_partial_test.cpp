@@ -1,0 +1,43 @@
+// Redrawing only what changed must give the same pixels as drawing everything.
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "Scripts/Reel.h"
+#include "platform/render/DrawList.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace {
+std::vector<uint32_t> Pixels(OffscreenCanvas& c) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    c.renderer().ReadPixels(px, w, h);
+    return px;
+}
+}  // namespace
+
+TEST_F(GameFixture, PartialRedrawMatchesAFullDraw) {
+    Launch({1080, 1920, 0, 0, 1080, 1920, 420});
+    OffscreenCanvas running(1080, 1920);
+    ASSERT_TRUE(running.ok());
+    DrawList list;
+    list.view = running.MakeView(tp->p.cameraHalfHeight);
+    auto draw = [&] {
+        BuildDrawList(tp->scene, list);
+        running.renderer().Render(list);
+    };
+    draw();
+    // Reels spinning, a count running, the glow pulsing, lines lighting: many frames of changes.
+    game->StartSpin();
+    for (int i = 0; i < 200; ++i) {
+        tp->Frame();
+        draw();
+    }
+    EXPECT_GT(running.renderer().stats().partialFrames, 100u);
+    OffscreenCanvas fresh(1080, 1920);
+    fresh.renderer().Render(list);
+    auto a = Pixels(running), b = Pixels(fresh);
+    ASSERT_EQ(a.size(), b.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    EXPECT_EQ(differ, 0u);
+}
