@@ -153,3 +153,32 @@ TEST(GetWin, WindowsOfStopIndexes) {
     EXPECT_EQ(g._winType.size(), 3);
     for (int p = 3; p < 9; ++p) EXPECT_FALSE(g._winPayline[static_cast<size_t>(p)].has_value());
 }
+
+TEST_F(GameFixture, SoundPathsAndSoundOff) {
+    Launch();
+    auto& played = tp->audio.played;
+    played.clear();
+    game->PlaySound(game->winSound, 0.3f, 0);
+    game->PlaySound(game->creditSound, 1, 0);  // one-shots overlap
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_FLOAT_EQ(played[0].volume, 0.3f);
+    game->PlaySound(game->stopSound, 0.2f, 0.5f);
+    game->PlaySound(game->adjustSound, 0.2f, 0.5f);  // a newer delayed start replaces the first
+    Step(0.3);
+    EXPECT_EQ(played.size(), 2u);
+    Step(0.3);
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[2].clip, "Sounds/adjust");
+    EXPECT_FLOAT_EQ(played[2].volume, 1.0f);  // the delayed path ignores the volume
+
+    // Sound off: a whole spin plays nothing, not even the reel loop.
+    {
+        TestPlatform tmp({}, &store);
+        SecurityPrefs::SetString("isSound", "False");
+    }
+    Launch();
+    tp->audio.played.clear();
+    game->StartSpin();
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(tp->audio.played.empty());
+}
