@@ -231,82 +231,6 @@ void SdlRenderer::DrawRect(const DrawCmd& cmd) {
     SDL_RenderFillRect(renderer_, &r);
 }
 
-void SdlRenderer::DrawSimple(const DrawCmd& cmd) {
-    SDL_Texture* tex = SpriteTexture(*cmd.sprite);
-    SDL_Rect r = ToPixels(cmd.rect);
-    if (!tex || r.w <= 0 || r.h <= 0) return;
-    Modulate(tex, cmd.color);
-    int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
-    if (flip) SDL_RenderCopyEx(renderer_, tex, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    else SDL_RenderCopy(renderer_, tex, nullptr, &r);
-}
-
-void SdlRenderer::DrawSliced(const DrawCmd& cmd) {
-    const Sprite& sp = *cmd.sprite;
-    SDL_Texture* tex = SpriteTexture(sp);
-    if (!tex || sp.width <= 0 || sp.height <= 0) return;
-    Modulate(tex, cmd.color);
-    const float ppu = view_.PixelsPerUnit();
-    // Borders in pixels of the picture.
-    int L = std::clamp(Round(sp.border.left), 0, sp.width), R = std::clamp(Round(sp.border.right), 0, sp.width - L);
-    int T = std::clamp(Round(sp.border.top), 0, sp.height), B = std::clamp(Round(sp.border.bottom), 0, sp.height - T);
-    // The same borders on screen, shrunk together when the rect is smaller than they are.
-    float x0 = view_.ToPixelX(cmd.rect.cx - cmd.rect.w * 0.5f), x3 = view_.ToPixelX(cmd.rect.cx + cmd.rect.w * 0.5f);
-    float y0 = view_.ToPixelY(cmd.rect.cy + cmd.rect.h * 0.5f), y3 = view_.ToPixelY(cmd.rect.cy - cmd.rect.h * 0.5f);
-    float kx = std::fabs(cmd.scale.x) * ppu, ky = std::fabs(cmd.scale.y) * ppu;
-    float dl = L * kx, dr = R * kx, dt = T * ky, db = B * ky;
-    if (dl + dr > x3 - x0 && dl + dr > 0) {
-        float f = (x3 - x0) / (dl + dr);
-        dl *= f;
-        dr *= f;
-    }
-    if (dt + db > y3 - y0 && dt + db > 0) {
-        float f = (y3 - y0) / (dt + db);
-        dt *= f;
-        db *= f;
-    }
-    const int sx[4] = {0, L, sp.width - R, sp.width};
-    const int sy[4] = {0, T, sp.height - B, sp.height};
-    const int dx[4] = {Round(x0), Round(x0 + dl), Round(x3 - dr), Round(x3)};
-    const int dy[4] = {Round(y0), Round(y0 + dt), Round(y3 - db), Round(y3)};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            SDL_Rect src{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
-            SDL_Rect dst{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
-            if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) SDL_RenderCopy(renderer_, tex, &src, &dst);
-        }
-}
-
-void SdlRenderer::DrawTiled(const DrawCmd& cmd) {
-    const Sprite& sp = *cmd.sprite;
-    SDL_Texture* tex = SpriteTexture(sp);
-    SDL_Rect area = ToPixels(cmd.rect);
-    if (!tex || area.w <= 0 || area.h <= 0) return;
-    const float ppu = view_.PixelsPerUnit();
-    float tw = sp.width * std::fabs(cmd.scale.x) * ppu, th = sp.height * std::fabs(cmd.scale.y) * ppu;
-    if (tw <= 0 || th <= 0) return;
-    if (std::ceil(area.w / tw) * std::ceil(area.h / th) > 16384) {  // too fine to tile: stretch
-        DrawSimple(cmd);
-        return;
-    }
-    SDL_Rect clip = area;
-    if (!clips_.empty() && !SDL_IntersectRect(&area, &clips_.back(), &clip)) return;
-    SDL_RenderSetClipRect(renderer_, &clip);
-    Modulate(tex, cmd.color);
-    // From the bottom-left corner, right and up.
-    float left = view_.ToPixelX(cmd.rect.cx - cmd.rect.w * 0.5f);
-    float bottom = view_.ToPixelY(cmd.rect.cy - cmd.rect.h * 0.5f);
-    for (int row = 0; bottom - row * th > area.y; ++row) {
-        float yb = bottom - row * th;
-        for (int col = 0; left + col * tw < area.x + area.w; ++col) {
-            float xl = left + col * tw;
-            SDL_Rect dst = Edges(xl, yb - th, xl + tw, yb);
-            SDL_RenderCopy(renderer_, tex, nullptr, &dst);
-        }
-    }
-    SetClip(clips_.empty() ? nullptr : &clips_.back());
-}
-
 void SdlRenderer::DrawTextPass(const TextLayout& layout, float left, float top, Color color, bool useRunColors) {
     for (const TextLine& line : layout.lines) {
         for (uint32_t i = 0; i < line.runCount; ++i) {
@@ -350,10 +274,18 @@ bool SdlRenderer::Visible(const SDL_Rect& r) const {
 
 SDL_Surface* SdlRenderer::Compose(const DrawCmd& cmd, int w, int h) {
     const Sprite& sp = *cmd.sprite;
-    SDL_Surface* src = sp.surface;
-    if (!src || src->format->format != SDL_PIXELFORMAT_RGBA32) return nullptr;
+    if (!sp.surface) return nullptr;
+    // Pictures come as RGBA32; anything else is converted for the composition.
+    SDL_Surface* converted = sp.surface->format->format == SDL_PIXELFORMAT_RGBA32
+                                 ? nullptr
+                                 : SDL_ConvertSurfaceFormat(sp.surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* src = converted ? converted : sp.surface;
+    if (src->format->format != SDL_PIXELFORMAT_RGBA32) return nullptr;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!out) return nullptr;
+    if (!out) {
+        SDL_FreeSurface(converted);
+        return nullptr;
+    }
     auto stretch = [&](SDL_Rect a, SDL_Rect b) {
         if (a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0) SDL_SoftStretchLinear(src, &a, out, &b);
     };
@@ -393,6 +325,7 @@ SDL_Surface* SdlRenderer::Compose(const DrawCmd& cmd, int w, int h) {
     } else {
         stretch({0, 0, sp.width, sp.height}, {0, 0, w, h});
     }
+    SDL_FreeSurface(converted);
     return out;
 }
 
@@ -440,12 +373,7 @@ void SdlRenderer::DrawImage(const DrawCmd& cmd) {
     if (!Visible(r) || cmd.color.a <= 0) return;
     bool tinted = false;
     SDL_Texture* tex = Baked(cmd, r, tinted);
-    if (!tex) {  // a picture in another pixel format: let the renderer scale it
-        if (cmd.kind == DrawCmd::Kind::Sliced) DrawSliced(cmd);
-        else if (cmd.kind == DrawCmd::Kind::Tiled) DrawTiled(cmd);
-        else DrawSimple(cmd);
-        return;
-    }
+    if (!tex) return;
     Modulate(tex, tinted ? Color(1, 1, 1, 1) : cmd.color);
     int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
     if (flip) SDL_RenderCopyEx(renderer_, tex, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));

@@ -124,9 +124,6 @@ private:
     const RunTex* Run(TTF_Font* font, std::string_view text);
     const TextLayout& LayoutFor(const DrawCmd& cmd, float ppu);
     void DrawRect(const DrawCmd& cmd);
-    void DrawSimple(const DrawCmd& cmd);
-    void DrawSliced(const DrawCmd& cmd);
-    void DrawTiled(const DrawCmd& cmd);
     void DrawText(const DrawCmd& cmd);
     void DrawTextPass(const TextLayout& layout, float left, float top, Color color, bool useRunColors);
     void SetClip(const SDL_Rect* r);
