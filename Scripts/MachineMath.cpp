@@ -246,7 +246,6 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         g.isSpinning = false;
         now += kSecondsPerSpin;
 
-        r.all.Add(pay, bet);
         (lucky ? r.lucky : r.ordinary).Add(pay, bet);
         ++r.mix[static_cast<size_t>(bet)][lucky ? 1 : 0];
         if (pay > 0) {
@@ -257,6 +256,8 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         }
     }
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.all = r.ordinary;
+    r.all.Merge(r.lucky);
     r.spinsPerSecond = r.wallSeconds > 0 ? static_cast<double>(opt.spins) / r.wallSeconds : 0;
     r.playSeconds = static_cast<double>(opt.spins) * kSecondsPerSpin;
     r.finalCredits = g._credit;

@@ -115,6 +115,14 @@ struct RtpStat {
         bet2 += b * b;
         payBet += p * b;
     }
+    void Merge(const RtpStat& o) {
+        n += o.n;
+        pay += o.pay;
+        bet += o.bet;
+        pay2 += o.pay2;
+        bet2 += o.bet2;
+        payBet += o.payBet;
+    }
     double Rtp() const;
     Interval Ci(double z) const;
 };

@@ -406,49 +406,303 @@ def make_pattern():
     svg("pattern", W, W, "".join(body))
 
 
+# Cabinet picture: gold frame all round, a tall header scene on top, plain lapis below.
+BG_W, BG_H = 642, 1136
+BG_SLICE = (72, 72, 72, 500)  # left, bottom, right, top: the header lives in the top border
+BG_CORNICE = 446  # top of the gold cornice that closes the header
+
+
+def palm(bx, by, tx, ty, fronds, uid):
+    """Date palm: curved ringed trunk from (bx, by) to the crown (tx, ty); fronds = [(angle, length, droop)]."""
+    o = []
+    cx, cy = (bx + tx) / 2 + (tx - bx) * .4, (by + ty) / 2
+    def pt(t):
+        return ((1 - t) ** 2 * bx + 2 * (1 - t) * t * cx + t * t * tx,
+                (1 - t) ** 2 * by + 2 * (1 - t) * t * cy + t * t * ty)
+    left, right = [], []
+    n = 16
+    for i in range(n + 1):
+        t = i / n
+        x, y = pt(t)
+        x2, y2 = pt(min(1, t + .01))
+        x1, y1 = pt(max(0, t - .01))
+        dx, dy = x2 - x1, y2 - y1
+        ln = math.hypot(dx, dy) or 1
+        nx, ny = -dy / ln, dx / ln
+        wd = 7.5 - 3.5 * t
+        left.append((x + nx * wd, y + ny * wd))
+        right.append((x - nx * wd, y - ny * wd))
+    trunk = poly(left + right[::-1])
+    o.append(f'<path d="{trunk}" fill="url(#{uid}Trunk)" stroke="#120a02" stroke-width="1.2" stroke-linejoin="round"/>')
+    rings = []
+    for i in range(1, 15):
+        t = i / 15
+        a, b = left[round(t * n)], right[round(t * n)]
+        rings.append(f"M{f(a[0])},{f(a[1])} Q{f((a[0] + b[0]) / 2)},{f((a[1] + b[1]) / 2 + 3)} {f(b[0])},{f(b[1])}")
+    o.append(f'<path d="{" ".join(rings)}" fill="none" stroke="#120a02" stroke-width="1.3" opacity=".8"/>')
+    o.append(f'<path d="{" ".join(rings)}" fill="none" stroke="{GOLD_M}" stroke-width=".7" opacity=".45" transform="translate(0 -1.4)"/>')
+    # fronds: serrated blades along a drooping rachis
+    back, front = [], []
+    for k, (ang, L, droop) in enumerate(fronds):
+        a = math.radians(ang)
+        ex, ey = tx + L * math.cos(a), ty - L * math.sin(a) + droop
+        mx, my = tx + L * .55 * math.cos(a), ty - L * .55 * math.sin(a) - L * .18
+        def rp(t):
+            return ((1 - t) ** 2 * tx + 2 * (1 - t) * t * mx + t * t * ex,
+                    (1 - t) ** 2 * ty + 2 * (1 - t) * t * my + t * t * ey)
+        top, bot = [], []
+        m = 18
+        for i in range(m + 1):
+            t = i / m
+            x, y = rp(t)
+            x2, y2 = rp(min(1, t + .02))
+            x1, y1 = rp(max(0, t - .02))
+            dx, dy = x2 - x1, y2 - y1
+            ln = math.hypot(dx, dy) or 1
+            ux, uy = dx / ln, dy / ln
+            nx, ny = -uy, ux
+            w = (2 + 15 * math.sin(math.pi * min(1, t * 1.1))) if t < .98 else 0
+            w *= L / 80
+            sh = 4 * L / 80
+            if i % 2:
+                top.append((x + nx * w + ux * sh, y + ny * w + uy * sh))
+                bot.append((x - nx * w + ux * sh, y - ny * w + uy * sh))
+            else:
+                top.append((x + nx * w * .35, y + ny * w * .35))
+                bot.append((x - nx * w * .35, y - ny * w * .35))
+        blade = poly(top + bot[::-1])
+        rach = f"M{f(tx)},{f(ty)} Q{f(mx)},{f(my)} {f(ex)},{f(ey)}"
+        g = (f'<path d="{blade}" fill="url(#{uid}Frond)" stroke="#04140f" stroke-width="1" stroke-linejoin="round"/>'
+             f'<path d="{rach}" fill="none" stroke="{GOLD_M}" stroke-width="1.1" opacity=".7"/>')
+        (back if k % 2 else front).append(g)
+    o = back + o + front
+    o.append(f'<circle cx="{f(tx)}" cy="{f(ty + 2)}" r="5" fill="#3b2606"/>')
+    for (dx, dy) in [(-4, 6), (1, 8), (5, 5)]:
+        o.append(f'<circle cx="{f(tx + dx)}" cy="{f(ty + dy)}" r="2.6" fill="{CARN}" stroke="#3a0a04" stroke-width=".6"/>')
+    return "".join(o)
+
+
+def pyramid(ax, ay, half, base_y, ridge=.32):
+    """Pyramid lit from the left: apex (ax, ay), base from ax - half to ax + half at base_y."""
+    rx = ax + half * ridge
+    o = [f'<path d="M{f(ax)},{f(ay - 1.5)} L{f(ax + half + 2)},{f(base_y)} L{f(ax - half - 2)},{f(base_y)}Z" fill="#0a0614"/>',
+         f'<path d="M{f(ax)},{f(ay)} L{f(rx)},{f(base_y)} L{f(ax - half)},{f(base_y)}Z" fill="url(#pyrLit)"/>',
+         f'<path d="M{f(ax)},{f(ay)} L{f(ax + half)},{f(base_y)} L{f(rx)},{f(base_y)}Z" fill="url(#pyrShade)"/>']
+    courses = []
+    h = base_y - ay
+    for i in range(1, int(h // 9) + 1):
+        y = ay + i * 9
+        if y >= base_y - 2:
+            break
+        t = (y - ay) / h
+        courses.append(f"M{f(ax - half * t)},{f(y)} L{f(ax + (rx - ax) * t)},{f(y)} L{f(ax + half * t)},{f(y)}")
+    o.append(f'<path d="{" ".join(courses)}" fill="none" stroke="#3b2606" stroke-width=".8" opacity=".55"/>')
+    o.append(f'<path d="M{f(ax)},{f(ay)} L{f(ax - half)},{f(base_y)}" stroke="{GOLD_H}" stroke-width="1.1" opacity=".7"/>')
+    o.append(f'<path d="M{f(ax)},{f(ay)} L{f(rx)},{f(base_y)}" stroke="{GOLD}" stroke-width=".7" opacity=".45"/>')
+    # gilded capstone
+    t = min(.2, 14 / h)
+    o.append(f'<path d="M{f(ax)},{f(ay)} L{f(ax + (rx - ax) * t)},{f(ay + h * t)} L{f(ax - half * t)},{f(ay + h * t)}Z" fill="url(#goldS)"/>')
+    o.append(f'<path d="M{f(ax)},{f(ay)} L{f(ax + half * t)},{f(ay + h * t)} L{f(ax + (rx - ax) * t)},{f(ay + h * t)}Z" fill="{GOLD_D}"/>')
+    return "".join(o)
+
+
+def title_text(x, y, s, size, family, spacing=0):
+    """The cabinet's name: gold letters inside a gold-rimmed dark outline, glossy top half."""
+    fnt = f'font-family="{family}" font-weight="bold" font-size="{f(size)}" text-anchor="middle" letter-spacing="{f(spacing)}"'
+    def t(fill, extra=""):
+        return f'<text x="{f(x)}" y="{f(y)}" {fnt} fill="{fill}"{extra}>{s}</text>'
+    return (t("#000", f' stroke="#000" stroke-width="{f(size * .3)}" stroke-linejoin="round" opacity=".55" '
+                      f'filter="url(#blur6)" transform="translate(0 {f(size * .06)})"') +
+            t("#170b02", f' stroke="#170b02" stroke-width="{f(size * .23)}" stroke-linejoin="round"') +
+            t("url(#titleRim)", f' stroke="url(#titleRim)" stroke-width="{f(size * .15)}" stroke-linejoin="round"') +
+            t("#2a1604", f' stroke="#2a1604" stroke-width="{f(size * .065)}" stroke-linejoin="round"') +
+            t("url(#goldText)") +
+            t("url(#glossText)"))
+
+
+def cartouche(cx, cy, w, h, label, size):
+    """Lapis plaque with rounded ends and a gold rim, gold lettering."""
+    x, y = cx - w / 2, cy - h / 2
+    r = h / 2
+    return (f'<path d="{rrect_path(x - 3, y - 3, w + 6, h + 6, r + 3)}" fill="#170b02" filter="url(#ds)"/>'
+            f'<path d="{rrect_path(x - 1.5, y - 1.5, w + 3, h + 3, r + 1.5)}" fill="url(#gold)"/>'
+            f'<path d="{rrect_path(x + 2.5, y + 2.5, w - 5, h - 5, r - 2.5)}" fill="#170b02"/>'
+            f'<path d="{rrect_path(x + 3.5, y + 3.5, w - 7, h - 7, r - 3.5)}" fill="url(#plaque)"/>'
+            f'<path d="{rrect_path(x + 6, y + 6, w - 12, h - 12, r - 6)}" fill="none" stroke="{TURQ}" stroke-width="1" opacity=".7"/>'
+            f'<path d="{rrect_path(x + 4, y + 4, w - 8, (h - 8) * .5, r - 4)}" fill="url(#gloss)" opacity=".3"/>'
+            + text(cx, cy + size * .36 + 1.2, label, size, "#000", ' opacity=".6" letter-spacing="1.5"')
+            + text(cx, cy + size * .36, label, size, "url(#goldText)", ' letter-spacing="1.5"'))
+
+
+def cornice(x0, x1, y0):
+    """Gold cornice under the header: bevelled rails, a lotus frieze and an inlaid band, jewel at the middle."""
+    w = x1 - x0
+    o = [f'<rect x="{f(x0)}" y="{f(y0 + 40)}" width="{f(w)}" height="10" fill="#000" opacity=".5" filter="url(#blur2)"/>',
+         f'<rect x="{f(x0)}" y="{f(y0)}" width="{f(w)}" height="46" fill="#170b02"/>',
+         f'<rect x="{f(x0)}" y="{f(y0 + 1)}" width="{f(w)}" height="6" fill="url(#railG)"/>',
+         f'<rect x="{f(x0)}" y="{f(y0 + 8)}" width="{f(w)}" height="19" fill="url(#friezeG)"/>',
+         f'<rect x="{f(x0)}" y="{f(y0 + 28)}" width="{f(w)}" height="4" fill="url(#railG)"/>',
+         f'<rect x="{f(x0)}" y="{f(y0 + 33)}" width="{f(w)}" height="7" fill="#170b02"/>',
+         f'<rect x="{f(x0)}" y="{f(y0 + 40)}" width="{f(w)}" height="5" fill="url(#railG)"/>',
+         f'<rect x="{f(x0)}" y="{f(y0 + 1)}" width="{f(w)}" height="1" fill="#fffbe4" opacity=".8"/>']
+    # inlaid blocks between the lower rails
+    cols = ["url(#turq)", "url(#carn)", "url(#turq)", "url(#lapis)"]
+    n = int(w // 13)
+    bw = w / n
+    for i in range(n):
+        o.append(f'<rect x="{f(x0 + i * bw + 1)}" y="{f(y0 + 33.5)}" width="{f(bw - 2)}" height="6" rx="1" fill="{cols[i % 4]}"/>')
+    # lotus flowers and buds on the frieze
+    m = 17
+    step = w / m
+    for i in range(m):
+        cx = x0 + step * (i + .5)
+        if abs(cx - (x0 + x1) / 2) < 30:
+            continue
+        if i % 2 == 0:
+            o.append(lotus(cx, y0 + 17.5, 17, "url(#goldS)", 1, "#3b2606", .6))
+        else:
+            o.append(f'<path d="M{f(cx)},{f(y0 + 10)} C{f(cx + 5)},{f(y0 + 15)} {f(cx + 4)},{f(y0 + 21)} {f(cx)},{f(y0 + 24)} '
+                     f'C{f(cx - 4)},{f(y0 + 21)} {f(cx - 5)},{f(y0 + 15)} {f(cx)},{f(y0 + 10)}Z" fill="url(#turq)" stroke="#3b2606" stroke-width=".6"/>')
+            o.append(f'<rect x="{f(cx - 1)}" y="{f(y0 + 23)}" width="2" height="3" fill="{GOLD_M}"/>')
+    # centre medallion
+    cxm = (x0 + x1) / 2
+    o.append(rosette(cxm, y0 + 22, 24))
+    return "".join(o)
+
+
 def make_bg():
-    W = 256
-    defs = (lin("bgInner", [(0, "#22397e"), (.5, "#162a66"), (1, "#0d1a45")]) +
-            lin("bgLight", [(0, "#ffffff", .28), (.2, "#ffffff", 0), (.75, "#000000", 0), (1, "#000000", .3)]) +
-            lin("sand", [(0, "#e7cf98"), (.5, "#c9a66b"), (1, "#9c7b45")]))
+    W, H = BG_W, BG_H
+    L, B, R, T = BG_SLICE
+    CY = BG_CORNICE
+    defs = (lin("bgInner", [(0, "#0f1f52"), (.18, "#172c6a"), (.5, "#1b3172"), (.82, "#172c6a"), (1, "#0f1f52")], x2=1, y2=0) +
+            lin("bgLightT", [(0, "#ffffff", .3), (1, "#ffffff", 0)], 0, 0, 0, 52, user=True) +
+            lin("bgShadeB", [(0, "#000000", 0), (1, "#000000", .3)], 0, H - 52, 0, H, user=True) +
+            lin("bgSideL", [(0, "#ffffff", .12), (.5, "#ffffff", 0), (1, "#000000", .12)], 0, 0, 50, 0, user=True) +
+            lin("sand", [(0, "#e7cf98"), (.5, "#c9a66b"), (1, "#9c7b45")], x2=1, y2=0) +
+            lin("sky", [(0, "#03061a"), (.35, "#0a1440"), (.7, "#1c3273"), (.9, "#34508f"), (1, "#4a5f9a")], 0, 50, 0, CY, user=True) +
+            rad("dusk", [(0, "#ffc46a", .75), (.35, "#e88a3c", .4), (.7, "#b0503a", .12), (1, "#b0503a", 0)],
+                321, CY, 330, user=True, extra=f' gradientTransform="translate(321 {CY}) scale(1 .5) translate(-321 -{CY})"') +
+            rad("sunGlow", [(0, "#fff2b0", .8), (.3, "#ffd060", .35), (1, "#ffb020", 0)]) +
+            rad("titleGlow", [(0, "#2c4a9e", .7), (.6, "#1b2f6e", .35), (1, "#1b2f6e", 0)]) +
+            lin("titleRim", [(0, "#fff4c2"), (.3, GOLD), (.6, GOLD_M), (1, "#7a5410")]) +
+            lin("plaque", [(0, "#2f4fa8"), (.5, "#1b2f6e"), (1, "#0d1a45")]) +
+            lin("pyrLit", [(0, "#e9bd5c"), (.5, "#b07f2a"), (1, "#5a3a0c")]) +
+            lin("pyrShade", [(0, "#6e4a14"), (.6, "#3b2606"), (1, "#1e1204")]) +
+            lin("duneBack", [(0, "#8a6224"), (1, "#3b2606")]) +
+            lin("duneFront", [(0, "#5a3a10"), (1, "#1e1204")]) +
+            lin("railG", [(0, GOLD_H), (.4, GOLD), (1, GOLD_D)]) +
+            lin("friezeG", [(0, "#0d1a45"), (.5, "#1f3a86"), (1, "#0d1a45")]) +
+            MASK_DEFS + GLOSS_TEXT)
     b = []
     # moulding bands from the outside in: (inset, radius, colour)
     bands = [(0, 40, "#2a1a04"), (1.5, 38.5, GOLD_D), (3.5, 36.5, GOLD_M), (6, 34, GOLD), (8, 32, GOLD_H),
              (9.5, 30.5, "#ecc868"), (14, 26, GOLD_M), (19, 21, "#9c6e1c"), (21.5, 18.5, GOLD_D),
              (23, 17, "#2a1a04")]
     for ins, r, col in bands:
-        b.append(f'<path d="{inset_path(W, W, ins, r)}" fill="{col}"/>')
+        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"/>')
     # lapis channel with a turquoise inlay line
-    b.append(f'<path d="{inset_path(W, W, 24, 16)}" fill="{LAPIS_D}"/>')
-    b.append(f'<path d="{inset_path(W, W, 25, 15)}" fill="{LAPIS}"/>')
-    b.append(f'<path d="{inset_path(W, W, 29.5, 11)}" fill="none" stroke="{TURQ}" stroke-width="2"/>')
-    b.append(f'<path d="{inset_path(W, W, 29.5, 11)}" fill="none" stroke="#bff8ef" stroke-width=".6" opacity=".7"/>')
+    b.append(f'<path d="{inset_path(W, H, 24, 16)}" fill="{LAPIS_D}"/>')
+    b.append(f'<path d="{inset_path(W, H, 25, 15)}" fill="{LAPIS}"/>')
+    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="{TURQ}" stroke-width="2"/>')
+    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="#bff8ef" stroke-width=".6" opacity=".7"/>')
     # inner gold lip
     for ins, r, col in [(34, 10, "#2a1a04"), (35, 9, GOLD_D), (36.5, 8, GOLD_H), (38, 7, GOLD), (40, 6, GOLD_M),
                         (42, 5, GOLD_D)]:
-        b.append(f'<path d="{inset_path(W, W, ins, r)}" fill="{col}"/>')
+        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"/>')
     # sandstone band
-    b.append(f'<path d="{inset_path(W, W, 43, 5)}" fill="url(#sand)"/>')
-    b.append(f'<path d="{inset_path(W, W, 43.5, 4.5)}" fill="none" stroke="#fff1cc" stroke-width=".8" opacity=".6"/>')
-    b.append(f'<path d="{inset_path(W, W, 49, 4)}" fill="#5a3f18"/>')
-    # lapis interior with inner shadow
-    b.append(f'<path d="{inset_path(W, W, 50, 4)}" fill="url(#bgInner)"/>')
-    b.append(f'<clipPath id="inner"><path d="{inset_path(W, W, 50, 4)}"/></clipPath>')
-    b.append(f'<g clip-path="url(#inner)"><path d="{inset_path(W, W, 47, 6)}" fill="none" stroke="#000" '
+    b.append(f'<path d="{inset_path(W, H, 43, 5)}" fill="#b8955c"/>')
+    b.append(f'<path d="{inset_path(W, H, 43.5, 4.5)}" fill="none" stroke="#fff1cc" stroke-width=".8" opacity=".6"/>')
+    b.append(f'<path d="{inset_path(W, H, 49, 4)}" fill="#5a3f18"/>')
+    # lapis interior (varies only across, so the centre stretches cleanly)
+    inner = inset_path(W, H, 50, 4)
+    b.append(f'<path d="{inner}" fill="url(#bgInner)"/>')
+    b.append(f'<clipPath id="inner"><path d="{inner}"/></clipPath>')
+
+    # ---- header scene, inside the frame above the cornice
+    b.append(f'<clipPath id="head"><path d="{rrect_path(50, 50, W - 100, CY - 46, 4)}"/></clipPath>')
+    b.append('<g clip-path="url(#head)">')
+    b.append(f'<rect x="50" y="50" width="{W - 100}" height="{CY - 50}" fill="url(#sky)"/>')
+    b.append(f'<rect x="50" y="{CY - 200}" width="{W - 100}" height="200" fill="url(#dusk)"/>')
+    # stars, kept out of the emblem, the name and the top-right corner
+    rnd = random.Random(23)
+    stars = []
+    while len(stars) < 70:
+        x, y = rnd.uniform(56, W - 56), rnd.uniform(56, 300)
+        if (x > W - 150 and y < 130) or (x < 150 and y < 90):
+            continue
+        if abs(x - 321) < 230 and 60 < y < 175 and abs(x - 321) < 60 + (y - 60) * 2.6:
+            continue
+        if abs(x - 321) < 280 and 175 < y < 295:
+            continue
+        stars.append((x, y))
+        r = rnd.choice([.6, .7, .8, 1.0, 1.2, 1.5])
+        col = rnd.choice(["#ffffff", "#fff4c2", "#cfe0ff"])
+        b.append(f'<circle cx="{f(x)}" cy="{f(y)}" r="{f(r)}" fill="{col}" opacity="{f(rnd.uniform(.45, .95))}"/>')
+    for (x, y, r) in [(92, 128, 6), (560, 214, 5), (120, 318, 4.5), (470, 316, 4), (64, 246, 3.5)]:
+        b.append(f'<circle cx="{x}" cy="{y}" r="{f(r * .8)}" fill="#fff6cc" opacity=".5" filter="url(#blur2)"/>')
+        b.append(sparkle(x, y, r, .95))
+    # faint rays behind the emblem
+    d2, rays = sunburst(321, 112, 300, 300, 28, "#ffd860", .16, "hdrRays")
+    defs += d2
+    b.append(rays)
+    b.append(f'<ellipse cx="321" cy="236" rx="270" ry="78" fill="url(#titleGlow)"/>')
+    # pyramids and dunes on the horizon
+    b.append(pyramid(175, 318, 120, CY - 22))
+    b.append(pyramid(470, 300, 138, CY - 18))
+    b.append(pyramid(330, 362, 70, CY - 22))
+    b.append(f'<path d="M50,{CY - 30} Q150,{CY - 52} 260,{CY - 34} T470,{CY - 36} T600,{CY - 44} L600,{CY} L50,{CY}Z" fill="url(#duneBack)"/>')
+    b.append(f'<path d="M50,{CY - 30} Q150,{CY - 52} 260,{CY - 34} T470,{CY - 36} T600,{CY - 44}" fill="none" stroke="{GOLD}" stroke-width="1.2" opacity=".6"/>')
+    b.append(f'<path d="M50,{CY - 12} Q200,{CY - 28} 340,{CY - 14} T600,{CY - 18} L600,{CY} L50,{CY}Z" fill="url(#duneFront)"/>')
+    b.append(f'<path d="M50,{CY - 12} Q200,{CY - 28} 340,{CY - 14} T600,{CY - 18}" fill="none" stroke="{GOLD_M}" stroke-width="1" opacity=".5"/>')
+    # palms framing the scene
+    defs += lin("lpTrunk", [(0, "#7a5420"), (.5, "#4a2e0e"), (1, "#1e1204")], x2=1, y2=0)
+    defs += lin("lpFrond", [(0, "#2a8a64"), (.5, "#12583f"), (1, "#062a20")])
+    defs += lin("rpTrunk", [(0, "#7a5420"), (.5, "#4a2e0e"), (1, "#1e1204")], x2=1, y2=0)
+    defs += lin("rpFrond", [(0, "#2a8a64"), (.5, "#12583f"), (1, "#062a20")])
+    fr = [(165, 74, 26), (125, 60, 8), (55, 62, 10), (15, 72, 28), (92, 46, -2), (195, 58, 42), (-15, 56, 44),
+          (145, 44, 4), (35, 48, 6)]
+    b.append(palm(96, CY - 6, 78, 336, fr, "lp"))
+    b.append(palm(546, CY - 6, 564, 336, [(180 - a, l, d) for a, l, d in fr], "rp"))
+    b.append('</g>')
+    # the frame's shadow on the interior
+    b.append(f'<g clip-path="url(#inner)"><path d="{inset_path(W, H, 47, 6)}" fill="none" stroke="#000" '
              f'stroke-width="9" opacity=".6" filter="url(#blur4)"/></g>')
-    # overall top light / bottom shade on the frame
-    b.append(f'<path fill-rule="evenodd" d="{inset_path(W, W, 0, 40)} {inset_path(W, W, 49, 4)}" fill="url(#bgLight)"/>')
-    # corner ornaments (stay inside the 72 px corner slices)
-    for x in (36, W - 36):
-        b.append(f'<circle cx="{x}" cy="27" r="13" fill="{LAPIS_D}" opacity=".0"/>')
-        b.append(winged_sun(x, 12, 50))
-        b.append(rosette(x if x < 128 else x, 36, 9))
-    for x in (36, W - 36):
-        b.append(rosette(x, W - 36, 11))
-    # small jewels where the frame meets the sandstone band
-    for (x, y) in [(18, 62), (W - 18, 62), (18, W - 62), (W - 18, W - 62), (62, W - 14), (W - 62, W - 14)]:
+    # winged sun emblem
+    b.append('<circle cx="321" cy="112" r="70" fill="url(#sunGlow)"/>')
+    b.append(f'<g filter="url(#dsBig)">{wings(321, 134, 1.55)}</g>')
+    for sx in (-1, 1):  # twin cobras hanging from the disc
+        x = 321 + sx * 34
+        b.append(f'<path d="M{x},{100} C{x + sx * 10},{108} {x + sx * 2},{122} {x + sx * 6},{138} '
+                 f'C{x + sx * 8},{146} {x + sx * 2},{150} {x - sx * 1},{144}" fill="none" stroke="#170b02" stroke-width="7" stroke-linecap="round"/>')
+        b.append(f'<path d="M{x},{100} C{x + sx * 10},{108} {x + sx * 2},{122} {x + sx * 6},{138} '
+                 f'C{x + sx * 8},{146} {x + sx * 2},{150} {x - sx * 1},{144}" fill="none" stroke="url(#turq)" stroke-width="4.5" stroke-linecap="round"/>')
+        b.append(f'<ellipse cx="{x + sx * 1}" cy="98" rx="5" ry="7" fill="url(#turq)" stroke="#170b02" stroke-width="1.2"/>')
+        b.append(f'<circle cx="{x + sx * 1}" cy="97" r="1.4" fill="url(#carn)"/>')
+    b.append('<g filter="url(#dsBig)">'
+             '<circle cx="321" cy="112" r="38" fill="#170b02"/>'
+             '<circle cx="321" cy="112" r="36" fill="url(#gold)"/>'
+             '<circle cx="321" cy="112" r="30" fill="#3b2606"/>'
+             '<circle cx="321" cy="112" r="29" fill="url(#carnDome)"/></g>')
+    b.append('<circle cx="321" cy="112" r="33" fill="none" stroke="#fff6cc" stroke-width=".8" opacity=".6"/>')
+    b.append('<ellipse cx="311" cy="99" rx="11" ry="7" fill="#fff" opacity=".55"/>')
+    # the name and its plaque
+    b.append(title_text(321, 270, "VELMORA", 78, "DejaVu Serif", 1))
+    for (x, y, r) in [(140, 196, 9), (495, 262, 7)]:
+        b.append(sparkle(x, y, r, .95))
+    b.append(cartouche(321, 316, 318, 40, "★ PHARAOH'S FORTUNE ★", 21))
+    b.append(cornice(44, W - 44, CY))
+    # overall light on the frame: top edge lit, bottom edge shaded, sides bevelled
+    ring_d = f"{inset_path(W, H, 0, 40)} {inset_path(W, H, 49, 4)}"
+    b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgLightT)"/>')
+    b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgShadeB)"/>')
+    # studs on the frame: at the cornice ends, the lower corners and the bottom rail
+    for (x, y) in [(18, CY + 22), (W - 18, CY + 22), (18, H - 62), (W - 18, H - 62), (62, H - 14), (W - 62, H - 14),
+                   (150, 14), (W - 150, 14), (W // 2, 14)]:
         b.append(jewel(x, y, 3, "turqDome"))
-    svg("bg", W, W, "".join(b), defs)
+    for x in (36, W - 36):
+        b.append(rosette(x, H - 36, 11))
+    b.append(rosette(36, 36, 11))
+    svg("bg", W, H, "".join(b), defs)
 
 
 def make_reel():

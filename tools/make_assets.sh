@@ -24,7 +24,7 @@ die() { echo "make_assets: $*" >&2; exit 1; }
 # Every picture the game loads, with its exact pixel size.
 EXPECTED="
 pattern 128 128
-bg 256 256
+bg 642 1136
 bt_setting 64 64
 reel 184 236
 reel_cover 204 256
@@ -80,7 +80,7 @@ app_icon 256 256
 # Nine-slice borders: NAME LEFT BOTTOM RIGHT TOP (pixels).
 SLICES="# Velmora nine-slice borders: NAME LEFT BOTTOM RIGHT TOP (pixels)
 # Written by tools/make_assets.sh. Centre regions stretch; corners keep their size.
-bg 72 72 72 72
+bg 72 72 72 500
 reel_cover_on 48 48 48 48
 number_bg_s 16 16 16 16
 popup_empty 64 64 64 64

@@ -119,7 +119,6 @@ private:
     std::vector<Drawn> drawn_, drawing_;
     View drawnView_;
     bool partial_ = false;  // the target keeps its pixels between frames (software renderer)
-    uint64_t partialFrames_ = 0;
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     const RunTex* Run(TTF_Font* font, std::string_view text);
     const TextLayout& LayoutFor(const DrawCmd& cmd, float ppu);
