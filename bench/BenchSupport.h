@@ -1,0 +1,121 @@
+#pragma once
+// What the benchmarks share: the game on a platform of its own, a heap-allocation counter,
+// child processes with their wall and CPU time, temporary directories.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Scripts/Blink.h"
+#include "Scripts/Game.h"
+#include "Scripts/GameScene.h"
+#include "Scripts/Reel.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Frame.h"
+#include "platform/Platform.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Random.h"
+#include "platform/System.h"
+#include "platform/render/DrawList.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/sdl/SdlResources.h"
+#include "platform/tasks/Task.h"
+
+namespace bench {
+
+// Heap allocations (every plain operator new) while counting is on.
+extern std::atomic<long> g_allocs;
+extern std::atomic<bool> g_counting;
+
+// The whole game on a manual clock, seeded draws, an in-memory store and the real assets.
+struct GameOnPlatform {
+    ManualClock clock;
+    SeededRandom random{12345};
+    MemoryPreferenceStore prefs;
+    RecordingAudio audio;
+    System system;
+    Scene scene;
+    Scheduler tasks;
+    SdlResources resources{std::string(VELMORA_SOURCE_DIR) + "/assets"};
+    Platform p;
+    Platform* previous = nullptr;
+    Game* game = nullptr;
+
+    explicit GameOnPlatform(ScreenInfo screen = {}) {
+        p.clock = &clock;
+        p.random = &random;
+        p.prefs = &prefs;
+        p.audio = &audio;
+        p.system = &system;
+        p.scene = &scene;
+        p.tasks = &tasks;
+        p.resources = &resources;
+        p.screen = screen;
+        previous = InstallPlatform(&p);
+        game = BuildGameScene(scene, &resources);
+        Frame();  // the first-frame routine
+    }
+    ~GameOnPlatform() {
+        game = nullptr;
+        tasks.CancelAll();
+        scene.Clear();
+        InstallPlatform(previous);
+    }
+    GameOnPlatform(const GameOnPlatform&) = delete;
+    GameOnPlatform& operator=(const GameOnPlatform&) = delete;
+
+    void Frame(float dt = 1.0f / 60) { StepFrame(p, dt); }
+    void Run(double seconds) {
+        for (int i = 0, n = static_cast<int>(seconds * 60 + 0.5); i < n; ++i) Frame();
+    }
+    // All three reels at full speed with no stop ordered: they keep spinning.
+    void SpinForever() {
+        for (Reel* r : game->_reels) r->SpinReel(0);
+        Run(0.6);
+    }
+    // Nothing moves: the glow paused and no bonus due for a day.
+    void StillView() {
+        const DateTime later = clock.UtcNow().AddSeconds(24 * 3600);
+        game->video = game->hourly = game->daily = later;
+        Frame();
+        if (game->freeCreditBlink) game->freeCreditBlink->PauseBlink();
+        Frame();
+    }
+};
+
+ScreenInfo Screen(int width, int height, float dpi);
+
+// A child process run to its end.
+struct ProcessRun {
+    int exitCode = -1;
+    double wallSeconds = 0, cpuSeconds = 0;  // cpu: user + system of the child
+    std::string output;                       // its standard output
+};
+ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput = false);
+
+// A fresh directory under the temporary directory, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Process CPU time (all threads) and a monotonic wall clock, in seconds.
+double ProcessCpuSeconds();
+double WallSeconds();
+
+// The path of the game program, "" when this build has none.
+std::string GameBinary();
+// The path of this benchmark program, for child runs of its own.
+std::string SelfBinary();
+// Whether the game program offers an option (read from its --help).
+bool GameHasOption(const std::string& option);
+
+}  // namespace bench
