@@ -408,7 +408,7 @@ def make_pattern():
 
 # Cabinet picture: gold frame all round, a tall header scene on top, plain lapis below.
 BG_W, BG_H = 642, 1136
-BG_SLICE = (72, 72, 72, 500)  # left, bottom, right, top: the header lives in the top border
+BG_SLICE = (72, 72, 72, 500)  # left, bottom, right, top, as on bg's line in tools/make_assets.sh
 BG_CORNICE = 446  # top of the gold cornice that closes the header
 
 
@@ -537,14 +537,15 @@ def cartouche(cx, cy, w, h, label, size):
 def cornice(x0, x1, y0):
     """Gold cornice under the header: bevelled rails, a lotus frieze and an inlaid band, jewel at the middle."""
     w = x1 - x0
-    o = [f'<rect x="{f(x0)}" y="{f(y0 + 40)}" width="{f(w)}" height="10" fill="#000" opacity=".5" filter="url(#blur2)"/>',
+    o = [f'<rect x="{f(x0)}" y="{f(y0 + 40)}" width="{f(w)}" height="6" fill="#000" opacity=".55" filter="url(#blur2)"/>',
          f'<rect x="{f(x0)}" y="{f(y0)}" width="{f(w)}" height="46" fill="#170b02"/>',
          f'<rect x="{f(x0)}" y="{f(y0 + 1)}" width="{f(w)}" height="6" fill="url(#railG)"/>',
          f'<rect x="{f(x0)}" y="{f(y0 + 8)}" width="{f(w)}" height="19" fill="url(#friezeG)"/>',
          f'<rect x="{f(x0)}" y="{f(y0 + 28)}" width="{f(w)}" height="4" fill="url(#railG)"/>',
          f'<rect x="{f(x0)}" y="{f(y0 + 33)}" width="{f(w)}" height="7" fill="#170b02"/>',
          f'<rect x="{f(x0)}" y="{f(y0 + 40)}" width="{f(w)}" height="5" fill="url(#railG)"/>',
-         f'<rect x="{f(x0)}" y="{f(y0 + 1)}" width="{f(w)}" height="1" fill="#fffbe4" opacity=".8"/>']
+         f'<rect x="{f(x0)}" y="{f(y0 + 1)}" width="{f(w)}" height="1" fill="#fffbe4" opacity=".8"/>',
+         f'<path d="M{f(x0 + .75)},{f(y0)} V{f(y0 + 46)} M{f(x1 - .75)},{f(y0)} V{f(y0 + 46)}" stroke="#170b02" stroke-width="1.5"/>']
     # inlaid blocks between the lower rails
     cols = ["url(#turq)", "url(#carn)", "url(#turq)", "url(#lapis)"]
     n = int(w // 13)
@@ -578,7 +579,6 @@ def make_bg():
             lin("bgLightT", [(0, "#ffffff", .3), (1, "#ffffff", 0)], 0, 0, 0, 52, user=True) +
             lin("bgShadeB", [(0, "#000000", 0), (1, "#000000", .3)], 0, H - 52, 0, H, user=True) +
             lin("bgSideL", [(0, "#ffffff", .12), (.5, "#ffffff", 0), (1, "#000000", .12)], 0, 0, 50, 0, user=True) +
-            lin("sand", [(0, "#e7cf98"), (.5, "#c9a66b"), (1, "#9c7b45")], x2=1, y2=0) +
             lin("sky", [(0, "#03061a"), (.35, "#0a1440"), (.7, "#1c3273"), (.9, "#34508f"), (1, "#4a5f9a")], 0, 50, 0, CY, user=True) +
             rad("dusk", [(0, "#ffc46a", .75), (.35, "#e88a3c", .4), (.7, "#b0503a", .12), (1, "#b0503a", 0)],
                 321, CY, 330, user=True, extra=f' gradientTransform="translate(321 {CY}) scale(1 .5) translate(-321 -{CY})"') +
@@ -690,7 +690,7 @@ def make_bg():
     for (x, y, r) in [(140, 196, 9), (495, 262, 7)]:
         b.append(sparkle(x, y, r, .95))
     b.append(cartouche(321, 316, 318, 40, "★ PHARAOH'S FORTUNE ★", 21))
-    b.append(cornice(44, W - 44, CY))
+    b.append(cornice(42, W - 42, CY))
     # overall light on the frame: top edge lit, bottom edge shaded, sides bevelled
     ring_d = f"{inset_path(W, H, 0, 40)} {inset_path(W, H, 49, 4)}"
     b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgLightT)"/>')

@@ -78,6 +78,8 @@ app_icon 256 256
 "
 
 # Nine-slice borders: NAME LEFT BOTTOM RIGHT TOP (pixels).
+# The cabinet (bg) is drawn exactly 642 wide, so only its height stretches: its 500 px top
+# border holds the header scene and ends above the reel windows on every screen shape.
 SLICES="# Velmora nine-slice borders: NAME LEFT BOTTOM RIGHT TOP (pixels)
 # Written by tools/make_assets.sh. Centre regions stretch; corners keep their size.
 bg 72 72 72 500
@@ -111,9 +113,9 @@ if [[ $CHECK_ONLY -eq 0 ]]; then
 fi
 
 # ---- checks: every picture present at its exact size, fonts carry the glyphs
-python3 - "$IMG" "$FONTS" "$EXPECTED" "$SLICES" <<'PY'
+python3 - "$IMG" "$FONTS" "$EXPECTED" "$SLICES" "$ART/sizes.txt" <<'PY'
 import struct, sys, os
-img, fonts, expected, slices = sys.argv[1:5]
+img, fonts, expected, slices, drawn = sys.argv[1:6]
 bad = []
 sizes = {}
 for line in expected.split("\n"):
@@ -136,6 +138,12 @@ for line in expected.split("\n"):
         bad.append(f"{name}.png is {pw}x{ph}, expected {w}x{h}")
     if ctype not in (4, 6) and name != "pattern":  # the tiled background is opaque
         bad.append(f"{name}.png has no alpha channel (colour type {ctype})")
+# the sizes the SVG sources are drawn at must be the sizes rendered here
+if os.path.isfile(drawn):
+    for line in open(drawn, encoding="utf-8"):
+        line = line.split("#")[0].split()
+        if len(line) == 3 and sizes.get(line[0]) != (int(line[1]), int(line[2])):
+            bad.append(f"art/sizes.txt draws {line[0]} at {line[1]}x{line[2]}, rendered at {sizes.get(line[0])}")
 sl = os.path.join(img, "slices.txt")
 if not os.path.isfile(sl):
     bad.append("missing slices.txt")
