@@ -89,8 +89,8 @@ static void BM_SpinningFrameUpdateRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SpinningFrameUpdateRender)->ArgNames({"w", "h"})->Args({640, 1136})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
-// Heap allocations per frame: the update with the draw list (as the game's allocation test
-// counts them) and the renderer on top.
+// Heap allocations per frame over 3000 frames (50 s of play): the update with the draw list
+// (as the game's allocation test counts them) and the renderer on top.
 static void BM_HeapAllocationsPerFrame(benchmark::State& state) {
     const Shown v = static_cast<Shown>(state.range(0));
     state.SetLabel(Name(v));
@@ -124,7 +124,7 @@ BENCHMARK(BM_HeapAllocationsPerFrame)
     ->Arg(static_cast<int>(Shown::Spinning))
     ->Arg(static_cast<int>(Shown::IdleGlow))
     ->Arg(static_cast<int>(Shown::IdleStill))
-    ->Iterations(600)
+    ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
 
 // An idle frame as the game's loop runs it (update, then draw only when something changed),
