@@ -32,9 +32,13 @@ Game::Game(GameSetup setup) : setup_(std::move(setup)) {
     _resultTitle = setup_.resultTitle;
 }
 
+namespace {
+SeededRandom g_fallbackRandom;
+}  // namespace
+
 Random& Game::Rng() const {
-    static SeededRandom fallback;
-    return Ctx().random ? *Ctx().random : fallback;
+    Random* r = Ctx().random;
+    return r ? *r : g_fallbackRandom;
 }
 
 void Game::StartTask(Task t) {

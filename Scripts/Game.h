@@ -80,6 +80,8 @@ public:
     void BuildTables();
     static std::array<int32_t, 3> WindowOf(const std::array<int32_t, 26>& strip, int32_t index);
     void GetWin(const Window& reel_item, int32_t bet);
+    // One bet line by the rules above, writing that line's kind and flags; returns its pay.
+    int32_t EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet);
     int32_t GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline);
     int32_t GetWin(int32_t a, int32_t b, int32_t payline);
 
@@ -190,6 +192,14 @@ public:
     ViewLayout layout{};
 
 private:
+    // What every line of three symbol codes pays, worked out once by EvaluateLine: the spin
+    // evaluation then costs a lookup a line (the machine's simulations run it millions of times).
+    struct LineResult {
+        int32_t pay, kind;
+        Flags3 flags;
+    };
+    std::array<LineResult, 216> lineResults_{};
+    bool lineResultsReady_ = false;
     void StartTask(Task t);
     Random& Rng() const;
     GameSetup setup_;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Scripts/Game.h"
 
 const std::array<std::array<int32_t, 26>, 3> Game::STRIPS = {{
@@ -14,6 +16,21 @@ const std::array<std::array<int32_t, 3>, 9> Game::LINES = {{
 void Game::BuildTables() {
     REEL = STRIPS;
     PAYLINE = LINES;
+    if (lineResultsReady_) return;
+    // Work every combination out once with the line rules, on a scratch first line.
+    const WinTypes savedTypes = _winType;
+    const auto savedFlags = _winPayline[0];
+    _winType.n = std::max(_winType.n, 1);
+    for (int32_t s0 = 0; s0 < 6; ++s0)
+        for (int32_t s1 = 0; s1 < 6; ++s1)
+            for (int32_t s2 = 0; s2 < 6; ++s2) {
+                _winPayline[0].reset();
+                int32_t pay = EvaluateLine(0, s0, s1, s2, 9);
+                lineResults_[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)] = {pay, _winType[0], *_winPayline[0]};
+            }
+    _winType = savedTypes;
+    _winPayline[0] = savedFlags;
+    lineResultsReady_ = true;
 }
 
 std::array<int32_t, 3> Game::WindowOf(const std::array<int32_t, 26>& strip, int32_t i) {
@@ -21,48 +38,54 @@ std::array<int32_t, 3> Game::WindowOf(const std::array<int32_t, 26>& strip, int3
             strip[static_cast<size_t>((i + 1) % 26)]};
 }
 
+int32_t Game::EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet) {
+    _winPayline[static_cast<size_t>(p)] = Flags3{0, 0, 0};
+    _winType[p] = 100;
+    const bool w0 = s0 == 1, w1 = s1 == 1, w2 = s2 == 1;
+    if (w0 && w1 && w2) {
+        _winType[p] = 1;
+        _winPayline[static_cast<size_t>(p)] = Flags3{1, 1, 1};
+        return bet == 8 ? 5000 : 2000;
+    }
+    if (w0 && w1) return GetWin(s2, {0, 1}, p);
+    if (w0 && w2) return GetWin(s1, {2, 0}, p);
+    if (w1 && w2) return GetWin(s0, {1, 2}, p);
+    if (w0) return GetWin(s1, s2, p);
+    if (w1) return GetWin(s2, s0, p);
+    if (w2) return GetWin(s0, s1, p);
+    int32_t pay = 0, kind = 0;
+    if (s0 == s1 && s1 == s2 && s0 >= 2 && s0 <= 5) {
+        static constexpr int32_t triple[6] = {0, 0, 100, 40, 20, 10};
+        pay = triple[s0];
+        kind = s0;
+    } else if (s0 >= 3 && s0 <= 5 && s1 >= 3 && s1 <= 5 && s2 >= 3 && s2 <= 5) {
+        pay = 5;
+        kind = 6;
+    }
+    if (pay > 0) {
+        _winType[p] = kind;
+        _winPayline[static_cast<size_t>(p)] = Flags3{1, 1, 1};
+    }
+    return pay;
+}
+
 void Game::GetWin(const Window& reel_item, int32_t bet) {
+    if (!lineResultsReady_) BuildTables();
     _winType = WinTypes{};
     _winType.n = bet;
     for (int p = 0; p < bet; ++p) {
         const auto& line = PAYLINE[static_cast<size_t>(p)];
-        _winPayline[static_cast<size_t>(p)] = Flags3{0, 0, 0};
-        _winType[p] = 100;
         const int32_t s0 = reel_item[0][static_cast<size_t>(line[0])];
         const int32_t s1 = reel_item[1][static_cast<size_t>(line[1])];
         const int32_t s2 = reel_item[2][static_cast<size_t>(line[2])];
-        const bool w0 = s0 == 1, w1 = s1 == 1, w2 = s2 == 1;
-        int32_t pay = 0;
-        if (w0 && w1 && w2) {
-            pay = bet == 8 ? 5000 : 2000;
-            _winType[p] = 1;
-            _winPayline[static_cast<size_t>(p)] = Flags3{1, 1, 1};
-        } else if (w0 && w1) {
-            pay = GetWin(s2, {0, 1}, p);
-        } else if (w0 && w2) {
-            pay = GetWin(s1, {2, 0}, p);
-        } else if (w1 && w2) {
-            pay = GetWin(s0, {1, 2}, p);
-        } else if (w0) {
-            pay = GetWin(s1, s2, p);
-        } else if (w1) {
-            pay = GetWin(s2, s0, p);
-        } else if (w2) {
-            pay = GetWin(s0, s1, p);
+        int32_t pay;
+        if (static_cast<uint32_t>(s0) < 6 && static_cast<uint32_t>(s1) < 6 && static_cast<uint32_t>(s2) < 6) {
+            const LineResult& r = lineResults_[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)];
+            pay = r.kind == 1 && bet == 8 ? 5000 : r.pay;
+            _winType[p] = r.kind;
+            _winPayline[static_cast<size_t>(p)] = r.flags;
         } else {
-            int32_t kind = 0;
-            if (s0 == s1 && s1 == s2 && s0 >= 2 && s0 <= 5) {
-                static constexpr int32_t triple[6] = {0, 0, 100, 40, 20, 10};
-                pay = triple[s0];
-                kind = s0;
-            } else if (s0 >= 3 && s0 <= 5 && s1 >= 3 && s1 <= 5 && s2 >= 3 && s2 <= 5) {
-                pay = 5;
-                kind = 6;
-            }
-            if (pay > 0) {
-                _winType[p] = kind;
-                _winPayline[static_cast<size_t>(p)] = Flags3{1, 1, 1};
-            }
+            pay = EvaluateLine(p, s0, s1, s2, bet);
         }
         _linePay[static_cast<size_t>(p)] = pay;
         _win += pay;

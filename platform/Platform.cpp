@@ -2,10 +2,12 @@
 
 namespace {
 Platform fallback;
-Platform* current = &fallback;
 }  // namespace
 
-Platform& Ctx() { return *current; }
+namespace platform_detail {
+Platform* current = &fallback;
+}
+using platform_detail::current;
 
 Platform* InstallPlatform(Platform* p) {
     Platform* old = current;

@@ -34,6 +34,10 @@ struct Platform {
     Vec3 gravity{0, -9.81f, 0};
 };
 
-Platform& Ctx();
+namespace platform_detail {
+extern Platform* current;
+}
+// The installed platform (an empty one when none is).
+inline Platform& Ctx() { return *platform_detail::current; }
 // Installs `p` as the current platform and returns the one it replaced.
 Platform* InstallPlatform(Platform* p);

@@ -182,3 +182,26 @@ TEST_F(GameFixture, SoundPathsAndSoundOff) {
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_TRUE(tp->audio.played.empty());
 }
+
+TEST(GetWin, LookupAgreesWithTheLineRulesEverywhere) {
+    Game table, rules;
+    table.BuildTables();
+    rules.BuildTables();
+    for (int32_t bet : {1, 8, 9})
+        for (int32_t code = 0; code < 216; ++code) {
+            const int32_t s0 = code / 36, s1 = code / 6 % 6, s2 = code % 6;
+            Window w{};
+            w[0] = {s0, s0, s0};
+            w[1] = {s1, s1, s1};
+            w[2] = {s2, s2, s2};
+            table._win = 0;
+            table._winPayline = {};
+            table.GetWin(w, bet);
+            rules._winType.n = 1;
+            rules._winPayline = {};
+            const int32_t pay = rules.EvaluateLine(0, s0, s1, s2, bet);
+            ASSERT_EQ(table._linePay[0], pay) << s0 << s1 << s2 << " bet " << bet;
+            ASSERT_EQ(table._winType[0], rules._winType[0]) << s0 << s1 << s2;
+            ASSERT_EQ(*table._winPayline[0], *rules._winPayline[0]) << s0 << s1 << s2;
+        }
+}
