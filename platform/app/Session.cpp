@@ -137,7 +137,10 @@ void Session::Draw(bool force) {
     window_->renderer().Render(list_);
     if (!opt_.headless) window_->Present();  // a headless frame is only read back
     drawnVersion_ = version;
-    ++drawn_;
+    if (++drawn_ == 1 && opt_.verbose) {
+        std::fprintf(stderr, "first frame drawn\n");
+        std::fflush(stderr);
+    }
 }
 
 void Session::Pointer(bool down, float px, float py) {

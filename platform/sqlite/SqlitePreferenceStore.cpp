@@ -20,7 +20,7 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& path) {
         return;
     }
     sqlite3_busy_timeout(db_, 2000);
-    if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=FULL;") ||
+    if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
         !Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);")) {
         sqlite3_close(db_);
         db_ = nullptr;
