@@ -104,18 +104,9 @@ Text* NewLabel(SceneObject* o, const std::string& font, const std::string& label
 
 SceneObject* Game::CreateLabel(const std::string& name, const std::string& font, const std::string& label,
                                int32_t font_size, Color color, Vec2 label_size, TextAnchor anchor, float line_space) {
-    SceneObject* o = NewObject(name);
-    Text* t = NewLabel(o, font, label);
-    if (font_size > 0) {
-        t->SetFontSize(font_size);
-        t->SetBestFitMax(font_size);
-    }
-    t->SetBestFit(true);
-    t->SetColor(color);
-    t->SetAlignment(anchor);
+    // The sized label is the best-fit label with best fit always on and a size of its own.
+    SceneObject* o = CreateLabel(name, font, label, font_size, color, true, anchor, line_space);
     o->SetSize(label_size);
-    t->SetLineSpacing(line_space);
-    t->raycastTarget = false;
     return o;
 }
 
