@@ -83,6 +83,7 @@ Session::Session(const AppOptions& options) : opt_(options) {
     if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
     audio_ = std::move(audio);
     resources_ = std::make_unique<SdlResources>(AssetsDir(opt_));
+    resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
 

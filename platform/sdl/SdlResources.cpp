@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -48,6 +52,46 @@ bool ParseFloat(const std::string& s, float& out) {
 
 SdlResources::SdlResources(std::string assetsRoot) : root_(std::move(assetsRoot)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+SdlResources::~SdlResources() {
+    for (auto& [path, surface] : decoded_) SDL_FreeSurface(surface);
+}
+
+namespace {
+SDL_Surface* Decode(const std::string& file) {
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    return rgba;
+}
+}  // namespace
+
+void SdlResources::PreloadPictures() {
+    std::vector<std::string> names, files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/Images", ec)) {
+        const std::string f = entry.path().string();
+        if (!EndsWith(f, ".png")) continue;
+        std::string name = "Images/" + entry.path().stem().string();
+        if (sprites_.count(name) || decoded_.count(name)) continue;
+        names.push_back(std::move(name));
+        files.push_back(f);
+    }
+    if (files.empty()) return;
+    IMG_Init(IMG_INIT_PNG);  // the decoder library is set up once, here, before the threads
+    std::vector<SDL_Surface*> out(files.size(), nullptr);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < files.size();) out[i] = Decode(files[i]);
+    };
+    const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (out[i]) decoded_.emplace(names[i], out[i]);
 }
 
 std::string SdlResources::FileFor(const std::string& path, const char* folder, const char* ext) const {
@@ -99,10 +143,15 @@ const std::unordered_map<std::string, SliceBorder>& SdlResources::slices() {
 std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
     if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
     if (missing_.count(path)) return nullptr;
-    std::string file = FileFor(path, "Images", ".png");
-    SDL_Surface* loaded = file.empty() ? nullptr : IMG_Load(file.c_str());
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
+    std::string file;
+    SDL_Surface* rgba = nullptr;
+    if (auto pre = decoded_.find(path); pre != decoded_.end()) {
+        rgba = pre->second;
+        decoded_.erase(pre);
+    } else {
+        file = FileFor(path, "Images", ".png");
+        rgba = file.empty() ? nullptr : Decode(file);
+    }
     if (!rgba) {
         WarnMissing(path, file.empty() ? "picture" : "readable picture");
         return nullptr;

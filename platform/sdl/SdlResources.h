@@ -18,12 +18,16 @@
 class SdlResources : public Resources {
 public:
     explicit SdlResources(std::string assetsRoot);
+    ~SdlResources() override;
 
     std::shared_ptr<Sprite> LoadSprite(const std::string& path) override;
     std::shared_ptr<Font> LoadFont(const std::string& path) override;
     std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
 
     const std::string& root() const { return root_; }
+    // Decodes every picture of the assets folder at once, on several threads, so that start-up
+    // does not wait for them one by one. Later loads of those paths find them ready.
+    void PreloadPictures();
     // The borders read from slices.txt (read on first use), by picture name.
     const std::unordered_map<std::string, SliceBorder>& slices();
     // Parses slices.txt text into `out`; returns the number of lines that could not be read.
@@ -37,6 +41,7 @@ private:
     bool slicesLoaded_ = false;
     std::unordered_map<std::string, SliceBorder> slices_;
     std::unordered_map<std::string, std::shared_ptr<Sprite>> sprites_;
+    std::unordered_map<std::string, SDL_Surface*> decoded_;  // preloaded, not yet asked for
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
     std::unordered_set<std::string> missing_;
