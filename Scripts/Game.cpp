@@ -37,8 +37,8 @@ SeededRandom g_fallbackRandom;
 }  // namespace
 
 Random& Game::Rng() const {
-    Random* r = Ctx().random;
-    return r ? *r : g_fallbackRandom;
+    if (Random* r = Ctx().random) return *r;
+    return g_fallbackRandom;
 }
 
 void Game::StartTask(Task t) {
