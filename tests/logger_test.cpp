@@ -8,7 +8,7 @@
 
 namespace {
 int evaluated = 0;
-std::string Expensive() {
+[[maybe_unused]] std::string Expensive() {
     ++evaluated;
     return "built";
 }
