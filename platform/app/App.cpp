@@ -1,31 +1,12 @@
 #include "platform/app/App.h"
 
-#include <SDL.h>
-
-#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
-#include "Scripts/Game.h"
-#include "Scripts/GameScene.h"
-#include "Scripts/Reel.h"
-#include "platform/Audio.h"
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/Frame.h"
-#include "platform/Random.h"
-#include "platform/System.h"
 #include "platform/app/Session.h"
-#include "platform/scene/SceneObject.h"
-#include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/SdlResources.h"
-#include "platform/sdl/SdlWindow.h"
-#include "platform/sqlite/SqlitePreferenceStore.h"
-#include "platform/tasks/Task.h"
 
 const std::vector<Device>& Devices() {
     static const std::vector<Device> list = {
