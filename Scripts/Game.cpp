@@ -32,13 +32,9 @@ Game::Game(GameSetup setup) : setup_(std::move(setup)) {
     _resultTitle = setup_.resultTitle;
 }
 
-namespace {
-SeededRandom g_fallbackRandom;
-}  // namespace
-
-Random& Game::Rng() const {
-    if (Random* r = Ctx().random) return *r;
-    return g_fallbackRandom;
+Random& Game::FallbackRandom() {
+    static SeededRandom fallback;
+    return fallback;
 }
 
 void Game::StartTask(Task t) {

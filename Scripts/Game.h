@@ -10,12 +10,13 @@
 #include "platform/Audio.h"
 #include "platform/DateTime.h"
 #include "platform/Math.h"
+#include "platform/Platform.h"
+#include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/scene/Graphics.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/tasks/Task.h"
 
-class Random;
 class Reel;
 class Number;
 class Blink;
@@ -78,7 +79,11 @@ public:
 
     // ---- reels, lines and pay ----
     void BuildTables();
-    static std::array<int32_t, 3> WindowOf(const std::array<int32_t, 26>& strip, int32_t index);
+    // Rows 0 (bottom), 1 (middle), 2 (top) of a reel stopped at `index`.
+    static std::array<int32_t, 3> WindowOf(const std::array<int32_t, 26>& strip, int32_t index) {
+        return {strip[static_cast<size_t>((index + 25) % 26)], strip[static_cast<size_t>(index)],
+                strip[static_cast<size_t>((index + 1) % 26)]};
+    }
     void GetWin(const Window& reel_item, int32_t bet);
     // One bet line by the rules above, writing that line's kind and flags; returns its pay.
     int32_t EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet);
@@ -201,6 +206,11 @@ private:
     std::array<LineResult, 216> lineResults_{};
     bool lineResultsReady_ = false;
     void StartTask(Task t);
-    Random& Rng() const;
+    // The game's draws: the platform's source, or a fixed-seed one when none is installed.
+    Random& Rng() const {
+        if (Random* r = Ctx().random) return *r;
+        return FallbackRandom();
+    }
+    static Random& FallbackRandom();
     GameSetup setup_;
 };

@@ -56,7 +56,7 @@ bool Game::TakeBetAndDraw() {
     ChooseStops(lucky);
     for (int r = 0; r < 3; ++r)
         _reelItem[static_cast<size_t>(r)] = WindowOf(REEL[static_cast<size_t>(r)], _reelIndex[static_cast<size_t>(r)]);
-    _winPayline = {};
+    for (auto& slot : _winPayline) slot.reset();  // nine empty slots (cheaper than clearing the array)
     GetWin(_reelItem, _bet);
     return true;
 }

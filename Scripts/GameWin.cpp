@@ -33,11 +33,6 @@ void Game::BuildTables() {
     lineResultsReady_ = true;
 }
 
-std::array<int32_t, 3> Game::WindowOf(const std::array<int32_t, 26>& strip, int32_t i) {
-    return {strip[static_cast<size_t>((i + 25) % 26)], strip[static_cast<size_t>(i)],
-            strip[static_cast<size_t>((i + 1) % 26)]};
-}
-
 int32_t Game::EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet) {
     _winPayline[static_cast<size_t>(p)] = Flags3{0, 0, 0};
     _winType[p] = 100;
