@@ -21,54 +21,24 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlResources.h"
 #include "platform/tasks/Task.h"
+#include "TestPlatform.h"
+#include "support/CountingNew.h"
 
 namespace bench {
 
-// Heap allocations (every plain operator new) while counting is on.
-extern std::atomic<long> g_allocs;
-extern std::atomic<bool> g_counting;
 
-// The whole game on a manual clock, seeded draws, an in-memory store and the real assets.
-struct GameOnPlatform {
-    ManualClock clock;
-    SeededRandom random{12345};
-    MemoryPreferenceStore prefs;
-    RecordingAudio audio;
-    System system;
-    Scene scene;
-    Scheduler tasks;
-    SdlResources resources{std::string(VELMORA_SOURCE_DIR) + "/assets"};
-    Platform p;
-    Platform* previous = nullptr;
+// The whole game on the tests' platform: manual clock, seeded draws, in-memory store, real assets.
+struct GameOnPlatform : TestPlatform {
     Game* game = nullptr;
 
-    explicit GameOnPlatform(ScreenInfo screen = {}) {
-        p.clock = &clock;
-        p.random = &random;
-        p.prefs = &prefs;
-        p.audio = &audio;
-        p.system = &system;
-        p.scene = &scene;
-        p.tasks = &tasks;
-        p.resources = &resources;
-        p.screen = screen;
-        previous = InstallPlatform(&p);
+    explicit GameOnPlatform(ScreenInfo screen = {}) : TestPlatform(screen) {
         game = BuildGameScene(scene, &resources);
         Frame();  // the first-frame routine
     }
-    ~GameOnPlatform() {
-        game = nullptr;
-        tasks.CancelAll();
-        scene.Clear();
-        InstallPlatform(previous);
-    }
+    ~GameOnPlatform() { game = nullptr; }
     GameOnPlatform(const GameOnPlatform&) = delete;
     GameOnPlatform& operator=(const GameOnPlatform&) = delete;
 
-    void Frame(float dt = 1.0f / 60) { StepFrame(p, dt); }
-    void Run(double seconds) {
-        for (int i = 0, n = static_cast<int>(seconds * 60 + 0.5); i < n; ++i) Frame();
-    }
     // All three reels at full speed with no stop ordered: they keep spinning.
     void SpinForever() {
         for (Reel* r : game->_reels) r->SpinReel(0);

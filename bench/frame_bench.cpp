@@ -103,17 +103,17 @@ static void BM_HeapAllocationsPerFrame(benchmark::State& state) {
     rg.Draw();
     long update = 0, render = 0;
     for (auto _ : state) {
-        bench::g_allocs = 0;
-        bench::g_counting = true;
+        alloc_count::allocations = 0;
+        alloc_count::counting = true;
         rg.game.Frame();
         BuildDrawList(rg.game.scene, rg.list);
-        bench::g_counting = false;
-        update += bench::g_allocs.exchange(0);
-        bench::g_counting = true;
+        alloc_count::counting = false;
+        update += alloc_count::allocations.exchange(0);
+        alloc_count::counting = true;
         rg.window.renderer().Render(rg.list);
         rg.window.Present();
-        bench::g_counting = false;
-        render += bench::g_allocs.exchange(0);
+        alloc_count::counting = false;
+        render += alloc_count::allocations.exchange(0);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["allocs_update_list"] = static_cast<double>(update) / n;

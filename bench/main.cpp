@@ -22,16 +22,6 @@ extern char** environ;
 
 namespace bench {
 
-std::atomic<long> g_allocs{0};
-std::atomic<bool> g_counting{false};
-
-namespace {
-void* Counted(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-}  // namespace
-
 ScreenInfo Screen(int width, int height, float dpi) {
     ScreenInfo s;
     s.width = width;
@@ -125,27 +115,6 @@ bool GameHasOption(const std::string& option) {
 
 }  // namespace bench
 
-// Every plain form of new and delete, so that counting sees each allocation.
-void* operator new(std::size_t n) {
-    if (void* p = bench::Counted(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    if (void* p = bench::Counted(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return bench::Counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return bench::Counted(n); }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 // Child run: the time of the store's first use in a fresh process, in nanoseconds on stdout.

@@ -1,58 +1,22 @@
 // Counts heap allocations per frame of the running machine.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "GameFixture.h"
+#include "support/CountingNew.h"
 #include "Scripts/Reel.h"
 #include "platform/render/DrawList.h"
 
-namespace {
-std::atomic<long> g_allocs{0};
-std::atomic<bool> g_counting{false};
-}  // namespace
-
-namespace {
-void* Counted(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-}  // namespace
-
-// Every plain form of new and delete, so they pair up under the sanitizers too.
-void* operator new(std::size_t n) {
-    if (void* p = Counted(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    if (void* p = Counted(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 long CountFrames(TestPlatform& tp, DrawList& list, int frames) {
-    g_allocs = 0;
-    g_counting = true;
+    alloc_count::allocations = 0;
+    alloc_count::counting = true;
     for (int i = 0; i < frames; ++i) {
         tp.Frame();
         BuildDrawList(tp.scene, list);
     }
-    g_counting = false;
-    return g_allocs.load();
+    alloc_count::counting = false;
+    return alloc_count::allocations.load();
 }
 }  // namespace
 
