@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game/GameClient.h"
 #include "platform/app/App.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: %s\n%s", error.c_str(), AppUsage().c_str());
         return kExitUsage;
     }
-    return RunApp(*options);
+    GameClient game;
+    return RunApp(*options, game);
 }

@@ -9,6 +9,11 @@ class AudioBackend;
 class System;
 class Scene;
 class Scheduler;
+class Ads;
+class VideoAds;
+class GameService;
+class Notifications;
+class Http;
 
 // Pixel size, safe area (origin bottom left) and density of the device's screen.
 struct ScreenInfo {
@@ -27,6 +32,11 @@ struct Platform {
     System* system = nullptr;
     Scene* scene = nullptr;
     Scheduler* tasks = nullptr;
+    Ads* ads = nullptr;                   // the advertising SDK
+    VideoAds* videoAds = nullptr;         // the second video-ad SDK
+    GameService* gameService = nullptr;   // sign-in, leaderboard, achievements
+    Notifications* notifications = nullptr;
+    Http* http = nullptr;
     ScreenInfo screen;
     float cameraHalfHeight = 568;
     int targetFrameRate = -1;

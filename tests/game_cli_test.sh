@@ -25,7 +25,7 @@ done
 check "custom screen" 720x1280 "$(pngsize "$DIR/custom.png")"
 
 # Wrong usage: a clear message and exit code 2.
-for args in "--device toaster" "--screen 12" "--frames 0" "--safe-area 0,0,700,1136" "--bogus" "--seed"; do
+for args in "--device toaster" "--screen 12" "--frames 0" "--safe-area 0,0,700,1136" "--bogus" "--seed" "--sim nope=1" "--sim ads.fill=2"; do
     "$GAME" --headless $args >/dev/null 2>&1
     check "usage $args" 2 $?
 done

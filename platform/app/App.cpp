@@ -41,7 +41,9 @@ std::string AppUsage() {
          "  --data-dir DIR         where the save lives\n"
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
-         "  --real-time            headless: run at the wall clock's pace instead of flat out\n";
+         "  --real-time            headless: run at the wall clock's pace instead of flat out\n"
+         "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
+         SimSettings::Help();
     return s;
 }
 
@@ -162,6 +164,9 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
+        } else if (a == "--sim") {
+            if (!value(v)) return std::nullopt;
+            if (!o.sim.Apply(v, error)) return std::nullopt;
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             long long n;
@@ -183,8 +188,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
     return o;
 }
 
-int RunApp(const AppOptions& opt) {
-    Session session(opt);
+int RunApp(const AppOptions& opt, SessionClient& client) {
+    Session session(opt, client);
     if (!session.ok()) {
         std::fprintf(stderr, "velmora: %s\n", session.error().c_str());
         return kExitFailure;

@@ -7,8 +7,8 @@
 
 #include "platform/Platform.h"
 #include "platform/render/DrawList.h"
+#include "platform/sim/SimSettings.h"
 
-class Game;
 
 // A phone screen the game can pretend to run on.
 struct Device {
@@ -21,7 +21,10 @@ struct Device {
 const std::vector<Device>& Devices();
 const Device* FindDevice(const std::string& name);
 
+class SessionClient;
+
 struct AppOptions {
+    std::string title = "VELMORA";   // window title
     ScreenInfo screen;            // the emulated device
     bool headless = false;
     int frames = -1;              // quit after this many frames (-1: run until closed)
@@ -33,6 +36,7 @@ struct AppOptions {
     bool verbose = false;
     bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
     bool realTime = false;        // headless: pace frames to the wall clock
+    SimSettings sim;              // behaviour of the simulated services
 };
 
 // Parses the command line; on error returns nullopt with `error` set (usage problems).
@@ -42,5 +46,5 @@ std::string AppUsage();
 // Exit codes of the game program.
 enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };
 
-// Runs the game; returns the process exit code.
-int RunApp(const AppOptions& options);
+// Runs a session of `client`; returns the process exit code.
+int RunApp(const AppOptions& options, SessionClient& client);

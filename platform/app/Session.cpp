@@ -8,9 +8,6 @@
 #include <sstream>
 #include <thread>
 
-#include "Scripts/Game.h"
-#include "Scripts/GameScene.h"
-#include "Scripts/Reel.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -34,7 +31,7 @@ std::string AssetsDir(const AppOptions& o) {
 }
 }  // namespace
 
-Session::Session(const AppOptions& options) : opt_(options) {
+Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) {
     system_ = std::make_unique<System>();
     system_->echo = opt_.verbose;
     const bool scripted = !opt_.script.empty();
@@ -67,7 +64,7 @@ Session::Session(const AppOptions& options) : opt_(options) {
 
     WindowOptions wo;
     wo.headless = opt_.headless;
-    wo.title = Game::PROJECT_NAME;
+    wo.title = opt_.title;
     if (opt_.headless) {
         wo.width = opt_.screen.width;
         wo.height = opt_.screen.height;
@@ -98,7 +95,7 @@ Session::Session(const AppOptions& options) : opt_(options) {
     platform_.screen = opt_.screen;
     previous_ = InstallPlatform(&platform_);
 
-    game_ = BuildGameScene(*scene_, resources_.get());
+    client_.Build(*this);
 }
 
 Session::~Session() {
@@ -110,7 +107,7 @@ Session::~Session() {
                      static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
     }
     if (store_) store_->Flush();
-    game_ = nullptr;
+    if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
     if (scene_) scene_->Clear();
     if (previous_ || &Ctx() == &platform_) InstallPlatform(previous_);
@@ -179,17 +176,11 @@ void Session::Pause(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     if (audio_) audio_->PauseAll(paused);
-    if (game_) game_->OnApplicationPause(paused);
+    client_.OnPause(paused);
     if (store_) store_->Flush();
 }
 
-bool Session::Idle() const {
-    if (!game_) return true;
-    if (game_->isSpinning) return false;
-    for (Reel* r : game_->_reels)
-        if (r->spinning()) return false;
-    return true;
-}
+bool Session::Idle() const { return client_.Idle(); }
 
 bool Session::Click(const std::string& name, std::string& why) {
     SceneObject* o = scene_->Find(name);
@@ -225,59 +216,7 @@ bool Session::Screenshot(const std::string& path, std::string& why) {
     return true;
 }
 
-namespace {
-void JsonArray(std::ostringstream& o, const int32_t* v, size_t n) {
-    o << "[";
-    for (size_t i = 0; i < n; ++i) o << (i ? ", " : "") << v[i];
-    o << "]";
-}
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out.push_back('\\');
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", c);
-            out += b;
-            continue;
-        }
-        out.push_back(c);
-    }
-    return out + "\"";
-}
-}  // namespace
-
-std::string Session::DumpJson() const {
-    std::ostringstream o;
-    const Game& g = *game_;
-    o << "{\"credit\": " << g._credit << ", \"bet\": " << g._bet << ", \"win\": " << g._win
-      << ", \"spinCount\": " << g._spinCount << ", \"reelIndex\": ";
-    JsonArray(o, g._reelIndex.data(), 3);
-    o << ", \"isSpinning\": " << (g.isSpinning ? "true" : "false") << ", \"reels\": [";
-    for (size_t r = 0; r < g._reels.size(); ++r) {
-        auto shown = g._reels[r]->Shown();
-        o << (r ? ", " : "");
-        JsonArray(o, shown.data(), 3);
-    }
-    o << "], \"winType\": ";
-    JsonArray(o, g._winType.begin(), static_cast<size_t>(g._winType.size()));
-    o << ", \"popups\": [";
-    bool first = true;
-    if (g.gameView) {
-        // Everything stacked on the machine: dialogs and popups, in draw order.
-        for (auto& c : g.gameView->children()) {
-            if (c->name() == "Background" || c->name().find("(Clone)") != std::string::npos || !c->activeSelf() ||
-                c->destroyRequested())
-                continue;
-            o << (first ? "" : ", ") << JsonString(c->name());
-            first = false;
-        }
-    }
-    o << "], \"paylineAlpha\": [";
-    for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
-    o << "], \"finishedSpins\": " << g.finishedSpins << "}";
-    return o.str();
-}
+std::string Session::DumpJson() const { return client_.DumpJson(); }
 
 int Session::Run() {
     // The first frame runs the controller's first-frame routine.
@@ -395,7 +334,11 @@ int Session::RunScript() {
         } else if (cmd == "quit") {
             break;
         } else {
-            return fail("unknown command '" + cmd + "'");
+            switch (client_.RunCommand(cmd, arg, why)) {
+                case SessionClient::Command::Done: break;
+                case SessionClient::Command::Failed: return fail(why);
+                case SessionClient::Command::Unknown: return fail("unknown command '" + cmd + "'");
+            }
         }
     }
     if (!opt_.screenshot.empty()) {

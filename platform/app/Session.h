@@ -20,11 +20,33 @@ class Scene;
 class Scheduler;
 class SceneObject;
 
-// One run of the game: platform services, window, scene and controller, the frame loop and
-// the scripted-session commands.
+class Session;
+
+// The program a session runs: builds its scene on the installed platform and answers what only
+// it knows (whether it is at rest, its state as JSON, script commands of its own).
+class SessionClient {
+public:
+    enum class Command { Unknown, Done, Failed };
+    virtual ~SessionClient() = default;
+    // Called once the platform is installed; builds the scene.
+    virtual void Build(Session& session) = 0;
+    // Nothing under way that a script's `idle` should wait for.
+    virtual bool Idle() const { return true; }
+    virtual void OnPause(bool /*paused*/) {}
+    virtual std::string DumpJson() const { return "{}"; }
+    // A script command the session does not know itself; Failed sets `why`.
+    virtual Command RunCommand(const std::string& /*cmd*/, const std::string& /*arg*/, std::string& /*why*/) {
+        return Command::Unknown;
+    }
+    // Called before the scene is torn down.
+    virtual void Shutdown() {}
+};
+
+// One run of a program on the platform: services, window, scene, the frame loop and the
+// scripted-session commands.
 class Session {
 public:
-    explicit Session(const AppOptions& options);
+    Session(const AppOptions& options, SessionClient& client);
     ~Session();
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
@@ -39,8 +61,10 @@ public:
     void Pause(bool paused);
     bool Screenshot(const std::string& path, std::string& why);
     std::string DumpJson() const;
-    Game* game() const { return game_; }
     Platform& platform() { return platform_; }
+    const AppOptions& options() const { return opt_; }
+    Scene& scene() { return *scene_; }
+    ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const { return drawn_; }
 
 private:
@@ -64,7 +88,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
     Platform* previous_ = nullptr;
-    Game* game_ = nullptr;
+    SessionClient& client_;
     DrawList list_;
     uint64_t listVersion_ = 0;
     uint64_t drawnVersion_ = 0;

@@ -1,0 +1,66 @@
+#include "app/game/GameClient.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "Scripts/Game.h"
+#include "Scripts/GameScene.h"
+#include "Scripts/Reel.h"
+#include "app/game/Json.h"
+#include "platform/scene/SceneObject.h"
+
+void GameClient::Build(Session& session) {
+    session_ = &session;
+    game_ = BuildGameScene(session.scene(), session.platform().resources);
+}
+
+void GameClient::Shutdown() { game_ = nullptr; }
+
+bool GameClient::Idle() const {
+    if (!game_) return true;
+    if (game_->isSpinning) return false;
+    for (Reel* r : game_->_reels)
+        if (r->spinning()) return false;
+    return true;
+}
+
+void GameClient::OnPause(bool paused) {
+    if (game_) game_->OnApplicationPause(paused);
+}
+
+SessionClient::Command GameClient::RunCommand(const std::string&, const std::string&, std::string&) {
+    return Command::Unknown;
+}
+
+std::string GameClient::DumpJson() const {
+    if (!game_) return "{}";
+    std::ostringstream o;
+    const Game& g = *game_;
+    o << "{\"credit\": " << g._credit << ", \"bet\": " << g._bet << ", \"win\": " << g._win
+      << ", \"spinCount\": " << g._spinCount << ", \"reelIndex\": ";
+    json::Array(o, g._reelIndex.data(), 3);
+    o << ", \"isSpinning\": " << (g.isSpinning ? "true" : "false") << ", \"reels\": [";
+    for (size_t r = 0; r < g._reels.size(); ++r) {
+        auto shown = g._reels[r]->Shown();
+        o << (r ? ", " : "");
+        json::Array(o, shown.data(), 3);
+    }
+    o << "], \"winType\": ";
+    json::Array(o, g._winType.begin(), static_cast<size_t>(g._winType.size()));
+    o << ", \"popups\": [";
+    bool first = true;
+    if (g.gameView) {
+        // Everything stacked on the machine: dialogs and popups, in draw order.
+        for (auto& c : g.gameView->children()) {
+            if (c->name() == "Background" || c->name().find("(Clone)") != std::string::npos || !c->activeSelf() ||
+                c->destroyRequested())
+                continue;
+            o << (first ? "" : ", ") << json::String(c->name());
+            first = false;
+        }
+    }
+    o << "], \"paylineAlpha\": [";
+    for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
+    o << "], \"finishedSpins\": " << g.finishedSpins << "}";
+    return o.str();
+}

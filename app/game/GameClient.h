@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "platform/app/Session.h"
+
+class Game;
+
+// The game as a session runs it: builds the scene, says when the machine is at rest, dumps the
+// game's state and knows the script commands that reach into the game.
+class GameClient : public SessionClient {
+public:
+    void Build(Session& session) override;
+    bool Idle() const override;
+    void OnPause(bool paused) override;
+    std::string DumpJson() const override;
+    Command RunCommand(const std::string& cmd, const std::string& arg, std::string& why) override;
+    void Shutdown() override;
+    Game* game() const { return game_; }
+
+private:
+    Session* session_ = nullptr;
+    Game* game_ = nullptr;
+};
