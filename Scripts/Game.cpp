@@ -146,4 +146,3 @@ void Game::PlaySound(const std::shared_ptr<AudioClip>& clip, float volumn, float
     audioSource->PlayOneShot(clip, volumn);
 }
 
-void Game::OnApplicationPause(bool) {}

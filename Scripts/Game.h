@@ -21,6 +21,8 @@ class Reel;
 class Number;
 class Blink;
 class Effect;
+class AdNetworkScript;
+class VideoAdsScript;
 
 // Kinds of win per bet line, at most nine; a fixed buffer so an evaluation allocates nothing.
 struct WinTypes {
@@ -139,13 +141,40 @@ public:
     };
     ViewLayout ComputeLayout() const;
 
-    // ---- screens built elsewhere ----
+    // ---- dialogs (GameDialogs.cpp) ----
+    void ShowConfirm(const std::string& title, const std::string& body, const std::string& ok,
+                     const std::string& cancel, std::function<void(bool)> callback = {});
+    void ShowAlert(const std::string& title, const std::string& body, const std::string& ok,
+                   std::function<void()> callback = {});
     void ShowInfo();
-    void ShowFreeCredits();
     void ShowReviewAlert(bool wanted);
-    void OnLeaderBoard();
-    bool IsSignedIn() const;
+
+    // ---- free credits (GameFreeCredits.cpp) ----
+    void ShowFreeCredits();
     void FreeCreditClicked();
+
+    // ---- notifications (GameNotifications.cpp) ----
+    void RegisterNotificationChannel();
+    Task RequestNotificationPermission();
+    void SendNotifications();
+    void SendNotification(int32_t id, const std::string& fireDate, const std::string& title, const std::string& message);
+    void SendNotification(int32_t id, int64_t delaySecond, const std::string& title, const std::string& message);
+
+    // ---- advertising (GameAds.cpp) ----
+    // Shows a full-screen ad when one is ready; `callback` runs once, when it has closed or at once.
+    void ShowInterstitial(std::function<void()> callback);
+
+    // ---- game service, review link, cross-promotion (GameServices.cpp) ----
+    void OnLeaderBoard();
+    void OnAchievement();
+    void OnReview();
+    bool IsSignedIn() const;
+    std::string Language() const;
+    Task WWWBannerInfo();
+    Task WWWBannerImage(std::string imageUrl, std::string bannerLink);
+    void ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink);
+    // Starts a task owned by the controller (it ends when the controller goes).
+    void StartTask(Task t);
 
     // ---- state (names as the rest of the game knows them) ----
     Color TEXT_COLOR;
@@ -191,6 +220,8 @@ public:
     bool isBanner = false;
     std::vector<std::string> achievementID;
     SceneObject* _resultTitle = nullptr;
+    VideoAdsScript* _videoAds = nullptr;
+    AdNetworkScript* _adNetwork = nullptr;
 
     // Spins whose count-up has finished (the machine was released); tests and tools read it.
     int64_t finishedSpins = 0;
@@ -205,7 +236,6 @@ private:
     };
     std::array<LineResult, 216> lineResults_{};
     bool lineResultsReady_ = false;
-    void StartTask(Task t);
     // The game's draws: the platform's source, or a fixed-seed one when none is installed.
     Random& Rng() const {
         if (Random* r = Ctx().random) return *r;
