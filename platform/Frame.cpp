@@ -1,6 +1,7 @@
 #include "platform/Frame.h"
 
 #include "platform/Clock.h"
+#include "platform/FrameService.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
@@ -10,6 +11,7 @@ void StepFrame(Platform& p, float dt) {
     if (p.clock) p.clock->BeginFrame(dt);
     const double now = p.clock ? p.clock->GameTime() : 0;
     if (p.tasks) p.tasks->SetTime(now);
+    for (FrameService* s : p.services) s->Pump();
     if (p.scene) p.scene->UpdateAll();
     if (p.tasks) p.tasks->Tick(now);
     if (p.scene) p.scene->FlushDestroyed();

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/Math.h"
 
 class Clock;
@@ -14,6 +16,7 @@ class VideoAds;
 class GameService;
 class Notifications;
 class Http;
+class FrameService;
 
 // Pixel size, safe area (origin bottom left) and density of the device's screen.
 struct ScreenInfo {
@@ -37,6 +40,8 @@ struct Platform {
     GameService* gameService = nullptr;   // sign-in, leaderboard, achievements
     Notifications* notifications = nullptr;
     Http* http = nullptr;
+    // Services whose results reach the game at the start of each frame, in this order.
+    std::vector<FrameService*> services;
     ScreenInfo screen;
     float cameraHalfHeight = 568;
     int targetFrameRate = -1;
