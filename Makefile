@@ -1,6 +1,7 @@
 # `make run` plays the game, `make test` runs every test (a plain build and a sanitizer build).
 # Both first install what a fresh Debian 12 machine lacks.
 SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -23,13 +24,15 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/velmora $(ARGS)
+# Only the game itself is built for playing.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora
+	@./$(BUILD)/velmora $(ARGS)
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
