@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
+#include "platform/Clock.h"
 #include "platform/app/Session.h"
 
 const std::vector<Device>& Devices() {
@@ -42,6 +44,9 @@ std::string AppUsage() {
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
          "  --real-time            headless: run at the wall clock's pace instead of flat out\n"
+         "  --tz ZONE              time zone of the local clock (like Europe/Berlin; default: the system's)\n"
+         "  --notify-due           post the notifications that are due and exit (for a user timer)\n"
+         "  --notifications        list the notification schedule and exit (--json: as JSON)\n"
          "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
          SimSettings::Help();
     return s;
@@ -162,6 +167,19 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "--tz") {
+            if (!value(o.tz)) return std::nullopt;
+            std::string why;
+            if (!TimeZone::Named(o.tz, &why)) {
+                error = "--tz: " + why;
+                return std::nullopt;
+            }
+        } else if (a == "--notify-due") {
+            o.notifyDue = true;
+        } else if (a == "--notifications") {
+            o.listNotifications = true;
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--sim") {
@@ -180,6 +198,14 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             return std::nullopt;
         }
     }
+    if (o.json && !o.listNotifications) {
+        error = "--json goes with --notifications";
+        return std::nullopt;
+    }
+    if (o.notifyDue && o.listNotifications) {
+        error = "--notify-due and --notifications do not go together";
+        return std::nullopt;
+    }
     const ScreenInfo& s = o.screen;
     if (s.safeX + s.safeWidth > static_cast<float>(s.width) + 0.5f || s.safeY + s.safeHeight > static_cast<float>(s.height) + 0.5f) {
         error = "the safe area does not lie inside the screen";
@@ -189,6 +215,12 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
 }
 
 int RunApp(const AppOptions& opt, SessionClient& client) {
+    if (!opt.tz.empty()) {
+        // The whole process reads its local time in this zone (checked when parsed).
+        setenv("TZ", opt.tz.c_str(), 1);
+        tzset();
+    }
+    if (opt.notifyDue || opt.listNotifications) return RunNotificationTool(opt);
     Session session(opt, client);
     if (!session.ok()) {
         std::fprintf(stderr, "velmora: %s\n", session.error().c_str());

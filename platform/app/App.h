@@ -37,6 +37,10 @@ struct AppOptions {
     bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
     bool realTime = false;        // headless: pace frames to the wall clock
     SimSettings sim;              // behaviour of the simulated services
+    std::string tz;               // time zone of the device's local clock ("" : the system's)
+    bool notifyDue = false;       // post the notifications that are due, then exit
+    bool listNotifications = false;  // print the notification schedule, then exit
+    bool json = false;            // with listNotifications: as a JSON array
 };
 
 // Parses the command line; on error returns nullopt with `error` set (usage problems).
@@ -46,5 +50,12 @@ std::string AppUsage();
 // Exit codes of the game program.
 enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };
 
-// Runs a session of `client`; returns the process exit code.
+// Where the pictures, fonts and sounds are: --assets, $VELMORA_ASSETS or the source tree's.
+std::string AssetsDir(const AppOptions& options);
+
+// The notification tools (--notify-due, --notifications): work on the schedule in the data
+// directory without starting the game; returns the process exit code.
+int RunNotificationTool(const AppOptions& options);
+
+// Runs a session of `client` (or a notification tool); returns the process exit code.
 int RunApp(const AppOptions& options, SessionClient& client);

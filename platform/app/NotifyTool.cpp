@@ -1,0 +1,32 @@
+// velmora --notify-due / --notifications: the local notification schedule without the game.
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "platform/app/App.h"
+#include "platform/sim/LocalNotifications.h"
+
+int RunNotificationTool(const AppOptions& opt) {
+    std::string dir = opt.dataDir.empty() ? files::DefaultDataDir() : opt.dataDir;
+    std::string why;
+    if (!files::EnsureDir(dir, &why)) {
+        std::fprintf(stderr, "velmora: cannot use data directory %s: %s\n", dir.c_str(), why.c_str());
+        return kExitFailure;
+    }
+    SystemClock clock;
+    System system;
+    system.echo = true;  // problems with the file go to stderr
+    LocalNotifications service(dir, &clock,
+                               LocalNotifications::DesktopPoster(opt.title, files::Join(AssetsDir(opt), "Images")),
+                               &system);
+    if (opt.notifyDue) {
+        int posted = service.DeliverDue(clock.UtcNow());
+        LocalNotifications::WaitForPosters(10);
+        if (opt.verbose) std::fprintf(stderr, "velmora: %d notifications posted\n", posted);
+        return service.error().empty() ? kExitOk : kExitFailure;
+    }
+    std::string text = ListSchedule(service.Read(), clock.Zone(), opt.json);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitOk;
+}
