@@ -41,17 +41,19 @@ struct AppOptions {
     bool notifyDue = false;       // post the notifications that are due, then exit
     bool listNotifications = false;  // print the notification schedule, then exit
     bool json = false;            // with listNotifications: as a JSON array
+    bool version = false;         // --version: print the version text and stop
 };
 
 // Parses the command line; on error returns nullopt with `error` set (usage problems).
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error, bool& help);
 std::string AppUsage();
+// The settings file's lines as arguments to put before the command line's, so the command line
+// wins; empty with `error` naming the file and line when the file does not parse (the game then
+// starts with the defaults).
+std::vector<std::string> SettingsArgs(const std::string& path, std::string& error);
 
 // Exit codes of the game program.
 enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };
-
-// Where the pictures, fonts and sounds are: --assets, $VELMORA_ASSETS or the source tree's.
-std::string AssetsDir(const AppOptions& options);
 
 // The notification tools (--notify-due, --notifications): work on the schedule in the data
 // directory without starting the game; returns the process exit code.

@@ -1,5 +1,6 @@
 // velmora --notify-due / --notifications: the local notification schedule without the game.
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -14,11 +15,15 @@ int RunNotificationTool(const AppOptions& opt) {
         std::fprintf(stderr, "velmora: cannot use data directory %s: %s\n", dir.c_str(), why.c_str());
         return kExitFailure;
     }
+    // The icons come with the game's pictures; without them notifications go out bare.
+    std::string given = opt.assetsDir, noAssets;
+    if (const char* env = std::getenv("VELMORA_ASSETS"); given.empty() && env && *env) given = env;
+    const std::string assets = files::FindAssetsDir(given, noAssets);
     SystemClock clock;
     System system;
     system.echo = true;  // problems with the file go to stderr
     LocalNotifications service(dir, &clock,
-                               LocalNotifications::DesktopPoster(opt.title, files::Join(AssetsDir(opt), "Images")),
+                               LocalNotifications::DesktopPoster(opt.title, assets.empty() ? std::string() : files::Join(assets, "Images")),
                                &system);
     if (opt.notifyDue) {
         int posted = service.DeliverDue(clock.UtcNow());
