@@ -44,7 +44,14 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
 std::string AppUsage();
 
 // Exit codes of the game program.
-enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };
+// kExitInterrupted: a script ended early by a quit request (window closed, SIGTERM, SIGINT).
+enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3, kExitInterrupted = 4 };
+
+// The largest screen side we take: beyond any real phone, and a frame's pixels stay small.
+constexpr int kMaxScreenSide = 4096;
+
+// Whether `path` names a picture file we can write (.png, .jpg, .jpeg).
+bool IsScreenshotPath(const std::string& path);
 
 // Runs a session of `client`; returns the process exit code.
 int RunApp(const AppOptions& options, SessionClient& client);
