@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/SettingsFile.h"
 #include "platform/app/Session.h"
 
 const std::vector<Device>& Devices() {
@@ -38,12 +39,20 @@ std::string AppUsage() {
          "  --screenshot FILE.png  write the last frame\n"
          "  --script FILE          play a scripted session\n"
          "  --seed N               seed the game's draws\n"
-         "  --data-dir DIR         where the save lives\n"
+         "  --data-dir DIR         where the save lives (default $XDG_DATA_HOME/velmora)\n"
+         "  --assets DIR           the game's pictures, fonts and sounds (default: found next to the program)\n"
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
          "  --real-time            headless: run at the wall clock's pace instead of flat out\n"
          "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
          SimSettings::Help();
+    s += "  --help                 this text\n"
+         "  --version              the game's version\n"
+         "Any option's default can be set in $XDG_CONFIG_HOME/velmora/velmora.conf (else\n"
+         "~/.config/velmora/velmora.conf), one NAME = VALUE per line, e.g. \"device = notch\";\n"
+         "the command line wins.\n"
+         "Exit codes: 0 done, 1 failure (assets, window, save directory), 2 wrong usage,\n"
+         "3 a script step failed.\n";
     return s;
 }
 
@@ -94,6 +103,9 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         std::string v;
         if (a == "--help" || a == "-h") {
             help = true;
+            return o;
+        } else if (a == "--version") {
+            o.version = true;
             return o;
         } else if (a == "--headless") {
             o.headless = true;
@@ -186,6 +198,17 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         return std::nullopt;
     }
     return o;
+}
+
+std::vector<std::string> SettingsArgs(const std::string& path, std::string& error) {
+    std::vector<settings_file::Entry> entries;
+    if (!settings_file::Read(path, entries, error)) return {};
+    return settings_file::ToArgs(path, entries,
+                                 [](const std::vector<std::string>& args, std::string& why) {
+                                     bool help = false;
+                                     return ParseAppOptions(args, why, help).has_value();
+                                 },
+                                 error);
 }
 
 int RunApp(const AppOptions& opt, SessionClient& client) {

@@ -37,11 +37,16 @@ struct AppOptions {
     bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
     bool realTime = false;        // headless: pace frames to the wall clock
     SimSettings sim;              // behaviour of the simulated services
+    bool version = false;         // --version: print the version text and stop
 };
 
 // Parses the command line; on error returns nullopt with `error` set (usage problems).
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error, bool& help);
 std::string AppUsage();
+// The settings file's lines as arguments to put before the command line's, so the command line
+// wins; empty with `error` naming the file and line when the file does not parse (the game then
+// starts with the defaults).
+std::vector<std::string> SettingsArgs(const std::string& path, std::string& error);
 
 // Exit codes of the game program.
 enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };

@@ -23,12 +23,6 @@
 
 namespace {
 constexpr float kStep = 1.0f / 60;
-
-std::string AssetsDir(const AppOptions& o) {
-    if (!o.assetsDir.empty()) return o.assetsDir;
-    if (const char* env = std::getenv("VELMORA_ASSETS"); env && *env) return env;
-    return std::string(VELMORA_SOURCE_DIR) + "/assets";
-}
 }  // namespace
 
 Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) {
@@ -49,8 +43,16 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
                               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     random_ = std::make_unique<SeededRandom>(seed);
 
-    std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
     std::string why;
+    std::string given = opt_.assetsDir;
+    if (const char* env = std::getenv("VELMORA_ASSETS"); given.empty() && env && *env) given = env;
+    const std::string assets = files::FindAssetsDir(given, why);
+    if (assets.empty()) {
+        error_ = why;
+        return;
+    }
+
+    std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
         return;
@@ -79,7 +81,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     auto audio = std::make_unique<SdlAudio>();
     if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
     audio_ = std::move(audio);
-    resources_ = std::make_unique<SdlResources>(AssetsDir(opt_));
+    resources_ = std::make_unique<SdlResources>(assets);
     resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
