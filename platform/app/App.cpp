@@ -1,11 +1,15 @@
 #include "platform/app/App.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
+#include "platform/Clock.h"
+#include "platform/SettingsFile.h"
 #include "platform/app/Session.h"
 
 const std::vector<Device>& Devices() {
@@ -38,12 +42,23 @@ std::string AppUsage() {
          "  --screenshot FILE.png  write the last frame\n"
          "  --script FILE          play a scripted session\n"
          "  --seed N               seed the game's draws\n"
-         "  --data-dir DIR         where the save lives\n"
+         "  --data-dir DIR         where the save lives (default $XDG_DATA_HOME/velmora)\n"
+         "  --assets DIR           the game's pictures, fonts and sounds (default: found next to the program)\n"
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
          "  --real-time            headless: run at the wall clock's pace instead of flat out\n"
+         "  --tz ZONE              time zone of the local clock (like Europe/Berlin; default: the system's)\n"
+         "  --notify-due           post the notifications that are due and exit (for a user timer)\n"
+         "  --notifications        list the notification schedule and exit (--json: as JSON)\n"
          "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
          SimSettings::Help();
+    s += "  --help                 this text\n"
+         "  --version              the game's version\n"
+         "Any option's default can be set in $XDG_CONFIG_HOME/velmora/velmora.conf (else\n"
+         "~/.config/velmora/velmora.conf), one NAME = VALUE per line, e.g. \"device = notch\";\n"
+         "the command line wins.\n"
+         "Exit codes: 0 done, 1 failure (assets, window, save directory), 2 wrong usage,\n"
+         "3 a script step failed.\n";
     return s;
 }
 
@@ -95,6 +110,9 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         if (a == "--help" || a == "-h") {
             help = true;
             return o;
+        } else if (a == "--version") {
+            o.version = true;
+            return o;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--verbose") {
@@ -116,8 +134,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             auto parts = Split(v, 'x');
             long long w, h;
-            if (parts.size() != 2 || !ParseInt(parts[0], 64, 16384, w) || !ParseInt(parts[1], 64, 16384, h)) {
-                error = "--screen wants WxH in pixels (64 to 16384), got '" + v + "'";
+            if (parts.size() != 2 || !ParseInt(parts[0], 64, kMaxScreenSide, w) || !ParseInt(parts[1], 64, kMaxScreenSide, h)) {
+                error = "--screen wants WxH in pixels (64 to " + std::to_string(kMaxScreenSide) + " a side), got '" + v + "'";
                 return std::nullopt;
             }
             o.screen.width = static_cast<int>(w);
@@ -158,10 +176,32 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.frames = static_cast<int>(n);
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+            if (!IsScreenshotPath(o.screenshot)) {
+                error = "--screenshot writes PNG or JPEG: the file must end in .png, .jpg or .jpeg, got '" + o.screenshot + "'";
+                return std::nullopt;
+            }
         } else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                // An empty name is a mistake (an unset variable), not a wish for the default save.
+                error = "--data-dir needs a directory, got ''";
+                return std::nullopt;
+            }
+        } else if (a == "--tz") {
+            if (!value(o.tz)) return std::nullopt;
+            std::string why;
+            if (!TimeZone::Named(o.tz, &why)) {
+                error = "--tz: " + why;
+                return std::nullopt;
+            }
+        } else if (a == "--notify-due") {
+            o.notifyDue = true;
+        } else if (a == "--notifications") {
+            o.listNotifications = true;
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--sim") {
@@ -180,6 +220,14 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             return std::nullopt;
         }
     }
+    if (o.json && !o.listNotifications) {
+        error = "--json goes with --notifications";
+        return std::nullopt;
+    }
+    if (o.notifyDue && o.listNotifications) {
+        error = "--notify-due and --notifications do not go together";
+        return std::nullopt;
+    }
     const ScreenInfo& s = o.screen;
     if (s.safeX + s.safeWidth > static_cast<float>(s.width) + 0.5f || s.safeY + s.safeHeight > static_cast<float>(s.height) + 0.5f) {
         error = "the safe area does not lie inside the screen";
@@ -188,7 +236,35 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
     return o;
 }
 
+bool IsScreenshotPath(const std::string& path) {
+    auto ends = [&](const char* ext) {
+        const std::string e = ext;
+        if (path.size() <= e.size()) return false;
+        for (size_t i = 0; i < e.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - e.size() + i])) != e[i]) return false;
+        return true;
+    };
+    return ends(".png") || ends(".jpg") || ends(".jpeg");
+}
+
+std::vector<std::string> SettingsArgs(const std::string& path, std::string& error) {
+    std::vector<settings_file::Entry> entries;
+    if (!settings_file::Read(path, entries, error)) return {};
+    return settings_file::ToArgs(path, entries,
+                                 [](const std::vector<std::string>& args, std::string& why) {
+                                     bool help = false;
+                                     return ParseAppOptions(args, why, help).has_value();
+                                 },
+                                 error);
+}
+
 int RunApp(const AppOptions& opt, SessionClient& client) {
+    if (!opt.tz.empty()) {
+        // The whole process reads its local time in this zone (checked when parsed).
+        setenv("TZ", opt.tz.c_str(), 1);
+        tzset();
+    }
+    if (opt.notifyDue || opt.listNotifications) return RunNotificationTool(opt);
     Session session(opt, client);
     if (!session.ok()) {
         std::fprintf(stderr, "velmora: %s\n", session.error().c_str());
