@@ -2,6 +2,7 @@
 // The draws of a spin for any source of draws: the game's own through Random&, the simulations'
 // through their SeededRandom (inlined, one spin's seven or eight draws without a call each).
 #include "Scripts/Game.h"
+#include "Scripts/Saturating.h"
 
 template <class R>
 bool Game::DecideLucky(R& rng) {
@@ -38,7 +39,7 @@ bool Game::TakeBetAndDrawStops(R& rng) {
     if (_credit < 1 || _credit < _bet) return false;
     isSpinning = true;
     _credit -= _bet;
-    _spinCount += 1;
+    _spinCount = SaturatingAdd(_spinCount, 1);
     _win = 0;
     const bool lucky = DecideLucky(rng);
     for (int32_t r = 0; r < 3; ++r) _reelIndex[static_cast<size_t>(r)] = ChooseStop(rng, r, lucky);

@@ -256,9 +256,10 @@ std::string FormatSimulation(const SimResult& r, bool json) {
 
 
 namespace {
+// The usage text: on standard output when asked for, else on standard error after `why`.
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "velmora-math: %s\n", why);
-    std::fprintf(stderr,
+    std::fprintf(why ? stderr : stdout,
                  "usage: velmora-math eval I0 I1 I2 BET [--json]\n"
                  "  I0 I1 I2: stop indexes 0..25 of the left, middle and right reel; BET: lines 1..9\n"
                  "       velmora-math par [--json]\n"
@@ -268,9 +269,12 @@ int Usage(const char* why) {
                  "  N spins of the game's own draw (1 to %lld); bet B lines (default 9) or Max Bet;\n"
                  "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits;\n"
                  "  T threads (default: the machine's cores) playing sessions of C spins (default %lld), each a\n"
-                 "  fresh player on its own stream of the seed; --threads 1 without --chunk: one player, one stream\n",
+                 "  fresh player on its own stream of the seed; --threads 1 without --chunk: one player, one stream\n"
+                 "       velmora-math [COMMAND] --help | --version\n"
+                 "  --json: one JSON object on standard output instead of a table\n"
+                 "exit codes: 0 done, 2 wrong usage\n",
                  static_cast<long long>(kMaxSpins), Game::CREDITS, static_cast<long long>(kDefaultChunk));
-    return 2;
+    return why ? 2 : 0;
 }
 
 bool ParseRange(const std::string& s, long lo, long hi, long& out) {
@@ -359,6 +363,14 @@ int SimulateCommand(const std::vector<std::string>& a) {
 
 int RunMathCommand(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
+    // --help and --version answer anywhere on the line, after a command too.
+    for (auto& a : args) {
+        if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "--version") {
+            std::printf("velmora-math %s\n", Game::PROJECT_VERSION);
+            return 0;
+        }
+    }
     if (args.empty()) return Usage("no command given");
     std::string cmd = args[0];
     args.erase(args.begin());
