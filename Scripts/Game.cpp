@@ -132,6 +132,7 @@ void Game::Start() {
 }
 
 void Game::Update() {
+    ClampBonusTimes();
     DateTime now = Now();
     isHourly = hourly <= now;
     isDaily = daily <= now;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Scripts/Game.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Files.h"
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
         args.erase(args.begin(), args.begin() + 2);
     } else if (!args.empty() && args[0].rfind("--data-dir=", 0) == 0) {
         dataDir = args[0].substr(11);
+        if (dataDir.empty()) return Usage("--data-dir needs a directory");
         args.erase(args.begin());
     }
     if (int rc = 0; answered(rc)) return rc;
@@ -104,14 +107,31 @@ int main(int argc, char** argv) {
         (cmd == "set" && !want(2)))
         return Usage(("wrong arguments for " + cmd).c_str());
 
+    const bool writes = cmd == "set" || cmd == "delete";
+    const std::string dbPath = files::Join(dataDir, "prefs.db");
     std::string err;
-    if (!files::EnsureDir(dataDir, &err)) {
+    if (!writes && access(dbPath.c_str(), F_OK) != 0) {
+        // Reading makes nothing: no directory, no file.
+        std::fprintf(stderr, "velmora-prefs: there is no save in %s\n", dataDir.c_str());
+        return 1;
+    }
+    if (writes && !files::EnsureDir(dataDir, &err)) {
         std::fprintf(stderr, "velmora-prefs: cannot use data directory %s: %s\n", dataDir.c_str(), err.c_str());
         return 1;
     }
-    SqlitePreferenceStore store(files::Join(dataDir, "prefs.db"));
-    if (!store.error().empty()) {
-        std::fprintf(stderr, "velmora-prefs: cannot open the save in %s: %s\n", dataDir.c_str(), store.error().c_str());
+    // The game holds the directory's lock while it runs: reading beside it is safe, writing is not
+    // (its next frame would write over ours).
+    SaveLock::Result held;
+    auto lock = SaveLock::Acquire(dataDir, held, err);
+    if (writes && held == SaveLock::Result::Busy) {
+        std::fprintf(stderr, "velmora-prefs: the game is running on the save in %s; close it to change the save\n",
+                     dataDir.c_str());
+        return 1;
+    }
+    using Mode = SqlitePreferenceStore::Mode;
+    SqlitePreferenceStore store(dbPath, writes ? Mode::ReadWrite : lock ? Mode::ReadOnly : Mode::Shared);
+    if (!store.open()) {
+        std::fprintf(stderr, "velmora-prefs: cannot use the save in %s: %s\n", dataDir.c_str(), store.problem().c_str());
         return 1;
     }
     Platform platform;

@@ -1,5 +1,6 @@
 #include "platform/app/App.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -128,8 +129,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             auto parts = Split(v, 'x');
             long long w, h;
-            if (parts.size() != 2 || !ParseInt(parts[0], 64, 16384, w) || !ParseInt(parts[1], 64, 16384, h)) {
-                error = "--screen wants WxH in pixels (64 to 16384), got '" + v + "'";
+            if (parts.size() != 2 || !ParseInt(parts[0], 64, kMaxScreenSide, w) || !ParseInt(parts[1], 64, kMaxScreenSide, h)) {
+                error = "--screen wants WxH in pixels (64 to " + std::to_string(kMaxScreenSide) + " a side), got '" + v + "'";
                 return std::nullopt;
             }
             o.screen.width = static_cast<int>(w);
@@ -170,10 +171,19 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.frames = static_cast<int>(n);
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+            if (!IsScreenshotPath(o.screenshot)) {
+                error = "--screenshot writes PNG or JPEG: the file must end in .png, .jpg or .jpeg, got '" + o.screenshot + "'";
+                return std::nullopt;
+            }
         } else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                // An empty name is a mistake (an unset variable), not a wish for the default save.
+                error = "--data-dir needs a directory, got ''";
+                return std::nullopt;
+            }
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--sim") {
@@ -198,6 +208,17 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         return std::nullopt;
     }
     return o;
+}
+
+bool IsScreenshotPath(const std::string& path) {
+    auto ends = [&](const char* ext) {
+        const std::string e = ext;
+        if (path.size() <= e.size()) return false;
+        for (size_t i = 0; i < e.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - e.size() + i])) != e[i]) return false;
+        return true;
+    };
+    return ends(".png") || ends(".jpg") || ends(".jpeg");
 }
 
 std::vector<std::string> SettingsArgs(const std::string& path, std::string& error) {

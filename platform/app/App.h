@@ -49,7 +49,14 @@ std::string AppUsage();
 std::vector<std::string> SettingsArgs(const std::string& path, std::string& error);
 
 // Exit codes of the game program.
-enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };
+// kExitInterrupted: a script ended early by a quit request (window closed, SIGTERM, SIGINT).
+enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3, kExitInterrupted = 4 };
+
+// The largest screen side we take: beyond any real phone, and a frame's pixels stay small.
+constexpr int kMaxScreenSide = 4096;
+
+// Whether `path` names a picture file we can write (.png, .jpg, .jpeg).
+bool IsScreenshotPath(const std::string& path);
 
 // Runs a session of `client`; returns the process exit code.
 int RunApp(const AppOptions& options, SessionClient& client);
