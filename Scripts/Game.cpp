@@ -72,6 +72,7 @@ void Game::Awake() {
     reelSource->volume = 0.5f;
     reelSource->loop = true;
     if (!reelSound.empty()) reelSource->clip = reelSound[0];
+    RegisterNotificationChannel();
 }
 
 void Game::Start() {
@@ -129,6 +130,10 @@ void Game::Start() {
 
     int32_t n = SecurityPrefs::GetInt("PlayCount", 0);
     SecurityPrefs::SetInt("PlayCount", SaturatingAdd(n, 1));
+
+    // The permission prompt runs on its own; the schedule does not wait for its answer.
+    StartTask(RequestNotificationPermission());
+    SendNotifications();
 }
 
 void Game::Update() {

@@ -16,6 +16,7 @@
 #include "platform/System.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sim/LocalNotifications.h"
 #include "platform/sdl/SdlResources.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
@@ -31,9 +32,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     const bool scripted = !opt_.script.empty();
     if (scripted || opt_.headless) {
         // Scripted and headless runs step a device clock of their own, starting at the real now.
-        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(),
-                                                static_cast<int64_t>(SystemClock().LocalNow().ToUnixSeconds() -
-                                                                     SystemClock().UtcNow().ToUnixSeconds() + 0.5));
+        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(), TimeZone::Process());
         manualClock_ = mc.get();
         clock_ = std::move(mc);
     } else {
@@ -82,6 +81,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         error_ = "cannot open the window: " + window_->error();
         return;
     }
+    notifications_ = std::make_unique<LocalNotifications>(
+        dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
+        system_.get());
     auto audio = std::make_unique<SdlAudio>();
     if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
     audio_ = std::move(audio);
@@ -99,6 +101,8 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     platform_.scene = scene_.get();
     platform_.tasks = tasks_.get();
     platform_.screen = opt_.screen;
+    platform_.notifications = notifications_.get();
+    platform_.services.push_back(notifications_.get());
     previous_ = InstallPlatform(&platform_);
 
     client_.Build(*this);
@@ -407,6 +411,10 @@ int Session::RunScript() {
         } else if (cmd == "clock") {
             if (!number(arg, secs)) return fail("clock needs SECONDS");
             if (manualClock_) manualClock_->ShiftWall(secs);
+        } else if (cmd == "timezone") {
+            auto zone = TimeZone::Named(arg, &why);
+            if (!zone) return fail("timezone needs a ZONE: " + why);
+            if (manualClock_) manualClock_->SetZone(zone);
         } else if (cmd == "pause") {
             Pause(true);
         } else if (cmd == "resume") {
