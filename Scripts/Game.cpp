@@ -84,6 +84,7 @@ void Game::Awake() {
     reelSource->volume = 0.5f;
     reelSource->loop = true;
     if (!reelSound.empty()) reelSource->clip = reelSound[0];
+    RegisterNotificationChannel();
 }
 
 void Game::Start() {
@@ -141,6 +142,10 @@ void Game::Start() {
 
     int32_t n = SecurityPrefs::GetInt("PlayCount", 0);
     SecurityPrefs::SetInt("PlayCount", SaturatingAdd(n, 1));
+
+    // The permission prompt runs on its own; the schedule does not wait for its answer.
+    StartTask(RequestNotificationPermission());
+    SendNotifications();
 
     if (_videoAds) _videoAds->InitializeAds([this] { _videoAds->LoadAd(); });
 }

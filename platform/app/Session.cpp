@@ -16,6 +16,7 @@
 #include "platform/System.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sim/LocalNotifications.h"
 #include "platform/sdl/SdlResources.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sim/SimAds.h"
@@ -33,9 +34,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     const bool scripted = !opt_.script.empty();
     if (scripted || opt_.headless) {
         // Scripted and headless runs step a device clock of their own, starting at the real now.
-        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(),
-                                                static_cast<int64_t>(SystemClock().LocalNow().ToUnixSeconds() -
-                                                                     SystemClock().UtcNow().ToUnixSeconds() + 0.5));
+        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(), TimeZone::Process());
         manualClock_ = mc.get();
         clock_ = std::move(mc);
     } else {
@@ -84,6 +83,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         error_ = "cannot open the window: " + window_->error();
         return;
     }
+    notifications_ = std::make_unique<LocalNotifications>(
+        dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
+        system_.get());
     auto audio = std::make_unique<SdlAudio>();
     if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
     audio_ = std::move(audio);
@@ -101,6 +103,8 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     platform_.scene = scene_.get();
     platform_.tasks = tasks_.get();
     platform_.screen = opt_.screen;
+    platform_.notifications = notifications_.get();
+    platform_.services.push_back(notifications_.get());
     // The ad networks are local ones; the consent answer lives beside the save.
     ads_ = std::make_unique<SimAds>(opt_.sim, files::Join(dir, "ads-consent.txt"));
     videoAds_ = std::make_unique<SimVideoAds>(opt_.sim);
@@ -416,6 +420,10 @@ int Session::RunScript() {
         } else if (cmd == "clock") {
             if (!number(arg, secs)) return fail("clock needs SECONDS");
             if (manualClock_) manualClock_->ShiftWall(secs);
+        } else if (cmd == "timezone") {
+            auto zone = TimeZone::Named(arg, &why);
+            if (!zone) return fail("timezone needs a ZONE: " + why);
+            if (manualClock_) manualClock_->SetZone(zone);
         } else if (cmd == "pause") {
             Pause(true);
         } else if (cmd == "resume") {
