@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Frame.h"
 #include "platform/Random.h"
+#include "platform/app/ScriptLine.h"
 #include "platform/System.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlAudio.h"
@@ -381,20 +382,13 @@ int Session::RunScript() {
         std::fprintf(stderr, "velmora: %s:%d: interrupted\n", opt_.script.c_str(), lineNo);
         return kExitInterrupted;
     };
-    auto number = [](const std::string& s, double& out) {
-        char* end = nullptr;
-        out = std::strtod(s.c_str(), &end);
-        return !s.empty() && *end == '\0' && out >= 0 && out < 1e7;
-    };
+    auto number = [](const std::string& s, double& out) { return ReadScriptSeconds(s, out); };
     while (std::getline(in, line)) {
         ++lineNo;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        size_t b = line.find_first_not_of(" \t");
-        if (b == std::string::npos || line[b] == '#') continue;
-        line = line.substr(b);
-        size_t sp = line.find(' ');
-        std::string cmd = line.substr(0, sp);
-        std::string arg = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', sp));
+        ScriptLine step;
+        if (!SplitScriptLine(line, step)) continue;
+        const std::string& cmd = step.command;
+        const std::string& arg = step.argument;
         // Window events still count during a script: closing the window or a SIGTERM ends it.
         if (!KeepRunning()) return interrupted();
         double secs = 0;
