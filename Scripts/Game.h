@@ -253,6 +253,8 @@ public:
 
     // Spins whose count-up has finished (the machine was released); tests and tools read it.
     int64_t finishedSpins = 0;
+    // Cross-promotion fetches a resume started; tests and tools read it.
+    int64_t resumeFetches = 0;
     // Calls of the banner-height handler (at most one per process).
     int32_t bannerHeightCalls = 0;
     ViewLayout layout{};
