@@ -19,6 +19,7 @@ class System;
 class Scene;
 class Scheduler;
 class SceneObject;
+class SaveLock;
 
 class Session;
 
@@ -73,6 +74,10 @@ private:
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
     void ApplyView();
+    // Says on stderr (once per change) and on screen when progress is not reaching the save.
+    void WatchSave();
+    // Polls window events between script steps; false once a quit was asked for.
+    bool KeepRunning();
 
     AppOptions opt_;
     std::string error_;
@@ -80,7 +85,11 @@ private:
     std::unique_ptr<Clock> clock_;
     ManualClock* manualClock_ = nullptr;
     std::unique_ptr<SeededRandom> random_;
+    std::unique_ptr<SaveLock> lock_;
     std::unique_ptr<SqlitePreferenceStore> store_;
+    std::string saveDir_;
+    std::string saveProblem_;     // what the player was last told about the save
+    SceneObject* saveNotice_ = nullptr;
     std::unique_ptr<SdlResources> resources_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<AudioBackend> audio_;
