@@ -105,6 +105,12 @@ ScreenInfo PageScreen() {
     return s;
 }
 
+void PageCssSize(int& width, int& height) {
+    const float ratio = static_cast<float>(velmora_page_metric(6)) / 1000.0f;
+    width = std::max(1, static_cast<int>(static_cast<float>(velmora_page_metric(0)) / ratio + 0.5f));
+    height = std::max(1, static_cast<int>(static_cast<float>(velmora_page_metric(1)) / ratio + 0.5f));
+}
+
 const char* DataDir() { return "/data"; }
 
 void SyncDataDir() { velmora_page_sync(); }

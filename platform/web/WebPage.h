@@ -10,6 +10,8 @@
 namespace web {
 // The page at the device's full pixel resolution, with the browser's safe-area insets.
 ScreenInfo PageScreen();
+// The page's size in CSS pixels, the size its window is made at.
+void PageCssSize(int& width, int& height);
 // Where files of the simulated services live: an IndexedDB-backed folder, loaded before main().
 const char* DataDir();
 // Writes the data folder back to IndexedDB (after the frame that changed it).

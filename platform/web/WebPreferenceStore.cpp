@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 // The table travels as a JSON object of strings; JSON.parse and JSON.stringify do the escaping.
@@ -44,8 +43,7 @@ EM_JS(int, velmora_prefs_write, (const char* item, const char* pairs, int count)
 WebPreferenceStore::WebPreferenceStore(std::string item) : item_(std::move(item)) {
     char* raw = velmora_prefs_read(item_.c_str());
     if (!raw) {
-        std::fprintf(stderr, "velmora: the browser's storage is blocked; progress cannot be saved\n");
-        saving_ = false;
+        problem_ = "the browser's storage is blocked";
         return;
     }
     for (const char* p = raw; *p;) {
@@ -88,13 +86,10 @@ void WebPreferenceStore::Flush() {
     }
     if (velmora_prefs_write(item_.c_str(), pairs.data(), static_cast<int>(data_.size()))) {
         dirty_ = false;
-        saving_ = true;
-        warned_ = false;
-        return;
+        problem_.clear();
+    } else {
+        problem_ = "the browser's storage is full or blocked";
     }
-    saving_ = false;
-    if (!warned_) std::fprintf(stderr, "velmora: the browser refused to save; retrying each frame\n");
-    warned_ = true;
 }
 
 std::vector<std::pair<std::string, std::string>> WebPreferenceStore::Entries() { return {data_.begin(), data_.end()}; }

@@ -15,13 +15,15 @@ public:
     void DeleteAll() override;
     void Flush() override;
     std::vector<std::pair<std::string, std::string>> Entries() override;
-    // False while the browser refuses the commit (storage full or blocked); writes stay pending.
-    bool Saving() const { return saving_; }
+    // Why the last commit failed ("" while saving works); the writes stay pending meanwhile.
+    const std::string& problem() const { return problem_; }
+    const std::string& error() const { return problem_; }
+    bool damaged() const { return false; }  // an unreadable table is kept aside at load
+    bool HasPending() const { return dirty_; }
 
 private:
     std::string item_;
     std::map<std::string, std::string> data_;
     bool dirty_ = false;
-    bool saving_ = true;
-    bool warned_ = false;
+    std::string problem_;
 };

@@ -2,25 +2,14 @@
 // play offline from the service worker's cache, and a full-resolution screenshot.
 // usage: node play.mjs BUILD_WEB_DIR
 import { chromium } from "playwright-core";
-import http from "node:http";
+import { serve } from "./serve.mjs";
 import fs from "node:fs";
 import path from "node:path";
 import os from "node:os";
 import zlib from "node:zlib";
 
 const root = path.resolve(process.argv[2] || "build-web");
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-                ".png": "image/png", ".webmanifest": "application/manifest+json" };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-  const file = path.join(root, name);
-  if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-    res.writeHead(404); res.end(); return;
-  }
-  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, "127.0.0.1", r));
+const server = await serve(root);
 const base = `http://127.0.0.1:${server.address().port}`;
 
 let failures = 0;
@@ -39,7 +28,11 @@ const context = await chromium.launchPersistentContext(profile, {
 });
 const page = context.pages()[0] || (await context.newPage());
 page.on("pageerror", (e) => console.log("page error: " + e));
-page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") console.log("console: " + m.text()); });
+// The game's own complaints; the browser's notes about its software GL and audio API are not news.
+page.on("console", (m) => {
+  if ((m.type() === "error" || m.type() === "warning") && !/GL Driver Message|ScriptProcessorNode/.test(m.text()))
+    console.log("console: " + m.text());
+});
 
 const dump = () => page.evaluate(() => window.velmoraDump());
 async function ready() {
