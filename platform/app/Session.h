@@ -10,7 +10,13 @@ class Clock;
 class ManualClock;
 class SeededRandom;
 class PreferenceStore;
+#ifdef __EMSCRIPTEN__
+class WebPreferenceStore;
+using SaveStore = WebPreferenceStore;
+#else
 class SqlitePreferenceStore;
+using SaveStore = SqlitePreferenceStore;
+#endif
 class MemoryPreferenceStore;
 class SdlResources;
 class SdlWindow;
@@ -22,6 +28,8 @@ class SceneObject;
 class LocalNotifications;
 class SaveLock;
 
+class SimAds;
+class SimVideoAds;
 class Session;
 
 // The program a session runs: builds its scene on the installed platform and answers what only
@@ -68,9 +76,15 @@ public:
     Scene& scene() { return *scene_; }
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const { return drawn_; }
+    // The simulated ad networks the platform offers the game.
+    SimAds* simAds() const { return ads_.get(); }
+    SimVideoAds* simVideoAds() const { return videoAds_.get(); }
 
 private:
     int RunLoop();
+#ifdef __EMSCRIPTEN__
+    [[noreturn]] void RunInBrowser();  // platform/web/WebSession.cpp
+#endif
     int RunScript();
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
@@ -86,8 +100,10 @@ private:
     std::unique_ptr<Clock> clock_;
     ManualClock* manualClock_ = nullptr;
     std::unique_ptr<SeededRandom> random_;
+#ifndef __EMSCRIPTEN__
     std::unique_ptr<SaveLock> lock_;
-    std::unique_ptr<SqlitePreferenceStore> store_;
+#endif
+    std::unique_ptr<SaveStore> store_;
     std::string saveDir_;
     std::string saveProblem_;     // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;
@@ -98,6 +114,8 @@ private:
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
+    std::unique_ptr<SimAds> ads_;
+    std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;
     SessionClient& client_;
     DrawList list_;

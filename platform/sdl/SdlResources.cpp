@@ -144,9 +144,14 @@ struct SdlResources::Pending {
 void SdlResources::PreloadPictures() { StartDecoders(); }
 
 void SdlResources::StartDecoders() {
-    if (!decoders_.empty()) return;
+    if (decodersStarted_) return;
+    decodersStarted_ = true;
     IMG_Init(IMG_INIT_PNG);  // the decoder library is set up once, here, before the threads
+#ifdef __EMSCRIPTEN__
+    const unsigned n = 0;  // the page has one thread: every picture decodes when first drawn
+#else
     const unsigned n = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+#endif
     for (unsigned t = 0; t < n; ++t)
         decoders_.emplace_back([this] {
             for (;;) {
@@ -220,11 +225,13 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
         StartDecoders();
         auto pending = std::make_shared<Pending>();
         pending->file = file;
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            queue_.push_back(pending);
+        if (!decoders_.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(queueMutex_);
+                queue_.push_back(pending);
+            }
+            queueReady_.notify_one();
         }
-        queueReady_.notify_one();
         const int w = sprite->width, h = sprite->height;
         sprite->decode = [pending, path, w, h]() -> SDL_Surface* {
             SDL_Surface* s = pending->Take();

@@ -54,7 +54,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::deque<std::shared_ptr<Pending>> queue_;
-    bool stop_ = false;
+    bool stop_ = false, decodersStarted_ = false;
     std::vector<std::thread> decoders_;
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
