@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/app/ScriptLine.h"
 #include "platform/System.h"
+#include "platform/scene/Graphics.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sim/LocalNotifications.h"
@@ -22,7 +23,12 @@
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPreferenceStore.h"
+#else
 #include "platform/sqlite/SqlitePreferenceStore.h"
+#endif
 #include "platform/tasks/Task.h"
 
 namespace {
@@ -54,11 +60,23 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return;
     }
 
+#ifdef __EMSCRIPTEN__
+    // The page: its own screen, language and links, its storage for the save.
+    system_ = std::make_unique<web::WebSystem>();
+    system_->echo = opt_.verbose;
+    opt_.screen = web::PageScreen();
+    opt_.headless = false;
+    std::string dir = opt_.dataDir.empty() ? std::string(web::DataDir()) : opt_.dataDir;
+#else
     std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
+#endif
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
         return;
     }
+#ifdef __EMSCRIPTEN__
+    store_ = std::make_unique<WebPreferenceStore>();
+#else
     // One game per save: a second copy would interleave its spins with ours and lose credits.
     SaveLock::Result held;
     lock_ = SaveLock::Acquire(dir, held, why);
@@ -68,27 +86,38 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     }
     if (!lock_) std::fprintf(stderr, "velmora: %s\n", why.c_str());
     store_ = std::make_unique<SqlitePreferenceStore>(files::Join(dir, "prefs.db"));
+#endif
     saveDir_ = dir;
 
     WindowOptions wo;
     wo.headless = opt_.headless;
     wo.title = opt_.title;
+    wo.iconFile = files::Join(assets, "Images/app_icon.png");
+#ifdef __EMSCRIPTEN__
+    web::PageCssSize(wo.width, wo.height);  // the canvas backs it at the device's full resolution
+#else
     if (opt_.headless) {
         wo.width = opt_.screen.width;
         wo.height = opt_.screen.height;
     } else {
         SdlWindow::DefaultSize(opt_.screen.width, opt_.screen.height, wo.width, wo.height);
     }
+#endif
     window_ = std::make_unique<SdlWindow>(wo);
     if (!window_->ok()) {
         error_ = "cannot open the window: " + window_->error();
         return;
     }
+    if (opt_.verbose && !opt_.headless) std::fprintf(stderr, "drawing with %s\n", window_->rendererChoice().c_str());
     notifications_ = std::make_unique<LocalNotifications>(
         dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
         system_.get());
     auto audio = std::make_unique<SdlAudio>();
-    if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
+    if (!audio->available()) {
+        // The one line about it: the game plays on silently.
+        if (opt_.verbose) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
+        else std::fprintf(stderr, "velmora: no sound device; playing without sound\n");
+    }
     audio_ = std::move(audio);
     resources_ = std::make_unique<SdlResources>(assets);
     resources_->PreloadPictures();
@@ -190,7 +219,10 @@ void Session::Frame(float dt) {
     StepFrame(platform_, dt);
     WatchSave();
     // Nobody looks at a headless screen: it is drawn for the first frame and for screenshots.
-    if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) Draw(false);
+    if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) {
+        Draw(exposed_);
+        exposed_ = false;
+    }
 }
 
 namespace {
@@ -264,6 +296,38 @@ bool Session::Click(const std::string& name, std::string& why) {
         why = "no object named '" + name + "' on screen";
         return false;
     }
+    return Click(o, why);
+}
+
+namespace {
+// The last drawn active close or cancel button under `o`, or `best` as it was.
+void FindClose(SceneObject* o, SceneObject*& best) {
+    if (!o->activeSelf() || o->destroyRequested()) return;
+    const std::string& n = o->name();
+    if (n.find("Close") != std::string::npos || n.find("Cancel") != std::string::npos)
+        if (Button* b = o->GetComponent<Button>(); b && b->enabled && b->interactable()) best = o;
+    for (auto& c : o->children()) FindClose(c.get(), best);
+}
+}  // namespace
+
+void Session::Key(const std::string& key) {
+    std::string why;
+    if (key == "Escape" || key == "AC Back") Back(why);  // nothing to close: the key does nothing
+    else client_.OnKey(key);
+}
+
+bool Session::Back(std::string& why) {
+    SceneObject* best = nullptr;
+    for (auto& root : scene_->roots()) FindClose(root.get(), best);
+    if (!best) {
+        why = "no popup with a close or cancel button is open";
+        return false;
+    }
+    return Click(best, why);
+}
+
+bool Session::Click(SceneObject* o, std::string& why) {
+    const std::string name = o->name();
     if (listVersion_ != scene_->version() || viewDirty_) {
         if (viewDirty_) ApplyView();
         BuildDrawList(*scene_, list_);
@@ -300,6 +364,9 @@ std::string Session::DumpJson() const { return client_.DumpJson(); }
 
 int Session::Run() {
     // The first frame runs the controller's first-frame routine.
+#ifdef __EMSCRIPTEN__
+    RunInBrowser();
+#endif
     int rc = opt_.script.empty() ? RunLoop() : RunScript();
     if (store_) {
         store_->Flush();
@@ -333,6 +400,9 @@ int Session::RunLoop() {
                 case WindowEvent::Type::Pause: Pause(true); break;
                 case WindowEvent::Type::Resume: Pause(false); last = clock::now(); viewDirty_ = true; break;
                 case WindowEvent::Type::Resized: viewDirty_ = true; break;
+                case WindowEvent::Type::Exposed: exposed_ = true; break;
+                case WindowEvent::Type::Back: Key("Escape"); break;
+                case WindowEvent::Type::Key: Key(e.key); break;
                 case WindowEvent::Type::Quit: quit_ = true; break;
                 default: break;
             }
@@ -430,6 +500,9 @@ int Session::RunScript() {
             std::ofstream out(arg);
             out << DumpJson() << "\n";
             if (!out) return fail("cannot write " + arg);
+        } else if (cmd == "key") {
+            if (arg.empty()) return fail("key needs a NAME");
+            Key(arg);
         } else if (cmd == "quit") {
             break;
         } else {

@@ -10,7 +10,13 @@ class Clock;
 class ManualClock;
 class SeededRandom;
 class PreferenceStore;
+#ifdef __EMSCRIPTEN__
+class WebPreferenceStore;
+using SaveStore = WebPreferenceStore;
+#else
 class SqlitePreferenceStore;
+using SaveStore = SqlitePreferenceStore;
+#endif
 class MemoryPreferenceStore;
 class SdlResources;
 class SdlWindow;
@@ -37,6 +43,9 @@ public:
     // Nothing under way that a script's `idle` should wait for.
     virtual bool Idle() const { return true; }
     virtual void OnPause(bool /*paused*/) {}
+    // A key pressed in the window (its SDL name: "Space", "Return", "M"); Escape and the back key
+    // come as Session::Back instead.
+    virtual void OnKey(const std::string& /*key*/) {}
     virtual std::string DumpJson() const { return "{}"; }
     // A script command the session does not know itself; Failed sets `why`.
     virtual Command RunCommand(const std::string& /*cmd*/, const std::string& /*arg*/, std::string& /*why*/) {
@@ -61,6 +70,14 @@ public:
     // Press and release on a named object through hit testing; false with `why` set when it
     // does not exist or something else lies on top.
     bool Click(const std::string& name, std::string& why);
+    bool Click(SceneObject* o, std::string& why);
+    // Escape or the back key: presses the close or cancel button of the topmost open popup (an
+    // active button whose name holds "Close" or "Cancel", the last drawn), through hit testing.
+    // False with `why` set when there is none or it is covered.
+    bool Back(std::string& why);
+    // A key as the window delivers it, by its SDL name: Escape and "AC Back" go to Back, the
+    // rest to the client.
+    void Key(const std::string& key);
     bool Idle() const;
     void Pause(bool paused);
     bool Screenshot(const std::string& path, std::string& why);
@@ -76,6 +93,9 @@ public:
 
 private:
     int RunLoop();
+#ifdef __EMSCRIPTEN__
+    [[noreturn]] void RunInBrowser();  // platform/web/WebSession.cpp
+#endif
     int RunScript();
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
@@ -91,8 +111,10 @@ private:
     std::unique_ptr<Clock> clock_;
     ManualClock* manualClock_ = nullptr;
     std::unique_ptr<SeededRandom> random_;
+#ifndef __EMSCRIPTEN__
     std::unique_ptr<SaveLock> lock_;
-    std::unique_ptr<SqlitePreferenceStore> store_;
+#endif
+    std::unique_ptr<SaveStore> store_;
     std::string saveDir_;
     std::string saveProblem_;     // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;
@@ -115,4 +137,5 @@ private:
     bool paused_ = false;
     bool quit_ = false;
     bool viewDirty_ = true;
+    bool exposed_ = false;  // the window lost its pixels: draw the next frame in full
 };
