@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
+#include "platform/Clock.h"
 #include "platform/SettingsFile.h"
 #include "platform/app/Session.h"
 
@@ -45,6 +47,9 @@ std::string AppUsage() {
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
          "  --real-time            headless: run at the wall clock's pace instead of flat out\n"
+         "  --tz ZONE              time zone of the local clock (like Europe/Berlin; default: the system's)\n"
+         "  --notify-due           post the notifications that are due and exit (for a user timer)\n"
+         "  --notifications        list the notification schedule and exit (--json: as JSON)\n"
          "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
          SimSettings::Help();
     s += "  --help                 this text\n"
@@ -184,6 +189,19 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
                 error = "--data-dir needs a directory, got ''";
                 return std::nullopt;
             }
+        } else if (a == "--tz") {
+            if (!value(o.tz)) return std::nullopt;
+            std::string why;
+            if (!TimeZone::Named(o.tz, &why)) {
+                error = "--tz: " + why;
+                return std::nullopt;
+            }
+        } else if (a == "--notify-due") {
+            o.notifyDue = true;
+        } else if (a == "--notifications") {
+            o.listNotifications = true;
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--sim") {
@@ -201,6 +219,14 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (o.json && !o.listNotifications) {
+        error = "--json goes with --notifications";
+        return std::nullopt;
+    }
+    if (o.notifyDue && o.listNotifications) {
+        error = "--notify-due and --notifications do not go together";
+        return std::nullopt;
     }
     const ScreenInfo& s = o.screen;
     if (s.safeX + s.safeWidth > static_cast<float>(s.width) + 0.5f || s.safeY + s.safeHeight > static_cast<float>(s.height) + 0.5f) {
@@ -233,6 +259,12 @@ std::vector<std::string> SettingsArgs(const std::string& path, std::string& erro
 }
 
 int RunApp(const AppOptions& opt, SessionClient& client) {
+    if (!opt.tz.empty()) {
+        // The whole process reads its local time in this zone (checked when parsed).
+        setenv("TZ", opt.tz.c_str(), 1);
+        tzset();
+    }
+    if (opt.notifyDue || opt.listNotifications) return RunNotificationTool(opt);
     Session session(opt, client);
     if (!session.ok()) {
         std::fprintf(stderr, "velmora: %s\n", session.error().c_str());

@@ -37,6 +37,10 @@ struct AppOptions {
     bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
     bool realTime = false;        // headless: pace frames to the wall clock
     SimSettings sim;              // behaviour of the simulated services
+    std::string tz;               // time zone of the device's local clock ("" : the system's)
+    bool notifyDue = false;       // post the notifications that are due, then exit
+    bool listNotifications = false;  // print the notification schedule, then exit
+    bool json = false;            // with listNotifications: as a JSON array
     bool version = false;         // --version: print the version text and stop
 };
 
@@ -58,5 +62,9 @@ constexpr int kMaxScreenSide = 4096;
 // Whether `path` names a picture file we can write (.png, .jpg, .jpeg).
 bool IsScreenshotPath(const std::string& path);
 
-// Runs a session of `client`; returns the process exit code.
+// The notification tools (--notify-due, --notifications): work on the schedule in the data
+// directory without starting the game; returns the process exit code.
+int RunNotificationTool(const AppOptions& options);
+
+// Runs a session of `client` (or a notification tool); returns the process exit code.
 int RunApp(const AppOptions& options, SessionClient& client);

@@ -19,6 +19,7 @@ class System;
 class Scene;
 class Scheduler;
 class SceneObject;
+class LocalNotifications;
 class SaveLock;
 
 class Session;
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<System> system_;
+    std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
     Platform* previous_ = nullptr;
