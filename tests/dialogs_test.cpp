@@ -306,7 +306,8 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         EXPECT_EQ(TextOf(p, c.label), c.countdown);
         EXPECT_FALSE(Pressable(p, c.button));
         // The reminder fires when the bonus is back.
-        const ScheduleEntry* note = reminders.Read().Find(c.reminder);
+        const Schedule schedule = reminders.Read();
+        const ScheduleEntry* note = schedule.Find(c.reminder);
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->n.fireTime, tp->clock.LocalNow().AddSeconds(c.period));
         EXPECT_EQ(TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label"), other);
