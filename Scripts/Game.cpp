@@ -125,7 +125,9 @@ void Game::Start() {
     if (gameView) InitGameView();
 
     int32_t n = SecurityPrefs::GetInt("PlayCount", 0);
+    if (n > 0) StartTask(WWWBannerInfo());
     SecurityPrefs::SetInt("PlayCount", n + 1);
+    SignInSilently();
 }
 
 void Game::Update() {

@@ -43,6 +43,11 @@ int32_t Game::ChooseStop(int32_t r, bool lucky) {
 }
 
 void Game::ChooseStops(bool lucky) {
+    if (forcedStops) {
+        _reelIndex = *forcedStops;
+        forcedStops.reset();
+        return;
+    }
     for (int32_t r = 0; r < 3; ++r) _reelIndex[static_cast<size_t>(r)] = ChooseStop(r, lucky);
 }
 
@@ -165,9 +170,7 @@ void Game::UpdateResult() {
     SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0] - _reelAdjust[0]) + "|" +
                                          std::to_string(_reelIndex[1] - _reelAdjust[1]) + "|" +
                                          std::to_string(_reelIndex[2] - _reelAdjust[2]));
-    if (_win > 0 && IsSignedIn()) {
-        // Score and achievements go to the game service once it is connected.
-    }
+    if (_win > 0 && IsSignedIn()) ReportWin(total + _win);
 }
 
 void Game::OnCountFinished() {

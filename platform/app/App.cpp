@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -41,7 +42,10 @@ std::string AppUsage() {
          "  --data-dir DIR         where the save lives\n"
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
-         "  --real-time            headless: run at the wall clock's pace instead of flat out\n"
+         "  --real-time            headless and scripts: run at the wall clock's pace instead of flat out\n"
+         "  --cross-url URL        the whole cross-promotion address (https), e.g. a server of your own\n"
+         "  --ca-file PEM          extra trusted certificates for HTTPS, beside the system's\n"
+         "  --cache-dir DIR        temporary cache (default $XDG_CACHE_HOME/velmora, else ~/.cache/velmora)\n"
          "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
          SimSettings::Help();
     return s;
@@ -164,6 +168,30 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
+        } else if (a == "--cross-url") {
+            if (!value(o.crossUrl)) return std::nullopt;
+            std::string lower = o.crossUrl.substr(0, 8);
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            bool clean = o.crossUrl.size() > 8;
+            for (unsigned char c : o.crossUrl) clean = clean && c > 0x20 && c != 0x7f;
+            if (lower != "https://" || !clean) {
+                error = "--cross-url wants an https:// address without spaces, got '" + o.crossUrl + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--ca-file") {
+            if (!value(o.caFile)) return std::nullopt;
+            if (std::FILE* f = std::fopen(o.caFile.c_str(), "rb")) {
+                std::fclose(f);
+            } else {
+                error = "--ca-file: cannot read '" + o.caFile + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--cache-dir") {
+            if (!value(o.cacheDir)) return std::nullopt;
+            if (o.cacheDir.empty()) {
+                error = "--cache-dir needs a directory";
+                return std::nullopt;
+            }
         } else if (a == "--sim") {
             if (!value(v)) return std::nullopt;
             if (!o.sim.Apply(v, error)) return std::nullopt;

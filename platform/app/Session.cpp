@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Frame.h"
+#include "platform/curl/CurlHttp.h"
 #include "platform/Random.h"
 #include "platform/System.h"
 #include "platform/scene/SceneObject.h"
@@ -34,6 +37,14 @@ std::string AssetsDir(const AppOptions& o) {
 Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) {
     system_ = std::make_unique<System>();
     system_->echo = opt_.verbose;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* l = std::getenv(var); l && *l) {
+            system_->language = LanguageOfLocale(l);
+            break;
+        }
+    system_->cacheDir = opt_.cacheDir.empty() ? files::DefaultCacheDir() : opt_.cacheDir;
+    // Only a player at a window wants a browser to come up; tests and tools just record links.
+    system_->launch = !opt_.headless && opt_.script.empty();
     const bool scripted = !opt_.script.empty();
     if (scripted || opt_.headless) {
         // Scripted and headless runs step a device clock of their own, starting at the real now.
@@ -50,6 +61,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     random_ = std::make_unique<SeededRandom>(seed);
 
     std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
+    dataDir_ = dir;
     std::string why;
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
@@ -83,6 +95,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
+    http_ = std::make_unique<CurlHttp>(opt_.caFile);
 
     platform_.clock = clock_.get();
     platform_.random = random_.get();
@@ -92,6 +105,8 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     platform_.system = system_.get();
     platform_.scene = scene_.get();
     platform_.tasks = tasks_.get();
+    platform_.http = http_.get();
+    platform_.services.push_back(http_.get());
     platform_.screen = opt_.screen;
     previous_ = InstallPlatform(&platform_);
 
@@ -106,6 +121,10 @@ Session::~Session() {
                      static_cast<unsigned long long>(st.skippedFrames), static_cast<unsigned long long>(st.spriteTextures),
                      static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
     }
+    if (opt_.verbose && frameCount_)
+        std::fprintf(stderr, "frame time over %llu frames: mean %.3f ms, max %.3f ms\n",
+                     static_cast<unsigned long long>(frameCount_), frameMsSum_ / static_cast<double>(frameCount_),
+                     frameMsMax_);
     if (store_) store_->Flush();
     if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
@@ -167,9 +186,24 @@ void Session::Pointer(bool down, float px, float py) {
 }
 
 void Session::Frame(float dt) {
+    const auto start = std::chrono::steady_clock::now();
     StepFrame(platform_, dt);
     // Nobody looks at a headless screen: it is drawn for the first frame and for screenshots.
     if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) Draw(false);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    frameMsSum_ += ms;
+    frameMsMax_ = std::max(frameMsMax_, ms);
+    ++frameCount_;
+}
+
+void Session::ScriptFrame() {
+    if (!opt_.realTime) {
+        Frame(kStep);
+        return;
+    }
+    const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(1'000'000 / 60);
+    Frame(kStep);
+    std::this_thread::sleep_until(next);
 }
 
 void Session::Pause(bool paused) {
@@ -307,15 +341,27 @@ int Session::RunScript() {
             if (!Click(arg, why)) return fail(why);
         } else if (cmd == "wait") {
             if (!number(arg, secs)) return fail("wait needs SECONDS");
-            for (int i = 0, n = static_cast<int>(secs / kStep + 0.5); i < n; ++i) Frame(kStep);
+            for (int i = 0, n = static_cast<int>(secs / kStep + 0.5); i < n; ++i) ScriptFrame();
         } else if (cmd == "idle") {
             double limit = 30;
             if (!arg.empty() && !number(arg, limit)) return fail("idle takes optional SECONDS");
             int n = 0;
             while (!Idle()) {
                 if (++n > static_cast<int>(limit / kStep)) return fail("the machine did not come to rest in time");
-                Frame(kStep);
+                ScriptFrame();
             }
+        } else if (cmd == "network") {
+            // A real server answers in wall-clock time: frames run at the wall clock's pace
+            // until no request is in flight, or for at most SECONDS (the script goes on).
+            double limit = 20;
+            if (!arg.empty() && !number(arg, limit)) return fail("network takes optional SECONDS");
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+            while (platform_.http && platform_.http->InFlight() > 0 && std::chrono::steady_clock::now() < end) {
+                const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(1'000'000 / 60);
+                Frame(kStep);
+                std::this_thread::sleep_until(next);
+            }
+            Frame(kStep);  // what the last answers started runs once more
         } else if (cmd == "clock") {
             if (!number(arg, secs)) return fail("clock needs SECONDS");
             if (manualClock_) manualClock_->ShiftWall(secs);

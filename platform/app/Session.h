@@ -18,6 +18,7 @@ class AudioBackend;
 class System;
 class Scene;
 class Scheduler;
+class CurlHttp;
 class SceneObject;
 
 class Session;
@@ -66,10 +67,13 @@ public:
     Scene& scene() { return *scene_; }
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const { return drawn_; }
+    const std::string& dataDir() const { return dataDir_; }
 
 private:
     int RunLoop();
     int RunScript();
+    // One scripted frame; with --real-time it also waits out the rest of the frame's time.
+    void ScriptFrame();
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
     void ApplyView();
@@ -87,6 +91,11 @@ private:
     std::unique_ptr<System> system_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
+    std::unique_ptr<CurlHttp> http_;
+    std::string dataDir_;
+    // How long frames took (update and drawing), reported by verbose runs.
+    double frameMsMax_ = 0, frameMsSum_ = 0;
+    uint64_t frameCount_ = 0;
     Platform* previous_ = nullptr;
     SessionClient& client_;
     DrawList list_;
