@@ -5,10 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEB_PACKAGES := cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
-	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev python3 python3-cryptography
+	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev python3 python3-cryptography \
+	dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-plain test-asan bench assets clean
+.PHONY: all deps configure build run test test-plain test-asan bench assets package install clean
 
 all: build
 
@@ -49,9 +50,19 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/velmora_bench
 
-# Remakes the pictures and sounds from their sources (needs librsvg2-bin and sox).
+# A Debian package of the game in $(BUILD)/ (velmora_VERSION-1_ARCH.deb); its dependencies are the
+# libraries the programs link. Install it with `apt-get install ./$(BUILD)/velmora_*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs under PREFIX (default /usr/local; DESTDIR works too).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Remakes the pictures, sounds and desktop icons from their sources (needs librsvg2-bin and sox).
 assets:
-	tools/make_assets.sh && tools/make_sounds.sh
+	tools/make_assets.sh && tools/make_sounds.sh && tools/make_icons.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

@@ -6,6 +6,7 @@
 #include "Scripts/Blink.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
+#include "Scripts/Saturating.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -89,6 +90,8 @@ void Game::Start() {
     _spinCount = SecurityPrefs::GetInt("SpinCount", 0);
     _credit = SecurityPrefs::GetLong("Credit", SecurityPrefs::GetInt("Credit", CREDITS));
     _bet = SecurityPrefs::GetInt("Bet", 9);
+    // A bet the machine has no lines for reads like any unreadable entry.
+    if (_bet < 1 || _bet > PAYLINES) _bet = 9;
     _win = 0;
     _luckyTimer = 0;
     isSpinning = false;
@@ -126,11 +129,12 @@ void Game::Start() {
 
     int32_t n = SecurityPrefs::GetInt("PlayCount", 0);
     if (n > 0) StartTask(WWWBannerInfo());
-    SecurityPrefs::SetInt("PlayCount", n + 1);
+    SecurityPrefs::SetInt("PlayCount", SaturatingAdd(n, 1));
     SignInSilently();
 }
 
 void Game::Update() {
+    ClampBonusTimes();
     DateTime now = Now();
     isHourly = hourly <= now;
     isDaily = daily <= now;

@@ -153,6 +153,8 @@ public:
     // ---- free credits (GameFreeCredits.cpp) ----
     void ShowFreeCredits();
     void FreeCreditClicked();
+    // Brings a bonus time back to at most one period ahead (the clock was set back); true if any moved.
+    bool ClampBonusTimes();
 
     // ---- notifications (GameNotifications.cpp) ----
     void RegisterNotificationChannel();

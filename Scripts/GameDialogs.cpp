@@ -1,9 +1,175 @@
+#include <memory>
+#include <string>
+
 #include "Scripts/Game.h"
+#include "Scripts/GameDialogs.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Platform.h"
 
-// Confirm, alert, information popup and review prompt: not built yet.
+// Confirm, alert, information popup and review prompt. Every dialog is a dim layer over the whole
+// window (it swallows presses meant for what lies below) carrying a panel; destroying the dim
+// layer removes the dialog.
 
-void Game::ShowConfirm(const std::string&, const std::string&, const std::string&, const std::string&,
-                       std::function<void(bool)>) {}
-void Game::ShowAlert(const std::string&, const std::string&, const std::string&, std::function<void()>) {}
-void Game::ShowInfo() {}
-void Game::ShowReviewAlert(bool) {}
+namespace {
+const Color kWhite(1, 1, 1, 1);
+const Color kDim(0, 0, 0, 0.5f);
+
+void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
+    o->SetParent(parent, false);
+    o->SetLocalPosition(pos);
+}
+
+// The white, black-outlined caption every dialog button carries.
+void ButtonLabel(SceneObject* button, const std::string& name, const std::string& text) {
+    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 35, kWhite, Vec2(400, 100));
+    label->AddComponent<Outline>()->effectColor = Color(0, 0, 0, 1);
+    Place(label, button, Vec3(0, 0, 0));
+}
+
+// A button's object can go away under a pending callback (scene cleared): act only while it is there.
+struct DialogState {
+    Ref<SceneObject> bg;
+    bool answered = false;
+    void Close() {
+        if (SceneObject* o = bg.get()) o->Destroy();
+    }
+};
+}  // namespace
+
+SceneObject* DialogDimLayer(const Game& game, const std::string& name) {
+    SceneObject* bg = Game::CreateImage(name, "", game.WIN_SIZE, kDim, Image::Type::Sliced);
+    Place(bg, game.gameView, Vec3(0, 0, 0));
+    return bg;
+}
+
+Vec3 DialogPanelPosition(const Game& game) {
+    return Vec3(game.SAFE_POSITION.x, game.SAFE_POSITION.y + game.BANNER_HEIGHT * 0.5f, 0);
+}
+
+void Game::ShowConfirm(const std::string& title, const std::string& body, const std::string& ok,
+                       const std::string& cancel, std::function<void(bool)> callback) {
+    if (!gameView) return;
+    auto state = std::make_shared<DialogState>();
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(callback));
+    SceneObject* bg = DialogDimLayer(*this, "Confirm Popup");
+    state->bg = bg;
+    SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 320), kWhite, Image::Type::Sliced);
+    Place(popup, bg, DialogPanelPosition(*this));
+    Place(CreateLabel("Title", COMMON_FONT, title, 40, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 100, 0));
+    Place(CreateLabel("Title", COMMON_FONT, body, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 10, 0));
+    // The answer reaches the caller once, before the dialog goes.
+    auto reply = [state, answer](bool yes) {
+        if (state->answered) return;
+        state->answered = true;
+        if (*answer) (*answer)(yes);
+        state->Close();
+    };
+    SceneObject* okButton = CreateButton("Ok Button", "Images/bt_green", Vec2(220, 60), [reply] { reply(true); });
+    Place(okButton, popup, Vec3(120, -100, 0));
+    ButtonLabel(okButton, "Ok Label", ok);
+    SceneObject* cancelButton =
+        CreateButton("Cancel Button", "Images/bt_gray", Vec2(220, 60), [reply] { reply(false); });
+    Place(cancelButton, popup, Vec3(-120, -100, 0));
+    ButtonLabel(cancelButton, "Cancel Label", cancel);
+}
+
+void Game::ShowAlert(const std::string& title, const std::string& body, const std::string& ok,
+                     std::function<void()> callback) {
+    if (!gameView) return;
+    auto state = std::make_shared<DialogState>();
+    SceneObject* bg = DialogDimLayer(*this, "Alert Popup");
+    state->bg = bg;
+    SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 320), kWhite, Image::Type::Sliced);
+    Place(popup, bg, DialogPanelPosition(*this));
+    Place(CreateLabel("Title", COMMON_FONT, title, 40, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 100, 0));
+    Place(CreateLabel("Title", COMMON_FONT, body, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 10, 0));
+    SceneObject* okButton = CreateButton("Ok Button", "Images/bt_green", Vec2(220, 60),
+                                         [state, callback = std::move(callback)] {
+                                             if (state->answered) return;
+                                             state->answered = true;
+                                             if (callback) callback();
+                                             state->Close();
+                                         });
+    Place(okButton, popup, Vec3(0, -100, 0));
+    ButtonLabel(okButton, "Ok Label", ok);
+}
+
+void Game::ShowInfo() {
+    if (isInfoView || !gameView) return;
+    isInfoView = true;
+
+    struct InfoState {
+        Ref<SceneObject> bg, popup;
+        bool closing = false;
+    };
+    auto state = std::make_shared<InfoState>();
+    SceneObject* bg = DialogDimLayer(*this, "Info Popup");
+    state->bg = bg;
+
+    SceneObject* loading = CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, kWhite, Vec2(640, 100));
+    loading->AddComponent<Outline>();
+    Place(loading, bg, DialogPanelPosition(*this));
+
+    SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 800), kWhite, Image::Type::Sliced);
+    Place(popup, bg, DialogPanelPosition(*this));
+    state->popup = popup;
+
+    auto afterInterstitial = [this, state] {
+        int32_t r = Rng().Range(0, 100);
+        bool show = r <= 4 && !isReview && _spinCount > 50;
+        ShowReviewAlert(show);
+        if (SceneObject* o = state->bg.get()) o->Destroy();
+        isInfoView = false;
+    };
+    Place(CreateButton("Close", "Images/bt_close", Vec2(0, 0),
+                       [this, state, afterInterstitial] {
+                           if (state->closing) return;
+                           state->closing = true;
+                           PlaySound(buttonSound, 1, 0);
+                           if (SceneObject* o = state->popup.get()) o->Destroy();
+                           ShowInterstitial(afterInterstitial);
+                       }),
+          popup, Vec3(263, 393, 0));
+
+    // One row: its caption, then its button with the button's label.
+    auto row = [&](const std::string& name, const std::string& text, float y, const std::string& sprite,
+                   float buttonY, const std::string& caption, std::function<void()> action) {
+        Place(CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)), popup, Vec3(0, y, 0));
+        SceneObject* button = CreateButton(name + " Button", sprite, Vec2(340, 70), std::move(action));
+        Place(button, popup, Vec3(0, buttonY, 0));
+        ButtonLabel(button, name + " Label", caption);
+    };
+    row("Achievement", "Check your Achievements!", 325, "Images/bt_blue", 260, "Achievements",
+        [this] { OnAchievement(); });
+    row("Leaderboard", "Check your Total Wins and Rank!", 165, "Images/bt_blue", 100, "Leaderboard",
+        [this] { OnLeaderBoard(); });
+
+    Place(CreateLabel("Write Review", COMMON_FONT, "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!", 30,
+                      TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)),
+          popup, Vec3(0, -30, 0));
+    // Placed from right to left: the first star sits at x = 100.
+    for (float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {
+        SceneObject* star = CreateImage("", "Images/star", Vec2(0, 0), kWhite);
+        star->AddComponent<Outline>();
+        Place(star, popup, Vec3(x, -110, 0));
+    }
+    SceneObject* review = CreateButton("Write Review Button", "Images/bt_green", Vec2(340, 70), [this] { OnReview(); });
+    Place(review, popup, Vec3(0, -180, 0));
+    ButtonLabel(review, "Write Review Label", "Write Review");
+
+    row("More Games", "Check another exciting games!", -270, "Images/bt_green", -335, "More Games", [this] {
+        PlaySound(buttonSound, 1, 0);
+        StartTask(WWWBannerInfo());
+    });
+}
+
+void Game::ShowReviewAlert(bool show) {
+    if (!show) return;
+    ShowConfirm("Enjoying Velmora?", "Please rate us or leave us a review!!\n<size=50><color=#ff9900>★★★★★</color></size>",
+                "Rate Now", "Later", [this](bool ok) {
+                    if (!ok) return;  // "Later": the prompt may come back another time
+                    isReview = true;
+                    SecurityPrefs::SetString("isReview1.2", "True");
+                    OnReview();
+                });
+}

@@ -30,7 +30,9 @@ bool Game::IsZeroSize(Vec2 size) {
 
 std::string Game::FormatN0(int64_t value) {
     char digits[32];
-    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value < 0 ? -value : value));
+    // The magnitude as unsigned: the lowest count has no positive twin.
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
     std::string d = digits, out;
     int lead = static_cast<int>(d.size()) % 3;
     for (size_t i = 0; i < d.size(); ++i) {

@@ -1,9 +1,283 @@
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "Scripts/Blink.h"
 #include "Scripts/Game.h"
+#include "Scripts/GameDialogs.h"
+#include "Scripts/Number.h"
+#include "Scripts/RewardedAdsScript.h"
+#include "Scripts/SecurityPrefs.h"
+#include "Scripts/Timer.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+
+// The free-credits popup: hourly, daily and video bonuses, each with its countdown.
+
+namespace {
+const Color kWhite(1, 1, 1, 1);
+constexpr double kHourlyPeriod = 60 * 60;
+constexpr double kDailyPeriod = 24 * 60 * 60;
+constexpr double kVideoPeriod = 5 * 60;
+
+DateTime UtcNow() { return Ctx().clock ? Ctx().clock->UtcNow() : DateTime{}; }
+
+void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
+    o->SetParent(parent, false);
+    o->SetLocalPosition(pos);
+}
+
+std::string WithNumber(const std::string& pattern, int32_t n) {
+    std::string s = pattern;
+    size_t at = s.find("{0}");
+    if (at != std::string::npos) s.replace(at, 3, std::to_string(n));
+    return s;
+}
+
+// One bonus row's live parts; they go with the popup, so they are held weakly.
+struct BonusRow {
+    Ref<SceneObject> button;
+    Ref<Text> text;
+    Ref<Timer> timer;
+    void Show(bool available, const std::string& label) {
+        if (Button* b = button ? button->GetComponent<Button>() : nullptr) b->SetInteractable(available);
+        if (available && text) text->SetText(label);
+    }
+    void Restart(DateTime target) {
+        if (Timer* t = timer.get()) t->Reset(target);
+    }
+};
+
+struct FreeCreditsState {
+    Ref<SceneObject> popup, bg;
+    BonusRow hourly, daily, video;
+    Ref<RewardedAdsScript> rewardedAds;
+    Ref<Number> creditFree;
+    bool closing = false;
+};
+
+// Whole seconds from now until `t`, toward zero.
+int64_t SecondsUntil(DateTime t) { return (t.ticks - UtcNow().ticks) / DateTime::TicksPerSecond; }
+}  // namespace
+
+bool Game::ClampBonusTimes() {
+    // A bonus never waits longer than its own period: a time beyond that was set before the
+    // device's clock went back, and counts as now + the period.
+    const DateTime now = UtcNow();
+    bool changed = false;
+    auto clamp = [&](DateTime& t, double period, const char* key) {
+        DateTime latest = now.AddSeconds(period);
+        if (t <= latest) return;
+        t = latest;
+        SecurityPrefs::SetString(key, t.ToIso8601());
+        changed = true;
+    };
+    clamp(hourly, kHourlyPeriod, "hourly");
+    clamp(daily, kDailyPeriod, "daily");
+    clamp(video, kVideoPeriod, "video");
+    return changed;
+}
 
 void Game::FreeCreditClicked() {
     PlaySound(buttonSound, 1, 0);
     ShowFreeCredits();
 }
 
-// The free-credits popup: not built yet.
-void Game::ShowFreeCredits() {}
+void Game::ShowFreeCredits() {
+    if (isFreeView || !gameView) return;
+    isAdWatched = false;
+    isFreeView = true;
+    // Openings are counted so that the cross-promotion offer after closing can come up.
+    int32_t opened = SecurityPrefs::GetInt("OpenCount", 0);
+    if (opened < std::numeric_limits<int32_t>::max()) SecurityPrefs::SetInt("OpenCount", opened + 1);
+
+    ClampBonusTimes();
+    const DateTime now = UtcNow();
+    isHourly = hourly <= now;
+    isDaily = daily <= now;
+    isVideo = video <= now;
+
+    auto state = std::make_shared<FreeCreditsState>();
+    SceneObject* bg = DialogDimLayer(*this, "FreeCredit Popup");
+    state->bg = bg;
+    const Vec3 panelAt = DialogPanelPosition(*this);
+
+    SceneObject* loading = CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, kWhite, Vec2(640, 100));
+    loading->AddComponent<Outline>();
+    Place(loading, bg, panelAt);
+
+    SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 800), kWhite, Image::Type::Sliced);
+    Place(popup, bg, panelAt);
+    state->popup = popup;
+    Place(CreateImage("Title", "Images/txt_free_credits", Vec2(0, 0), kWhite), popup, Vec3(0, 410, 0));
+
+    // After the interstitial (or at once without one): perhaps the review prompt, else perhaps
+    // the cross-promotion banner; then the popup is gone.
+    auto afterInterstitial = [this, state] {
+        int32_t r = Rng().Range(0, 100);
+        bool review = r <= 4 && !isReview && _spinCount > 50;
+        if (review) {
+            ShowReviewAlert(true);
+        } else if (SecurityPrefs::GetInt("OpenCount", 0) > 5 && Rng().Range(0, 100) < 30) {
+            StartTask(WWWBannerInfo());
+        }
+        if (SceneObject* o = state->bg.get()) o->Destroy();
+        isFreeView = false;
+        credit_free = nullptr;
+    };
+    Place(CreateButton("Close", "Images/bt_close", Vec2(0, 0),
+                       [this, state, afterInterstitial] {
+                           if (state->closing) return;
+                           state->closing = true;
+                           PlaySound(buttonSound, 1, 0);
+                           if (SceneObject* o = state->popup.get()) o->Destroy();
+                           if (isAdWatched) {
+                               // The player has just watched a video: no interstitial on top.
+                               if (SceneObject* o = state->bg.get()) o->Destroy();
+                               isFreeView = false;
+                               credit_free = nullptr;
+                               return;
+                           }
+                           ShowInterstitial(afterInterstitial);
+                       }),
+          popup, Vec3(263, 393, 0));
+
+    // The caption is as wide as its box, so that it stays on one line above the number.
+    SceneObject* box = CreateImage("Credit Box", "Images/number_bg_s", Vec2(253, 55), kWhite, Image::Type::Sliced);
+    Place(box, popup, Vec3(0, 260, 0));
+    SceneObject* shadow =
+        CreateLabel("Credit Shadow", NUMBER_FONT, "", 45, Color(1, 0, 0, 1), Vec2(210, 60), TextAnchor::MiddleRight);
+    shadow->AddComponent<Outline>()->effectColor = Color(150 / 255.0f, 0, 0, 1);
+    Place(shadow, box, Vec3(0, 5, 0));
+    Place(CreateLabel("Credit Label", COMMON_FONT, "CURRENT CREDITS", 25, TEXT_COLOR, Vec2(253, 100)), box,
+          Vec3(0, 42, 0));
+    credit_free = shadow->AddComponent<Number>();
+    credit_free->SetNumber(_credit);
+    state->creditFree = credit_free;
+
+    auto countUp = [this, state] {
+        if (credit_main) credit_main->SetNumber(_credit);
+        if (Number* n = state->creditFree.get())
+            n->SetNumberWithAnimation(_credit, {}, [this] { PlaySound(creditSound, 1, 0); });
+    };
+    auto pauseBlinkIfNoneLeft = [this] {
+        if (!isHourly && !isDaily && !isVideo && freeCreditBlink) freeCreditBlink->PauseBlink();
+    };
+
+    // One bonus row: caption, button, the button's label and its countdown.
+    auto makeRow = [&](BonusRow& row, const std::string& captionName, const std::string& caption, float captionY,
+                       const std::string& buttonName, const std::string& sprite, float buttonY,
+                       const std::string& labelName, const std::string& labelText) {
+        Place(CreateLabel(captionName, COMMON_FONT, caption, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)), popup,
+              Vec3(0, captionY, 0));
+        SceneObject* button = CreateButton(buttonName, sprite, Vec2(350, 70), {}, "", "Images/bt_gray");
+        Place(button, popup, Vec3(0, buttonY, 0));
+        SceneObject* label = CreateLabel(labelName, COMMON_FONT, labelText, 35, kWhite, BONUS_LABEL_SIZE);
+        label->AddComponent<Outline>()->effectColor = Color(0, 0, 0, 1);
+        Place(label, button, Vec3(0, 0, 0));
+        row.button = button;
+        row.text = label->GetComponent<Text>();
+        return button;
+    };
+
+    // ---- hourly ----
+    const std::string hourlyReady = WithNumber("Get {0} Credits", HOURLY_REWARD);
+    SceneObject* hourlyButton =
+        makeRow(state->hourly, "Hourly Bonus", WithNumber("Collect free {0} CREDITS every hour!", HOURLY_REWARD), 150,
+                "Hourly Button", "Images/bt_blue", 70, "Hourly Label", isHourly ? hourlyReady : "00:00:00");
+    hourlyButton->GetComponent<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
+        if (!isHourly) return;
+        PlaySound(buttonSound, 1, 0);
+        hourly = UtcNow().AddSeconds(kHourlyPeriod);
+        SecurityPrefs::SetString("hourly", hourly.ToIso8601());
+        _credit += HOURLY_REWARD;
+        countUp();
+        SecurityPrefs::SetLong("Credit", _credit);
+        isHourly = false;
+        state->hourly.Show(false, "");
+        state->hourly.Restart(hourly);
+        pauseBlinkIfNoneLeft();
+        SendNotification(101, SecondsUntil(hourly), "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
+    });
+    hourlyButton->GetComponent<Button>()->SetInteractable(isHourly);
+    Timer* hourlyTimer = hourlyButton->AddComponent<Timer>();
+    state->hourly.timer = hourlyTimer;
+    hourlyTimer->SetTimer(hourly, state->hourly.text.get(), [this, state, hourlyReady] {
+        isHourly = true;
+        state->hourly.Show(isHourly, hourlyReady);
+        if (freeCreditBlink) freeCreditBlink->ResumeBlink();
+    }, "", "hh\\:mm\\:ss");
+
+    // ---- daily ----
+    const std::string dailyReady = WithNumber("Get {0} Credits", DAILY_REWARD);
+    SceneObject* dailyButton =
+        makeRow(state->daily, "Daily Bonus", WithNumber("Collect free {0} CREDITS every day!", DAILY_REWARD), -30,
+                "Daily Button", "Images/bt_blue", -110, "Daily Timer", isDaily ? dailyReady : "00:00:00");
+    dailyButton->GetComponent<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
+        if (!isDaily) return;
+        PlaySound(buttonSound, 1, 0);
+        daily = UtcNow().AddSeconds(kDailyPeriod);
+        SecurityPrefs::SetString("daily", daily.ToIso8601());
+        _credit += DAILY_REWARD;
+        countUp();
+        SecurityPrefs::SetLong("Credit", _credit);
+        isDaily = false;
+        state->daily.Show(false, "");
+        state->daily.Restart(daily);
+        pauseBlinkIfNoneLeft();
+        SendNotification(102, SecondsUntil(daily), "★Daily Free Credits are ready!", "Play VELMORA!");
+    });
+    dailyButton->GetComponent<Button>()->SetInteractable(isDaily);
+    Timer* dailyTimer = dailyButton->AddComponent<Timer>();
+    state->daily.timer = dailyTimer;
+    dailyTimer->SetTimer(daily, state->daily.text.get(), [this, state, dailyReady] {
+        isDaily = true;
+        state->daily.Show(isDaily, dailyReady);
+        if (freeCreditBlink) freeCreditBlink->ResumeBlink();
+    }, "", "hh\\:mm\\:ss");
+
+    // ---- video ----
+    const std::string videoReady = WithNumber("WATCH AD & GET {0}!", AD_REWARD);
+    SceneObject* videoButton = makeRow(state->video, "Video",
+                                       WithNumber("Watch a Video ad\nand get free {0} CREDITS!", AD_REWARD), -220,
+                                       "Video Button", "Images/bt_green", -310, "Video Label",
+                                       isVideo ? videoReady : "00:00");
+    RewardedAdsScript* rewardedAds = videoButton->AddComponent<RewardedAdsScript>();
+    state->rewardedAds = rewardedAds;
+    rewardedAds->LoadAd();
+    // A completed video pays at once (it is stored before the alert shows); the counters follow
+    // when the player presses COLLECT. A skipped or failed one pays nothing and changes nothing.
+    auto rewarded = [this, state, countUp, pauseBlinkIfNoneLeft](bool earned) {
+        if (!earned) return;
+        isAdWatched = true;
+        PlaySound(creditSound, 1, 0.1f);
+        video = UtcNow().AddSeconds(kVideoPeriod);
+        SecurityPrefs::SetString("video", video.ToIso8601());
+        _credit += AD_REWARD;
+        SecurityPrefs::SetLong("Credit", _credit);
+        isVideo = false;
+        state->video.Show(false, "");
+        state->video.Restart(video);
+        pauseBlinkIfNoneLeft();
+        ShowAlert("Earned Credits", WithNumber("You've earned {0} credits!", AD_REWARD), "COLLECT", countUp);
+    };
+    videoButton->GetComponent<Button>()->AddListener([this, state, rewarded] {
+        PlaySound(buttonSound, 1, 0);
+        if (!isVideo) return;
+        RewardedAdsScript* ads = state->rewardedAds.get();
+        if (!ads || !ads->IsLoaded()) {
+            ShowAlert("Ads Not Ready", "Ad is not ready yet. Please try a little later.", "OK");
+            return;
+        }
+        ads->ShowAd(rewarded);
+    });
+    videoButton->GetComponent<Button>()->SetInteractable(isVideo);
+    Timer* videoTimer = videoButton->AddComponent<Timer>();
+    state->video.timer = videoTimer;
+    videoTimer->SetTimer(video, state->video.text.get(), [this, state, videoReady] {
+        isVideo = true;
+        state->video.Show(isVideo, videoReady);
+        if (freeCreditBlink) freeCreditBlink->ResumeBlink();
+    }, "Next Ad In ", "mm\\:ss");
+}

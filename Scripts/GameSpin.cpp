@@ -7,6 +7,7 @@
 #include "Scripts/Number.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
+#include "Scripts/Saturating.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
@@ -55,7 +56,7 @@ bool Game::TakeBetAndDraw() {
     if (_credit < 1 || _credit < _bet) return false;
     isSpinning = true;
     _credit -= _bet;
-    _spinCount += 1;
+    _spinCount = SaturatingAdd(_spinCount, 1);
     _win = 0;
     const bool lucky = DecideLucky();
     ChooseStops(lucky);
@@ -140,7 +141,7 @@ void Game::StopSpin() {
     }
     isRunLineEffect = true;
     StartTask(RunLineEffect(0));
-    if (_win / _bet >= 10)
+    if (_bet > 0 && _win / _bet >= 10)
         for (Effect* e : _reelCovers) e->RunEffect("Images/reel_cover_on", Vec2(250, 340));
     if (_winType.empty()) return;
     int32_t k = _winType[0];
@@ -154,7 +155,7 @@ void Game::StopSpin() {
 }
 
 void Game::UpdateResult() {
-    _credit += _win;
+    _credit = SaturatingAdd<int64_t>(_credit, _win);
     if (credit_main) {
         credit_main->SetNumberWithAnimation(
             _credit, [this] { OnCountFinished(); }, [this] { PlaySound(creditSound, 1, 0); });
@@ -164,9 +165,9 @@ void Game::UpdateResult() {
     if (win_text) win_text->SetText(FormatN0(_win));
     int64_t total = SecurityPrefs::GetLong("WinAll", SecurityPrefs::GetInt("WinAll", 0));
     SecurityPrefs::SetLong("Credit", _credit);
-    SecurityPrefs::SetLong("WinAll", total + _win);
+    SecurityPrefs::SetLong("WinAll", SaturatingAdd<int64_t>(total, _win));
     SecurityPrefs::SetInt("Bet", _bet);
-    SecurityPrefs::SetInt("SpinCount", SecurityPrefs::GetInt("SpinCount", 0) + 1);
+    SecurityPrefs::SetInt("SpinCount", SaturatingAdd(SecurityPrefs::GetInt("SpinCount", 0), 1));
     SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0] - _reelAdjust[0]) + "|" +
                                          std::to_string(_reelIndex[1] - _reelAdjust[1]) + "|" +
                                          std::to_string(_reelIndex[2] - _reelAdjust[2]));

@@ -66,9 +66,11 @@ int32_t Game::EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_
 
 void Game::GetWin(const Window& reel_item, int32_t bet) {
     if (!lineResultsReady_) BuildTables();
+    // Never more lines than the machine has, whatever bet it is handed.
+    const int lines = std::clamp(bet, 0, PAYLINES);
     _winType = WinTypes{};
-    _winType.n = bet;
-    for (int p = 0; p < bet; ++p) {
+    _winType.n = lines;
+    for (int p = 0; p < lines; ++p) {
         const auto& line = PAYLINE[static_cast<size_t>(p)];
         const int32_t s0 = reel_item[0][static_cast<size_t>(line[0])];
         const int32_t s1 = reel_item[1][static_cast<size_t>(line[1])];

@@ -1,5 +1,7 @@
 #include "Scripts/Number.h"
 
+#include <cstdint>
+
 #include "Scripts/Game.h"
 
 void Number::Awake() { _text = gameObject()->GetComponent<Text>(); }
@@ -47,7 +49,9 @@ void Number::Update() {
     timer = (timer + 1) % 6;
     if (timer > 0) return;
     if (_current >= _number) return;
-    _current += StepFor(_number - _current);
+    int64_t remaining;
+    if (__builtin_sub_overflow(_number, _current, &remaining)) remaining = INT64_MAX;
+    _current += StepFor(remaining);
     Show();
     if (_audio) _audio();
     if (_current == _number && _callback) {

@@ -32,6 +32,10 @@ std::string Timer::Format(int64_t ticks, const std::string& format) {
     return out;
 }
 
+// The second under way is not shown as left: a full hour to go reads 00:59:59 at once, and a full
+// day 23:59:59 rather than wrapping to 00:00:00 (on a clock that has not moved since the target was set).
+std::string Timer::Shown(int64_t remaining, const std::string& format) { return Format(remaining - 1, format); }
+
 void Timer::SetTimer(DateTime target, Text* text, Action callback, const std::string& prefix,
                      const std::string& format) {
     _target = target;
@@ -47,7 +51,7 @@ void Timer::SetTimer(DateTime target, Text* text, Action callback, const std::st
     }
     _ticks = now;
     _status = 1;
-    if (_text) _text->SetText(_prefix + Format(_target.ticks - now, _format));
+    if (_text) _text->SetText(_prefix + Shown(_target.ticks - now, _format));
 }
 
 void Timer::Reset(DateTime target) {
@@ -66,5 +70,5 @@ void Timer::Update() {
         if (_callback) _callback();
         return;
     }
-    if (_text) _text->SetText(_prefix + Format(remaining, _format));
+    if (_text) _text->SetText(_prefix + Shown(remaining, _format));
 }

@@ -18,6 +18,8 @@ public:
     // "hh", "mm", "ss" as two digits of the remaining time's components; "\" makes the next
     // character literal.
     static std::string Format(int64_t ticks, const std::string& format);
+    // What the label shows with `remaining` ticks to go.
+    static std::string Shown(int64_t remaining, const std::string& format);
 
 private:
     DateTime _target;

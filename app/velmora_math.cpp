@@ -8,18 +8,22 @@
 #include "Scripts/MachineMath.h"
 
 namespace {
+// The usage text: on standard output when asked for, else on standard error after `why`.
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "velmora-math: %s\n", why);
-    std::fprintf(stderr,
+    std::fprintf(why ? stderr : stdout,
                  "usage: velmora-math eval I0 I1 I2 BET [--json]\n"
                  "  I0 I1 I2: stop indexes 0..25 of the left, middle and right reel; BET: lines 1..9\n"
                  "       velmora-math par [--json]\n"
                  "  exact pay per spin for every bet, ordinary and lucky spins\n"
                  "       velmora-math simulate --spins N [--seed S] [--bet B | --max-bet] [--bonuses] [--json]\n"
                  "  N spins of the game's own draw (1 to %lld); bet B lines (default 9) or Max Bet;\n"
-                 "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits\n",
+                 "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits\n"
+                 "       velmora-math [COMMAND] --help | --version\n"
+                 "  --json: one JSON object on standard output instead of a table\n"
+                 "exit codes: 0 done, 2 wrong usage\n",
                  static_cast<long long>(machine_math::kMaxSpins), Game::CREDITS);
-    return 2;
+    return why ? 2 : 0;
 }
 
 bool ParseRange(const std::string& s, long lo, long hi, long& out) {
@@ -107,6 +111,14 @@ int Simulate(const std::vector<std::string>& a) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // --help and --version answer anywhere on the line, after a command too.
+    for (auto& a : args) {
+        if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "--version") {
+            std::printf("velmora-math %s\n", Game::PROJECT_VERSION);
+            return 0;
+        }
+    }
     if (args.empty()) return Usage("no command given");
     std::string cmd = args[0];
     args.erase(args.begin());

@@ -5,26 +5,35 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "Scripts/Game.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "platform/SettingsFile.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
 
 namespace {
 const char* kKeys[] = {"isSound", "isReview1.2", "hourly", "daily", "video", "SpinCount", "Credit",
                        "Bet", "Reel", "PlayCount", "WinAll", "banner", "Authenticated", "OpenCount"};
 
+// The usage text: on standard output when asked for, else on standard error after `why`.
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "velmora-prefs: %s\n", why);
-    std::fprintf(stderr,
+    std::fprintf(why ? stderr : stdout,
                  "usage: velmora-prefs [--data-dir DIR] COMMAND\n"
+                 "       velmora-prefs --help | --version\n"
+                 "  --data-dir DIR       the game's data folder (default: the settings file's data-dir,\n"
+                 "                       else $VELMORA_DATA_DIR, else $XDG_DATA_HOME/velmora)\n"
                  "  list                 the game's keys with their values, then the other entries\n"
                  "  get KEY              print the value of KEY\n"
                  "  set KEY VALUE        write VALUE under KEY\n"
                  "  delete KEY           remove KEY\n"
                  "  encode KEY VALUE     print the store key and store value, touching no store\n"
-                 "  decode STORE_VALUE   print the value a store value holds\n");
-    return 2;
+                 "  decode STORE_VALUE   print the value a store value holds\n"
+                 "exit codes: 0 done, 1 failure (absent or unreadable value, unusable save), 2 wrong usage\n");
+    return why ? 2 : 0;
 }
 
 std::string Printable(const std::string& v) {
@@ -43,13 +52,26 @@ std::string Printable(const std::string& v) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return Usage(nullptr);
+    if (!args.empty() && args[0] == "--version") {
+        std::printf("velmora-prefs %s\n", Game::PROJECT_VERSION);
+        return 0;
+    }
+    // The same save as the game: its settings file may name the data folder.
     std::string dataDir = files::DefaultDataDir();
+    std::vector<settings_file::Entry> settings;
+    std::string settingsError;
+    if (!settings_file::Read(files::SettingsFile(), settings, settingsError))
+        std::fprintf(stderr, "velmora-prefs: settings file %s; using the default data folder\n", settingsError.c_str());
+    for (auto& e : settings)
+        if (e.name == "data-dir" && e.value && !e.value->empty()) dataDir = *e.value;
     if (!args.empty() && args[0] == "--data-dir") {
         if (args.size() < 2 || args[1].empty()) return Usage("--data-dir needs a directory");
         dataDir = args[1];
         args.erase(args.begin(), args.begin() + 2);
     } else if (!args.empty() && args[0].rfind("--data-dir=", 0) == 0) {
         dataDir = args[0].substr(11);
+        if (dataDir.empty()) return Usage("--data-dir needs a directory");
         args.erase(args.begin());
     }
     if (args.empty()) return Usage("no command given");
@@ -81,14 +103,31 @@ int main(int argc, char** argv) {
         (cmd == "set" && !want(2)))
         return Usage(("wrong arguments for " + cmd).c_str());
 
+    const bool writes = cmd == "set" || cmd == "delete";
+    const std::string dbPath = files::Join(dataDir, "prefs.db");
     std::string err;
-    if (!files::EnsureDir(dataDir, &err)) {
+    if (!writes && access(dbPath.c_str(), F_OK) != 0) {
+        // Reading makes nothing: no directory, no file.
+        std::fprintf(stderr, "velmora-prefs: there is no save in %s\n", dataDir.c_str());
+        return 1;
+    }
+    if (writes && !files::EnsureDir(dataDir, &err)) {
         std::fprintf(stderr, "velmora-prefs: cannot use data directory %s: %s\n", dataDir.c_str(), err.c_str());
         return 1;
     }
-    SqlitePreferenceStore store(files::Join(dataDir, "prefs.db"));
-    if (!store.error().empty()) {
-        std::fprintf(stderr, "velmora-prefs: cannot open the save in %s: %s\n", dataDir.c_str(), store.error().c_str());
+    // The game holds the directory's lock while it runs: reading beside it is safe, writing is not
+    // (its next frame would write over ours).
+    SaveLock::Result held;
+    auto lock = SaveLock::Acquire(dataDir, held, err);
+    if (writes && held == SaveLock::Result::Busy) {
+        std::fprintf(stderr, "velmora-prefs: the game is running on the save in %s; close it to change the save\n",
+                     dataDir.c_str());
+        return 1;
+    }
+    using Mode = SqlitePreferenceStore::Mode;
+    SqlitePreferenceStore store(dbPath, writes ? Mode::ReadWrite : lock ? Mode::ReadOnly : Mode::Shared);
+    if (!store.open()) {
+        std::fprintf(stderr, "velmora-prefs: cannot use the save in %s: %s\n", dataDir.c_str(), store.problem().c_str());
         return 1;
     }
     Platform platform;

@@ -11,12 +11,39 @@
 #include <filesystem>
 #include <system_error>
 
+#include "InstallPaths.h"
+
 namespace files {
+namespace {
+// A base directory from an XDG variable. Relative values are invalid there and are ignored, as
+// the desktop's own programs do.
+std::string XdgHome(const char* var, const char* fallbackUnderHome) {
+    if (const char* x = std::getenv(var); x && x[0] == '/') return x;
+    if (const char* h = std::getenv("HOME"); h && *h) return Join(h, fallbackUnderHome);
+    return "";
+}
+
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+}  // namespace
+
 std::string DefaultDataDir() {
     if (const char* d = std::getenv("VELMORA_DATA_DIR"); d && *d) return d;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return Join(x, "velmora");
-    if (const char* h = std::getenv("HOME"); h && *h) return Join(Join(h, ".local/share"), "velmora");
-    return ".velmora";
+    std::string base = XdgHome("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? ".velmora" : Join(base, "velmora");
+}
+
+std::string DefaultCacheDir() {
+    std::string base = XdgHome("XDG_CACHE_HOME", ".cache");
+    return base.empty() ? ".velmora-cache" : Join(base, "velmora");
+}
+
+std::string SettingsFile() {
+    std::string base = XdgHome("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? "" : Join(Join(base, "velmora"), "velmora.conf");
 }
 
 bool EnsureDir(const std::string& dir, std::string* error) {
@@ -30,12 +57,6 @@ bool EnsureDir(const std::string& dir, std::string* error) {
 std::string Join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-std::string DefaultCacheDir() {
-    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) return Join(x, "velmora");
-    if (const char* h = std::getenv("HOME"); h && *h) return Join(Join(h, ".cache"), "velmora");
-    return ".velmora-cache";
 }
 
 bool ReadFile(const std::string& path, std::string& out, size_t maxBytes) {
@@ -85,4 +106,52 @@ bool WriteFileReplace(const std::string& path, const std::string& bytes, std::st
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return "";
+    return exe.parent_path().string();
+}
+
+std::vector<std::string> AssetsCandidates() {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& dir) {
+        std::string c = Canonical(dir);
+        for (auto& o : out)
+            if (o == c) return;
+        out.push_back(c);
+    };
+    const std::string exeDir = ExecutableDir();
+    // A program still in its build tree plays with the source tree's assets, even when an older
+    // install sits under the prefix.
+    const std::string exe = Canonical(exeDir) + "/", build = Canonical(install_paths::kBuildDir) + "/";
+    if (!exeDir.empty() && exe.compare(0, build.size(), build) == 0) add(install_paths::kSourceAssetsDir);
+    if (!exeDir.empty()) add(Join(exeDir, install_paths::kBinToAssets));
+    add(install_paths::kAssetsDir);
+    return out;
+}
+
+bool HoldsAssets(const std::string& dir) {
+    std::error_code ec;
+    for (const char* sub : {"Images", "Fonts", "Sounds"})
+        if (!std::filesystem::is_directory(Join(dir, sub), ec)) return false;
+    return true;
+}
+
+std::string FindAssetsDir(const std::string& given, std::string& error) {
+    if (!given.empty()) {
+        if (HoldsAssets(given)) return given;
+        error = "the game's pictures, fonts and sounds are not in " + given + " (it has no Images, Fonts and Sounds folders)";
+        return "";
+    }
+    std::string looked;
+    for (auto& c : AssetsCandidates()) {
+        if (HoldsAssets(c)) return c;
+        looked += (looked.empty() ? "" : ", ") + c;
+    }
+    error = "the game's pictures, fonts and sounds are missing: looked in " + looked +
+            " (reinstall the game, or name their folder with --assets DIR)";
+    return "";
+}
 }  // namespace files

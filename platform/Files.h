@@ -1,19 +1,35 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace files {
 // Where the game keeps its save: $VELMORA_DATA_DIR, else $XDG_DATA_HOME/velmora, else
 // ~/.local/share/velmora.
 std::string DefaultDataDir();
+// Where downloaded pictures are kept: $XDG_CACHE_HOME/velmora, else ~/.cache/velmora.
+std::string DefaultCacheDir();
+// The optional settings file: $XDG_CONFIG_HOME/velmora/velmora.conf, else
+// ~/.config/velmora/velmora.conf.
+std::string SettingsFile();
 // Creates the directory and its parents; false with `error` set when it cannot.
 bool EnsureDir(const std::string& dir, std::string* error = nullptr);
 std::string Join(const std::string& dir, const std::string& name);
-// The temporary cache directory: $XDG_CACHE_HOME/velmora, else ~/.cache/velmora.
-std::string DefaultCacheDir();
 // The whole file, when it exists, is a regular file and holds at most `maxBytes`.
 bool ReadFile(const std::string& path, std::string& out, size_t maxBytes);
 // Replaces the file with `bytes` whole or not at all (written aside, synced, then renamed).
 bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 bool RemoveFile(const std::string& path);
+
+// The folder of the running program (from /proc/self/exe); empty when it cannot be told.
+std::string ExecutableDir();
+// The folders the game's pictures, fonts and sounds are looked for in, in order: relative to the
+// program as installed (so a moved install tree still works), the install prefix, and the source
+// tree for programs run from their build tree.
+std::vector<std::string> AssetsCandidates();
+// A folder that holds the assets (Images/, Fonts/ and Sounds/).
+bool HoldsAssets(const std::string& dir);
+// `given` (from --assets or $VELMORA_ASSETS) if not empty, else the first candidate holding the
+// assets; empty with `error` naming every folder looked in when none does.
+std::string FindAssetsDir(const std::string& given, std::string& error);
 }  // namespace files

@@ -1,5 +1,6 @@
 #include "platform/app/App.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/SettingsFile.h"
 #include "platform/app/Session.h"
 
 const std::vector<Device>& Devices() {
@@ -39,7 +41,8 @@ std::string AppUsage() {
          "  --screenshot FILE.png  write the last frame\n"
          "  --script FILE          play a scripted session\n"
          "  --seed N               seed the game's draws\n"
-         "  --data-dir DIR         where the save lives\n"
+         "  --data-dir DIR         where the save lives (default $XDG_DATA_HOME/velmora)\n"
+         "  --assets DIR           the game's pictures, fonts and sounds (default: found next to the program)\n"
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
          "  --real-time            headless and scripts: run at the wall clock's pace instead of flat out\n"
@@ -48,6 +51,13 @@ std::string AppUsage() {
          "  --cache-dir DIR        temporary cache (default $XDG_CACHE_HOME/velmora, else ~/.cache/velmora)\n"
          "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
          SimSettings::Help();
+    s += "  --help                 this text\n"
+         "  --version              the game's version\n"
+         "Any option's default can be set in $XDG_CONFIG_HOME/velmora/velmora.conf (else\n"
+         "~/.config/velmora/velmora.conf), one NAME = VALUE per line, e.g. \"device = notch\";\n"
+         "the command line wins.\n"
+         "Exit codes: 0 done, 1 failure (assets, window, save directory), 2 wrong usage,\n"
+         "3 a script step failed.\n";
     return s;
 }
 
@@ -99,6 +109,9 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         if (a == "--help" || a == "-h") {
             help = true;
             return o;
+        } else if (a == "--version") {
+            o.version = true;
+            return o;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--verbose") {
@@ -120,8 +133,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             auto parts = Split(v, 'x');
             long long w, h;
-            if (parts.size() != 2 || !ParseInt(parts[0], 64, 16384, w) || !ParseInt(parts[1], 64, 16384, h)) {
-                error = "--screen wants WxH in pixels (64 to 16384), got '" + v + "'";
+            if (parts.size() != 2 || !ParseInt(parts[0], 64, kMaxScreenSide, w) || !ParseInt(parts[1], 64, kMaxScreenSide, h)) {
+                error = "--screen wants WxH in pixels (64 to " + std::to_string(kMaxScreenSide) + " a side), got '" + v + "'";
                 return std::nullopt;
             }
             o.screen.width = static_cast<int>(w);
@@ -162,10 +175,19 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.frames = static_cast<int>(n);
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+            if (!IsScreenshotPath(o.screenshot)) {
+                error = "--screenshot writes PNG or JPEG: the file must end in .png, .jpg or .jpeg, got '" + o.screenshot + "'";
+                return std::nullopt;
+            }
         } else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            if (o.dataDir.empty()) {
+                // An empty name is a mistake (an unset variable), not a wish for the default save.
+                error = "--data-dir needs a directory, got ''";
+                return std::nullopt;
+            }
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--cross-url") {
@@ -214,6 +236,28 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         return std::nullopt;
     }
     return o;
+}
+
+bool IsScreenshotPath(const std::string& path) {
+    auto ends = [&](const char* ext) {
+        const std::string e = ext;
+        if (path.size() <= e.size()) return false;
+        for (size_t i = 0; i < e.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - e.size() + i])) != e[i]) return false;
+        return true;
+    };
+    return ends(".png") || ends(".jpg") || ends(".jpeg");
+}
+
+std::vector<std::string> SettingsArgs(const std::string& path, std::string& error) {
+    std::vector<settings_file::Entry> entries;
+    if (!settings_file::Read(path, entries, error)) return {};
+    return settings_file::ToArgs(path, entries,
+                                 [](const std::vector<std::string>& args, std::string& why) {
+                                     bool help = false;
+                                     return ParseAppOptions(args, why, help).has_value();
+                                 },
+                                 error);
 }
 
 int RunApp(const AppOptions& opt, SessionClient& client) {

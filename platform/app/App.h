@@ -40,14 +40,26 @@ struct AppOptions {
     std::string crossUrl;         // the whole cross-promotion address ("" keeps the built-in one)
     std::string caFile;           // extra trusted certificates (PEM) for HTTPS
     std::string cacheDir;         // the temporary cache directory ("" for the default)
+    bool version = false;         // --version: print the version text and stop
 };
 
 // Parses the command line; on error returns nullopt with `error` set (usage problems).
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error, bool& help);
 std::string AppUsage();
+// The settings file's lines as arguments to put before the command line's, so the command line
+// wins; empty with `error` naming the file and line when the file does not parse (the game then
+// starts with the defaults).
+std::vector<std::string> SettingsArgs(const std::string& path, std::string& error);
 
 // Exit codes of the game program.
-enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3 };
+// kExitInterrupted: a script ended early by a quit request (window closed, SIGTERM, SIGINT).
+enum AppExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScript = 3, kExitInterrupted = 4 };
+
+// The largest screen side we take: beyond any real phone, and a frame's pixels stay small.
+constexpr int kMaxScreenSide = 4096;
+
+// Whether `path` names a picture file we can write (.png, .jpg, .jpeg).
+bool IsScreenshotPath(const std::string& path);
 
 // Runs a session of `client`; returns the process exit code.
 int RunApp(const AppOptions& options, SessionClient& client);

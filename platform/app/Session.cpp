@@ -26,12 +26,6 @@
 
 namespace {
 constexpr float kStep = 1.0f / 60;
-
-std::string AssetsDir(const AppOptions& o) {
-    if (!o.assetsDir.empty()) return o.assetsDir;
-    if (const char* env = std::getenv("VELMORA_ASSETS"); env && *env) return env;
-    return std::string(VELMORA_SOURCE_DIR) + "/assets";
-}
 }  // namespace
 
 Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) {
@@ -60,19 +54,30 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
                               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     random_ = std::make_unique<SeededRandom>(seed);
 
-    std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
-    dataDir_ = dir;
     std::string why;
+    std::string given = opt_.assetsDir;
+    if (const char* env = std::getenv("VELMORA_ASSETS"); given.empty() && env && *env) given = env;
+    const std::string assets = files::FindAssetsDir(given, why);
+    if (assets.empty()) {
+        error_ = why;
+        return;
+    }
+
+    std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
         return;
     }
-    store_ = std::make_unique<SqlitePreferenceStore>(files::Join(dir, "prefs.db"));
-    if (!store_->error().empty()) {
-        // The file stays as it is; this run plays without saving rather than touching it.
-        std::fprintf(stderr, "velmora: the save in %s cannot be opened (%s); playing without saving\n", dir.c_str(),
-                     store_->error().c_str());
+    // One game per save: a second copy would interleave its spins with ours and lose credits.
+    SaveLock::Result held;
+    lock_ = SaveLock::Acquire(dir, held, why);
+    if (held == SaveLock::Result::Busy) {
+        error_ = why;
+        return;
     }
+    if (!lock_) std::fprintf(stderr, "velmora: %s\n", why.c_str());
+    store_ = std::make_unique<SqlitePreferenceStore>(files::Join(dir, "prefs.db"));
+    saveDir_ = dir;
 
     WindowOptions wo;
     wo.headless = opt_.headless;
@@ -91,7 +96,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     auto audio = std::make_unique<SdlAudio>();
     if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
     audio_ = std::move(audio);
-    resources_ = std::make_unique<SdlResources>(AssetsDir(opt_));
+    resources_ = std::make_unique<SdlResources>(assets);
     resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
@@ -188,6 +193,7 @@ void Session::Pointer(bool down, float px, float py) {
 void Session::Frame(float dt) {
     const auto start = std::chrono::steady_clock::now();
     StepFrame(platform_, dt);
+    WatchSave();
     // Nobody looks at a headless screen: it is drawn for the first frame and for screenshots.
     if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) Draw(false);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -204,6 +210,61 @@ void Session::ScriptFrame() {
     const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(1'000'000 / 60);
     Frame(kStep);
     std::this_thread::sleep_until(next);
+}
+
+namespace {
+// The short reason the player reads: the store's text up to its details.
+std::string ShortReason(const std::string& problem) {
+    std::string s = problem.substr(0, problem.find(" ("));
+    return s.substr(0, s.find(": "));
+}
+}  // namespace
+
+void Session::WatchSave() {
+    if (saveNotice_ && scene_->roots().back().get() != saveNotice_) saveNotice_->SetAsLastSibling();
+    if (!store_ || store_->problem() == saveProblem_) return;
+    const std::string& now = store_->problem();
+    if (now.empty()) {
+        std::fprintf(stderr, "velmora: saving again in %s\n", saveDir_.c_str());
+    } else if (store_->damaged()) {
+        std::fprintf(stderr, "velmora: the save in %s is left as it is: %s; playing without saving\n", saveDir_.c_str(),
+                     now.c_str());
+    } else {
+        std::fprintf(stderr, "velmora: progress cannot be saved in %s: %s; trying again while playing\n",
+                     saveDir_.c_str(), now.c_str());
+    }
+    saveProblem_ = now;
+    if (saveNotice_) {
+        saveNotice_->Destroy();
+        saveNotice_ = nullptr;
+    }
+    if (now.empty() || !resources_) return;
+    // A strip at the top of the safe area, above everything, that never takes a press.
+    const ScreenInfo& sc = opt_.screen;
+    const float h = platform_.cameraHalfHeight;
+    const float unit = 2 * h / static_cast<float>(sc.height);
+    const float top = (sc.safeY + sc.safeHeight) * unit - h;
+    const float width = sc.safeWidth * unit;
+    saveNotice_ = scene_->Create("Save Notice");
+    saveNotice_->SetLocalPosition(Vec3((sc.safeX + sc.safeWidth / 2) * unit - h * sc.width / sc.height, top - 24, 0));
+    saveNotice_->SetSize(Vec2(width, 44));
+    Image* back = saveNotice_->AddComponent<Image>();
+    back->SetColor(Color(0.55f, 0.05f, 0.05f, 0.85f));
+    back->raycastTarget = false;
+    SceneObject* label = scene_->Create("Save Notice Text");
+    label->SetParent(saveNotice_, false);
+    label->SetLocalPosition(Vec3(0, 0, 0));
+    label->SetSize(Vec2(width - 16, 40));
+    Text* t = label->AddComponent<Text>();
+    t->SetFont(resources_->LoadFont("Fonts/Rambla-Bold"));
+    t->SetFontSize(22);
+    t->SetBestFit(true);
+    t->SetBestFitMax(22);
+    t->SetAlignment(TextAnchor::MiddleCenter);
+    t->SetColor(Color(1, 1, 1, 1));
+    t->SetRichText(false);
+    t->SetText("Progress cannot be saved: " + ShortReason(now));
+    t->raycastTarget = false;
 }
 
 void Session::Pause(bool paused) {
@@ -242,6 +303,10 @@ bool Session::Click(const std::string& name, std::string& why) {
 }
 
 bool Session::Screenshot(const std::string& path, std::string& why) {
+    if (!IsScreenshotPath(path)) {
+        why = "a screenshot is PNG or JPEG: the file must end in .png, .jpg or .jpeg, got '" + path + "'";
+        return false;
+    }
     Draw(true);
     if (!window_->renderer().SaveScreenshot(path)) {
         why = "cannot write " + path + ": " + SDL_GetError();
@@ -254,7 +319,23 @@ std::string Session::DumpJson() const { return client_.DumpJson(); }
 
 int Session::Run() {
     // The first frame runs the controller's first-frame routine.
-    return opt_.script.empty() ? RunLoop() : RunScript();
+    int rc = opt_.script.empty() ? RunLoop() : RunScript();
+    if (store_) {
+        store_->Flush();
+        if (store_->HasPending()) {
+            // The player's last moves are not in the save: that is a failed run, whatever else went well.
+            std::fprintf(stderr, "velmora: the last progress was not saved: %s\n", store_->problem().c_str());
+            if (rc == kExitOk) rc = kExitFailure;
+        }
+    }
+    return rc;
+}
+
+bool Session::KeepRunning() {
+    WindowEvent e;
+    while (window_->Poll(e))
+        if (e.type == WindowEvent::Type::Quit) quit_ = true;
+    return !quit_;
 }
 
 int Session::RunLoop() {
@@ -316,6 +397,10 @@ int Session::RunScript() {
         std::fprintf(stderr, "velmora: %s:%d: %s\n", opt_.script.c_str(), lineNo, why.c_str());
         return kExitScript;
     };
+    auto interrupted = [&] {
+        std::fprintf(stderr, "velmora: %s:%d: interrupted\n", opt_.script.c_str(), lineNo);
+        return kExitInterrupted;
+    };
     auto number = [](const std::string& s, double& out) {
         char* end = nullptr;
         out = std::strtod(s.c_str(), &end);
@@ -330,10 +415,8 @@ int Session::RunScript() {
         size_t sp = line.find(' ');
         std::string cmd = line.substr(0, sp);
         std::string arg = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', sp));
-        // Window events still count during a script (closing the window ends it).
-        WindowEvent e;
-        while (window_->Poll(e))
-            if (e.type == WindowEvent::Type::Quit) return kExitOk;
+        // Window events still count during a script: closing the window or a SIGTERM ends it.
+        if (!KeepRunning()) return interrupted();
         double secs = 0;
         std::string why;
         if (cmd == "click") {
@@ -341,13 +424,17 @@ int Session::RunScript() {
             if (!Click(arg, why)) return fail(why);
         } else if (cmd == "wait") {
             if (!number(arg, secs)) return fail("wait needs SECONDS");
-            for (int i = 0, n = static_cast<int>(secs / kStep + 0.5); i < n; ++i) ScriptFrame();
+            for (int i = 0, n = static_cast<int>(secs / kStep + 0.5); i < n; ++i) {
+                if (i % 8 == 0 && !KeepRunning()) return interrupted();
+                ScriptFrame();
+            }
         } else if (cmd == "idle") {
             double limit = 30;
             if (!arg.empty() && !number(arg, limit)) return fail("idle takes optional SECONDS");
             int n = 0;
             while (!Idle()) {
                 if (++n > static_cast<int>(limit / kStep)) return fail("the machine did not come to rest in time");
+                if (n % 8 == 0 && !KeepRunning()) return interrupted();
                 ScriptFrame();
             }
         } else if (cmd == "network") {

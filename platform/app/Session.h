@@ -20,6 +20,7 @@ class Scene;
 class Scheduler;
 class CurlHttp;
 class SceneObject;
+class SaveLock;
 
 class Session;
 
@@ -67,7 +68,7 @@ public:
     Scene& scene() { return *scene_; }
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const { return drawn_; }
-    const std::string& dataDir() const { return dataDir_; }
+    const std::string& dataDir() const { return saveDir_; }
 
 private:
     int RunLoop();
@@ -77,6 +78,10 @@ private:
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
     void ApplyView();
+    // Says on stderr (once per change) and on screen when progress is not reaching the save.
+    void WatchSave();
+    // Polls window events between script steps; false once a quit was asked for.
+    bool KeepRunning();
 
     AppOptions opt_;
     std::string error_;
@@ -84,7 +89,11 @@ private:
     std::unique_ptr<Clock> clock_;
     ManualClock* manualClock_ = nullptr;
     std::unique_ptr<SeededRandom> random_;
+    std::unique_ptr<SaveLock> lock_;
     std::unique_ptr<SqlitePreferenceStore> store_;
+    std::string saveDir_;
+    std::string saveProblem_;     // what the player was last told about the save
+    SceneObject* saveNotice_ = nullptr;
     std::unique_ptr<SdlResources> resources_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<AudioBackend> audio_;
@@ -92,7 +101,6 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
     std::unique_ptr<CurlHttp> http_;
-    std::string dataDir_;
     // How long frames took (update and drawing), reported by verbose runs.
     double frameMsMax_ = 0, frameMsSum_ = 0;
     uint64_t frameCount_ = 0;

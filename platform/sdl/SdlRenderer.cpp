@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -483,13 +484,16 @@ bool SdlRenderer::ReadPixels(std::vector<uint32_t>& rgba, int& w, int& h) {
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
 }
 
-bool SdlRenderer::SaveScreenshot(const std::string& pngPath) {
+bool SdlRenderer::SaveScreenshot(const std::string& path) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (!ReadPixels(pixels, w, h)) return false;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
-    bool ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
+    // The name says the format: .jpg or .jpeg writes JPEG, anything else PNG.
+    std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool ok = ext == ".jpg" || ext == ".jpeg" ? IMG_SaveJPG(s, path.c_str(), 90) == 0 : IMG_SavePNG(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;
 }

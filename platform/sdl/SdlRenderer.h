@@ -25,8 +25,8 @@ public:
 
     // The renderer's current pixels as RGBA bytes (SDL_PIXELFORMAT_RGBA32), row by row.
     bool ReadPixels(std::vector<uint32_t>& rgba, int& w, int& h);
-    // Writes the renderer's current pixels to a PNG file.
-    bool SaveScreenshot(const std::string& pngPath);
+    // Writes the renderer's current pixels to a picture file: JPEG for .jpg/.jpeg, else PNG.
+    bool SaveScreenshot(const std::string& path);
 
     SDL_Renderer* sdl() const { return renderer_; }
     // Drops every texture and layout (they are made again on demand).

@@ -1,6 +1,14 @@
 #include "platform/sqlite/SqlitePreferenceStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Files.h"
 
 namespace {
 struct Stmt {
@@ -9,33 +17,133 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(s); }
     bool ok() const { return s != nullptr; }
     void Bind(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    std::string Text(int col) const {
+        const unsigned char* t = sqlite3_column_text(s, col);
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col))) : "";
+    }
 };
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool IsDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
+
 }  // namespace
 
-SqlitePreferenceStore::SqlitePreferenceStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error_ = db_ ? sqlite3_errmsg(db_) : "cannot open";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return;
-    }
-    sqlite3_busy_timeout(db_, 2000);
-    if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
-        !Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);")) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
+SqlitePreferenceStore::SqlitePreferenceStore(const std::string& path, Mode mode) : path_(path), mode_(mode) {
+    Open();
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
     Flush();
+    Close();
+}
+
+void SqlitePreferenceStore::Close() {
     if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+// Reads the existing file through a read-only connection, which can neither write the file nor
+// fold a leftover log into it: a damaged save stays byte for byte as it was. A file that is
+// sound but may not be written is read here into memory.
+bool SqlitePreferenceStore::Check() {
+    const bool writable = access(path_.c_str(), W_OK) == 0;
+    const bool hadWal = Exists(path_ + "-wal"), hadShm = Exists(path_ + "-shm");
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        problem_ = std::string("cannot read prefs.db: ") + (db ? sqlite3_errmsg(db) : "cannot open");
+    } else {
+        sqlite3_busy_timeout(db, 2000);
+        std::string verdict;
+        // The whole check, not the quick one: it also finds an index that no longer matches its
+        // rows (which would let a key be stored twice), and a save is a few pages.
+        Stmt st(db, "PRAGMA integrity_check;");
+        const int rc = st.ok() ? sqlite3_step(st.s) : sqlite3_errcode(db);
+        if (rc == SQLITE_ROW) {
+            // The first finding, on one line.
+            verdict = st.Text(0);
+            const std::string banner = "*** in database main ***\n";
+            if (verdict.rfind(banner, 0) == 0) verdict.erase(0, banner.size());
+            verdict = verdict.substr(0, verdict.find('\n'));
+        }
+        else if (IsDamage(rc) || IsDamage(sqlite3_extended_errcode(db))) verdict = sqlite3_errmsg(db);
+        if (rc != SQLITE_ROW && verdict.empty()) {
+            problem_ = std::string("cannot read prefs.db: ") + sqlite3_errmsg(db);
+        } else if (verdict != "ok") {
+            problem_ = "the save is damaged (" + verdict + ")";
+        } else {
+            // Another program's database at our path is not ours to change.
+            int tables = 0;
+            {
+                Stmt t(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table';");
+                if (t.ok() && sqlite3_step(t.s) == SQLITE_ROW) tables = sqlite3_column_int(t.s, 0);
+            }
+            std::string columns;
+            {
+                Stmt c(db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid;");
+                while (c.ok() && sqlite3_step(c.s) == SQLITE_ROW) columns += c.Text(0) + ":" + c.Text(1) + " ";
+            }
+            if ((columns.empty() && tables > 0) || (!columns.empty() && columns != "key:1 value:0 ")) {
+                problem_ = "prefs.db is not a save of this game";
+            } else if (!writable && mode_ == Mode::ReadWrite) {
+                // Readable, not writable: play from what it holds, keep new writes in memory.
+                std::map<std::string, std::string> all;
+                Stmt r(db, "SELECT key, value FROM prefs;");
+                while (r.ok() && sqlite3_step(r.s) == SQLITE_ROW) all[r.Text(0)] = r.Text(1);
+                snapshot_ = std::move(all);
+                problem_ = "prefs.db cannot be written (" + std::string(std::strerror(EACCES)) + ")";
+            } else {
+                ok = true;
+            }
+        }
+        if (!ok && !snapshot_) damaged_ = true;
+    }
+    sqlite3_close(db);
+    // The read leaves a log and a shared-memory file beside the save; made for a file we may
+    // not write they would carry its permissions and keep it read-only after a fix. Ours go.
+    if (mode_ != Mode::Shared && (!ok || !writable)) {
+        if (!hadWal) unlink((path_ + "-wal").c_str());
+        if (!hadShm) unlink((path_ + "-shm").c_str());
+    }
+    return ok;
+}
+
+bool SqlitePreferenceStore::Open() {
+    Close();
+    const bool readOnly = mode_ != Mode::ReadWrite;
+    if (Exists(path_)) {
+        if (!Check()) return false;
+    } else if (readOnly) {
+        problem_ = "there is no save";
+        return false;
+    } else if (snapshot_) {
+        // The file we read is gone: what we hold in memory is all there is; write it back whole.
+        for (auto& [k, v] : *snapshot_)
+            if (!pending_.count(k) && !clearAll_) pending_[k] = v;
+    }
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        problem_ = std::string("cannot open prefs.db: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    if (!readOnly && (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
+                      !Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"))) {
+        problem_ = "cannot prepare prefs.db: " + problem_;
+        Close();
+        return false;
+    }
+    snapshot_.reset();
+    problem_.clear();
+    return true;
 }
 
 bool SqlitePreferenceStore::Exec(const char* sql) {
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        error_ = msg ? msg : "sqlite error";
+        problem_ = msg ? msg : "sqlite error";
         sqlite3_free(msg);
         return false;
     }
@@ -48,15 +156,17 @@ std::optional<std::string> SqlitePreferenceStore::ReadCommitted(const std::strin
     if (!st.ok()) return std::nullopt;
     st.Bind(1, key);
     if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
-    const unsigned char* t = sqlite3_column_text(st.s, 0);
-    int n = sqlite3_column_bytes(st.s, 0);
-    return std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+    return st.Text(0);
 }
 
 std::string SqlitePreferenceStore::Get(const std::string& key) {
     auto it = pending_.find(key);
     if (it != pending_.end()) return it->second.value_or(std::string());
     if (clearAll_) return {};
+    if (snapshot_) {
+        auto s = snapshot_->find(key);
+        return s == snapshot_->end() ? std::string() : s->second;
+    }
     return ReadCommitted(key).value_or(std::string());
 }
 
@@ -70,10 +180,13 @@ void SqlitePreferenceStore::DeleteAll() {
 }
 
 void SqlitePreferenceStore::Flush() {
-    if (!HasPending()) return;
+    if (!HasPending() || mode_ != Mode::ReadWrite) return;
     if (!db_) {
-        // Without a file the writes stay readable in memory for this run.
-        return;
+        // Without a file the writes stay readable in memory; now and then the file is tried
+        // again, unless it failed its check (that one is never written).
+        if (damaged_ || ++reopenWait_ < kReopenEvery) return;
+        reopenWait_ = 0;
+        if (!Open()) return;
     }
     if (!Exec("BEGIN IMMEDIATE;")) return;
     bool ok = true;
@@ -93,9 +206,17 @@ void SqlitePreferenceStore::Flush() {
     if (ok && Exec("COMMIT;")) {
         pending_.clear();
         clearAll_ = false;
-    } else {
-        error_ = sqlite3_errmsg(db_);
-        Exec("ROLLBACK;");  // keep the writes pending; the next frame tries again
+        problem_.clear();
+        return;
+    }
+    const int code = sqlite3_extended_errcode(db_);
+    problem_ = sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);  // keep the writes pending; the next frame tries again
+    if (IsDamage(code)) {
+        // Damage found while playing: from here on the file is left as it is.
+        problem_ = "the save is damaged (" + problem_ + ")";
+        damaged_ = true;
+        Close();
     }
 }
 
@@ -103,14 +224,35 @@ std::vector<std::pair<std::string, std::string>> SqlitePreferenceStore::Entries(
     std::map<std::string, std::string> all;
     if (db_ && !clearAll_) {
         Stmt st(db_, "SELECT key, value FROM prefs ORDER BY key;");
-        while (st.ok() && sqlite3_step(st.s) == SQLITE_ROW) {
-            all[reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0))] =
-                reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
-        }
+        while (st.ok() && sqlite3_step(st.s) == SQLITE_ROW) all[st.Text(0)] = st.Text(1);
     }
+    if (snapshot_ && !clearAll_) all = *snapshot_;
     for (auto& [k, v] : pending_) {
         if (v) all[k] = *v;
         else all.erase(k);
     }
     return {all.begin(), all.end()};
 }
+
+std::unique_ptr<SaveLock> SaveLock::Acquire(const std::string& dir, Result& result, std::string& why) {
+    result = Result::Failed;
+    const std::string path = files::Join(dir, "prefs.lock");
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only directory
+    if (fd < 0) {
+        why = "cannot create " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        result = busy ? Result::Busy : Result::Failed;
+        why = busy ? "the save in " + dir + " is in use by another copy of the game"
+                   : "cannot lock " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    result = Result::Held;
+    return std::unique_ptr<SaveLock>(new SaveLock(fd));
+}
+
+SaveLock::~SaveLock() { ::close(fd_); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,11 +10,22 @@ struct sqlite3;
 
 // The save file: one table of key/value texts in WAL mode. A frame's writes are buffered and
 // committed together by Flush, so a killed process leaves the last committed frame intact.
+//
+// A file that fails its check at open (damaged, unreadable, or a database that is not a save) is
+// never written: the store keeps the writes in memory and says why in problem(). A file that can
+// be read but not written is read once and kept in memory. A commit that fails (a full disk, a
+// failing device) keeps its writes pending and each Flush tries again, so nothing is lost once
+// the file takes writes again.
 class SqlitePreferenceStore : public PreferenceStore {
 public:
-    // Opens (creating when needed) the file; on failure error() says why and the store works
-    // in memory only, so the game still runs.
-    explicit SqlitePreferenceStore(const std::string& path);
+    enum class Mode {
+        ReadWrite,  // the game, holding the data directory's lock; creates the file when missing
+        ReadOnly,   // a reader holding the lock; never creates or writes
+        Shared,     // a reader while the game runs: never creates, writes or removes anything
+    };
+    // Opens the file; on failure problem() says why and the store works in memory only, so the
+    // game still runs.
+    explicit SqlitePreferenceStore(const std::string& path, Mode mode = Mode::ReadWrite);
     ~SqlitePreferenceStore() override;
     SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
     SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
@@ -25,15 +37,46 @@ public:
     void Flush() override;
     std::vector<std::pair<std::string, std::string>> Entries() override;
 
-    const std::string& error() const { return error_; }
+    // Why writes are not reaching the file, or why it could not be read ("" while all is well).
+    const std::string& problem() const { return problem_; }
+    const std::string& error() const { return problem_; }
+    // The file failed its check or could not be read: it is kept as it is and never written.
+    bool damaged() const { return damaged_; }
+    bool open() const { return db_ != nullptr; }
     bool HasPending() const { return clearAll_ || !pending_.empty(); }
+    // Flush calls without a file between tries to open it again.
+    static constexpr int kReopenEvery = 60;
 
 private:
+    bool Open();
+    bool Check();
+    void Close();
     bool Exec(const char* sql);
     std::optional<std::string> ReadCommitted(const std::string& key);
 
+    std::string path_;
+    Mode mode_;
     sqlite3* db_ = nullptr;
-    std::string error_;
+    std::string problem_;
+    bool damaged_ = false;
+    int reopenWait_ = 0;
     bool clearAll_ = false;
     std::map<std::string, std::optional<std::string>> pending_;  // nullopt = delete
+    std::optional<std::map<std::string, std::string>> snapshot_;  // a file read but not writable
+};
+
+// An exclusive hold on a data directory for the life of a program, so that two copies of the
+// game never write one save. Released by the system when the process ends, however it ends.
+class SaveLock {
+public:
+    enum class Result { Held, Busy, Failed };
+    // The lock, or nullptr with `why` set: Busy when another process holds it.
+    static std::unique_ptr<SaveLock> Acquire(const std::string& dir, Result& result, std::string& why);
+    ~SaveLock();
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    explicit SaveLock(int fd) : fd_(fd) {}
+    int fd_;
 };

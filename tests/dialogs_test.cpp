@@ -1,0 +1,388 @@
+// Dialogs, the information popup, the review prompt and the free-credits popup, on the manual clock.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "GameFixture.h"
+#include "Scripts/Blink.h"
+#include "Scripts/Number.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/render/DrawList.h"
+
+namespace {
+// Draws handed out in order, then a fixed value: lets a test choose the review draw.
+struct ScriptedRandom : Random {
+    std::deque<int32_t> next;
+    int32_t fallback = 99;
+    int32_t Range(int32_t lo, int32_t hi) override {
+        int32_t v = fallback;
+        if (!next.empty()) {
+            v = next.front();
+            next.pop_front();
+        }
+        return std::max(lo, std::min(hi - 1, v));
+    }
+};
+
+struct DialogsTest : GameFixture {
+    ScriptedRandom draws;
+
+    void SetUp() override { Launch(); }
+    void UseScriptedDraws() { tp->p.random = &draws; }
+
+    // The topmost popup on the machine (the last child of the game view still alive).
+    SceneObject* Top() const {
+        const auto& kids = game->gameView->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (!(*it)->destroyRequested()) return it->get();
+        return nullptr;
+    }
+    int Count(const std::string& name) const {
+        int n = 0;
+        for (auto& c : game->gameView->children()) n += c->name() == name && !c->destroyRequested();
+        return n;
+    }
+    SceneObject* In(SceneObject* root, const std::string& name) const { return root ? root->FindDeep(name) : nullptr; }
+    std::string TextOf(SceneObject* root, const std::string& name) const {
+        SceneObject* o = In(root, name);
+        Text* t = o ? o->GetComponent<Text>() : nullptr;
+        return t ? t->text() : "<missing " + name + ">";
+    }
+    bool Pressable(SceneObject* root, const std::string& name) const {
+        SceneObject* o = In(root, name);
+        return o && o->GetComponent<Button>()->interactable();
+    }
+    // Press and release through real hit testing; false when something else is on top.
+    bool Click(SceneObject* root, const std::string& name) {
+        SceneObject* o = In(root, name);
+        if (!o) return false;
+        DrawList list;
+        BuildDrawList(tp->scene, list);
+        Vec3 w = o->WorldPosition();
+        if (PickTarget(list, w.x, w.y) != o) return false;
+        for (auto& c : o->components()) c->OnPointerDown();
+        for (auto& c : o->components()) c->OnPointerUp();
+        for (auto& c : o->components()) c->OnPointerClick();
+        return true;
+    }
+    SceneObject* OpenFreeCredits() {
+        EXPECT_TRUE(Click(game->gameView, "Free Credit Button"));
+        return Top();
+    }
+    DateTime Now() const { return tp->clock.UtcNow(); }
+    DateTime Stored(const std::string& key) const {
+        auto t = DateTime::ParseIso8601(SecurityPrefs::GetString(key, ""));
+        EXPECT_TRUE(t.has_value()) << key;
+        return t.value_or(DateTime{});
+    }
+};
+}  // namespace
+
+// ---------------------------------------------------------------- dialogs
+
+TEST_F(DialogsTest, ConfirmAnswersOnceThenGoes) {
+    for (bool ok : {true, false}) {
+        std::vector<bool> answers;
+        int alive = -1;
+        game->ShowConfirm("Sure?", "Really?", "Yes", "No", [&](bool a) {
+            answers.push_back(a);
+            alive = Count("Confirm Popup");  // the answer comes before the dialog goes
+        });
+        SceneObject* dlg = Top();
+        ASSERT_EQ(dlg->name(), "Confirm Popup");
+        SceneObject* panel = dlg->Find("Popup");
+        ASSERT_NE(panel, nullptr);
+        // Title and body are both named "Title".
+        ASSERT_GE(panel->childCount(), 4u);
+        EXPECT_EQ(panel->child(0)->name(), "Title");
+        EXPECT_EQ(panel->child(1)->name(), "Title");
+        EXPECT_EQ(panel->child(1)->GetComponent<Text>()->text(), "Really?");
+        EXPECT_EQ(TextOf(dlg, "Ok Label"), "Yes");
+        EXPECT_EQ(TextOf(dlg, "Cancel Label"), "No");
+        const std::string button = ok ? "Ok Button" : "Cancel Button";
+        EXPECT_TRUE(Click(dlg, button));
+        Click(dlg, button);  // a second press in the same frame reports nothing more
+        tp->Frame();
+        EXPECT_EQ(answers, std::vector<bool>{ok});
+        EXPECT_EQ(alive, 1);
+        EXPECT_EQ(Count("Confirm Popup"), 0);
+    }
+    // Without a callback the dialog still closes.
+    game->ShowConfirm("a", "b", "c", "d");
+    EXPECT_TRUE(Click(Top(), "Ok Button"));
+    game->ShowAlert("a", "b", "OK");
+    EXPECT_EQ(Top()->name(), "Alert Popup");
+    EXPECT_EQ(In(Top(), "Cancel Button"), nullptr);
+    EXPECT_TRUE(Click(Top(), "Ok Button"));
+    tp->Frame();
+    EXPECT_EQ(Count("Confirm Popup") + Count("Alert Popup"), 0);
+}
+
+TEST_F(DialogsTest, DialogsBlockWhatIsBelow) {
+    // The main view under a dialog takes no presses.
+    game->ShowAlert("Hello", "World", "OK", {});
+    SceneObject* alert = Top();
+    EXPECT_FALSE(Click(game->gameView, "Spin Button"));
+    EXPECT_FALSE(Click(game->gameView, "Settings Button"));
+    EXPECT_EQ(game->_credit, 700);
+    int done = 0;
+    game->ShowAlert("Second", "On top", "OK", [&] { ++done; });
+    SceneObject* second = Top();
+    EXPECT_FALSE(Click(alert, "Ok Button"));  // the later dialog covers the earlier one
+    EXPECT_TRUE(Click(second, "Ok Button"));
+    tp->Frame();
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(Click(alert, "Ok Button"));
+    tp->Frame();
+    EXPECT_TRUE(Click(game->gameView, "Settings Button"));
+}
+
+TEST_F(DialogsTest, InformationPopupOpensOnceAndClosesThroughTheInterstitial) {
+    EXPECT_TRUE(Click(game->gameView, "Settings Button"));
+    game->ShowInfo();
+    EXPECT_EQ(Count("Info Popup"), 1);
+    SceneObject* info = Top();
+    EXPECT_TRUE(game->isInfoView);
+    EXPECT_EQ(TextOf(info, "Write Review"), "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!");
+    EXPECT_EQ(TextOf(info, "Achievement Label"), "Achievements");
+    EXPECT_EQ(TextOf(info, "Leaderboard Label"), "Leaderboard");
+    EXPECT_EQ(TextOf(info, "More Games Label"), "More Games");
+    EXPECT_EQ(TextOf(info, "Loading"), "LOADING...");
+    // The stars, right to left.
+    std::vector<float> xs;
+    for (auto& c : info->Find("Popup")->children())
+        if (Image* img = c->GetComponent<Image>(); img && img->sprite() && c->name() == "New Game Object")
+            xs.push_back(c->localPosition().x);
+    EXPECT_EQ(xs, (std::vector<float>{100, 50, 0, -50, -100}));
+    // The row buttons leave the popup open.
+    for (const char* b : {"Achievement Button", "Leaderboard Button", "Write Review Button", "More Games Button"})
+        EXPECT_TRUE(Click(info, b)) << b;
+    tp->Frame();
+    EXPECT_EQ(Count("Info Popup"), 1);
+
+    EXPECT_TRUE(Click(info, "Close"));
+    tp->Frame();
+    EXPECT_EQ(Count("Info Popup"), 0);
+    EXPECT_FALSE(game->isInfoView);
+    EXPECT_TRUE(Click(game->gameView, "Settings Button"));
+    EXPECT_EQ(Count("Info Popup"), 1);
+}
+
+// When the review prompt follows: closing the information or the free-credits popup, and the end
+// of a spin.
+TEST_F(DialogsTest, ReviewPromptOnlyForAKeenPlayerWhoHasNotReviewed) {
+    UseScriptedDraws();
+    struct Case {
+        int32_t r, spins;
+        bool reviewed, shown;
+    } cases[] = {
+        {4, 51, false, true}, {0, 500, false, true}, {5, 51, false, false},
+        {4, 50, false, false}, {4, 51, true, false},
+    };
+    for (const char* popup : {"Info Popup", "FreeCredit Popup"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(popup) + " r=" + std::to_string(c.r) + " spins=" + std::to_string(c.spins));
+            game->_spinCount = c.spins;
+            game->isReview = c.reviewed;
+            if (std::string(popup) == "Info Popup") game->ShowInfo();
+            else game->ShowFreeCredits();
+            SceneObject* p = Top();
+            ASSERT_EQ(p->name(), popup);
+            draws.next = {c.r};
+            EXPECT_TRUE(Click(p, "Close"));
+            tp->Frame();
+            EXPECT_EQ(Count(popup), 0);
+            EXPECT_EQ(Count("Confirm Popup"), c.shown ? 1 : 0);
+            if (c.shown) {
+                EXPECT_EQ(TextOf(Top(), "Title"), "Enjoying Velmora?");
+                EXPECT_TRUE(Click(Top(), "Cancel Button"));  // "Later"
+                tp->Frame();
+            }
+        }
+    }
+    EXPECT_EQ(SecurityPrefs::GetString("isReview1.2", "none"), "none");  // "Later" stores nothing
+
+    // After a spin's result: r <= 2 with enough spins.
+    game->_spinCount = 60;
+    game->isReview = false;
+    draws.fallback = 50;
+    EXPECT_TRUE(Click(game->gameView, "Spin Button"));
+    for (int i = 0; i < 60 * 30 && game->isSpinning; ++i) {
+        if (game->_reelStatus == std::array<int32_t, 3>{0, 0, 0}) draws.fallback = 1;
+        tp->Frame();
+    }
+    EXPECT_FALSE(game->isSpinning);
+    tp->Frame();
+    EXPECT_EQ(Count("Confirm Popup"), 1);
+}
+
+TEST_F(DialogsTest, RateNowIsRememberedForGood) {
+    game->ShowReviewAlert(false);
+    EXPECT_EQ(Count("Confirm Popup"), 0);
+    game->ShowReviewAlert(true);
+    SceneObject* dlg = Top();
+    SceneObject* panel = dlg->Find("Popup");
+    EXPECT_EQ(panel->child(1)->GetComponent<Text>()->text(),
+              "Please rate us or leave us a review!!\n<size=50><color=#ff9900>★★★★★</color></size>");
+    EXPECT_EQ(TextOf(dlg, "Ok Label"), "Rate Now");
+    EXPECT_EQ(TextOf(dlg, "Cancel Label"), "Later");
+    EXPECT_TRUE(Click(dlg, "Ok Button"));
+    tp->Frame();
+    EXPECT_TRUE(game->isReview);
+    EXPECT_EQ(SecurityPrefs::GetString("isReview1.2", ""), "True");
+    Launch();
+    EXPECT_TRUE(game->isReview);
+}
+
+// ---------------------------------------------------------------- free credits
+
+TEST_F(DialogsTest, FreeCreditsOnAFirstStart) {
+    SceneObject* p = OpenFreeCredits();
+    ASSERT_EQ(p->name(), "FreeCredit Popup");
+    EXPECT_TRUE(game->isFreeView);
+    game->FreeCreditClicked();  // opening again does nothing
+    EXPECT_EQ(Count("FreeCredit Popup"), 1);
+    EXPECT_FALSE(Click(game->gameView, "Spin Button"));
+
+    EXPECT_EQ(TextOf(p, "Hourly Bonus"), "Collect free 100 CREDITS every hour!");
+    EXPECT_EQ(TextOf(p, "Daily Bonus"), "Collect free 500 CREDITS every day!");
+    EXPECT_EQ(TextOf(p, "Video"), "Watch a Video ad\nand get free 50 CREDITS!");
+    EXPECT_EQ(TextOf(p, "Credit Label"), "CURRENT CREDITS");
+    EXPECT_EQ(TextOf(p, "Credit Shadow"), "700");
+    // Video now, hourly in 10 minutes, daily in an hour.
+    EXPECT_EQ(TextOf(p, "Hourly Label"), "00:09:59");
+    EXPECT_EQ(TextOf(p, "Daily Timer"), "00:59:59");
+    EXPECT_EQ(TextOf(p, "Video Label"), "WATCH AD & GET 50!");
+    EXPECT_FALSE(Pressable(p, "Hourly Button"));
+    EXPECT_FALSE(Pressable(p, "Daily Button"));
+    EXPECT_TRUE(Pressable(p, "Video Button"));
+    EXPECT_EQ(In(p, "Hourly Button")->GetComponent<Button>()->spriteState.disabled->path, "Images/bt_gray");
+
+    // The countdowns run by the second; the hourly one comes due while the popup is open.
+    Step(2);  // refreshed as the clock's second turns
+    EXPECT_EQ(TextOf(p, "Hourly Label"), "00:09:58");
+    tp->clock.ShiftWall(600);
+    tp->Frame();
+    EXPECT_EQ(TextOf(p, "Hourly Label"), "Get 100 Credits");
+    EXPECT_TRUE(Pressable(p, "Hourly Button"));
+    EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 1);
+}
+
+TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
+    tp->clock.ShiftWall(3601);  // hourly and daily both due
+    tp->Frame();
+    SceneObject* p = OpenFreeCredits();
+    EXPECT_EQ(TextOf(p, "Hourly Label"), "Get 100 Credits");
+    EXPECT_EQ(TextOf(p, "Daily Timer"), "Get 500 Credits");
+    const std::string video = TextOf(p, "Video Label");
+
+    struct Case {
+        const char* button;
+        const char* label;
+        const char* key;
+        int64_t credit;
+        const char* countdown;
+        double period;
+    } cases[] = {{"Hourly Button", "Hourly Label", "hourly", 800, "00:59:59", 3600},
+                 {"Daily Button", "Daily Timer", "daily", 1300, "23:59:59", 86400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::string other = TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label");
+        EXPECT_TRUE(Click(p, c.button));
+        EXPECT_EQ(game->_credit, c.credit);
+        EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), c.credit);
+        EXPECT_EQ(Stored(c.key), Now().AddSeconds(c.period));
+        EXPECT_EQ(TextOf(p, c.label), c.countdown);
+        EXPECT_FALSE(Pressable(p, c.button));
+        EXPECT_EQ(TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label"), other);
+        Click(p, c.button);  // not pressable any more: pays once
+        EXPECT_EQ(game->_credit, c.credit);
+        // The main counter shows the total at once; the popup's counts up to it.
+        EXPECT_EQ(game->credit_main->current(), c.credit);
+        EXPECT_LT(game->credit_free->current(), c.credit);
+        Step(3);
+        EXPECT_EQ(game->credit_free->current(), c.credit);
+    }
+    EXPECT_EQ(TextOf(p, "Video Label"), video);
+    // Both survive a restart.
+    Launch();
+    EXPECT_EQ(game->_credit, 1300);
+    EXPECT_FALSE(game->isHourly);
+    EXPECT_FALSE(game->isDaily);
+}
+
+TEST_F(DialogsTest, BlinkPausedByTheLastCollectResumedByAnExpiry) {
+    tp->clock.ShiftWall(601);
+    game->video = Now().AddSeconds(120);  // only the hourly bonus is due
+    tp->Frame();
+    SceneObject* p = OpenFreeCredits();
+    EXPECT_FALSE(game->freeCreditBlink->paused());
+    EXPECT_EQ(TextOf(p, "Video Label"), "Next Ad In 01:59");
+    EXPECT_TRUE(Click(p, "Hourly Button"));
+    EXPECT_TRUE(game->freeCreditBlink->paused());
+    Step(1);
+    EXPECT_TRUE(game->freeCreditBlink->paused());
+    tp->clock.ShiftWall(120);
+    tp->Frame();
+    EXPECT_EQ(TextOf(p, "Video Label"), "WATCH AD & GET 50!");
+    EXPECT_TRUE(Pressable(p, "Video Button"));
+    EXPECT_FALSE(game->freeCreditBlink->paused());
+}
+
+TEST_F(DialogsTest, ClockSetBackNeverStretchesAWait) {
+    // Times stored before the device's clock went back by two days.
+    game->hourly = Now().AddSeconds(2 * 86400);
+    game->daily = Now().AddSeconds(3 * 86400);
+    game->video = Now().AddSeconds(2 * 86400);
+    SceneObject* p = OpenFreeCredits();
+    EXPECT_EQ(TextOf(p, "Hourly Label"), "00:59:59");
+    EXPECT_EQ(TextOf(p, "Daily Timer"), "23:59:59");
+    EXPECT_EQ(TextOf(p, "Video Label"), "Next Ad In 04:59");
+    EXPECT_EQ(Stored("hourly"), Now().AddSeconds(3600));
+    EXPECT_EQ(Stored("daily"), Now().AddSeconds(86400));
+    EXPECT_EQ(Stored("video"), Now().AddSeconds(300));
+}
+
+TEST_F(DialogsTest, VideoNotReadyAlertBlocksThePopup) {
+    SceneObject* p = OpenFreeCredits();
+    EXPECT_TRUE(Click(p, "Video Button"));
+    SceneObject* alert = Top();
+    ASSERT_EQ(alert->name(), "Alert Popup");
+    EXPECT_EQ(TextOf(alert, "Title"), "Ads Not Ready");
+    EXPECT_EQ(TextOf(alert, "Ok Label"), "OK");
+    EXPECT_FALSE(Click(p, "Close"));
+    EXPECT_FALSE(Click(p, "Video Button"));
+    EXPECT_TRUE(Click(alert, "Ok Button"));
+    tp->Frame();
+    EXPECT_EQ(game->_credit, 700);
+    EXPECT_TRUE(Pressable(p, "Video Button"));
+    EXPECT_FALSE(game->isAdWatched);
+    EXPECT_TRUE(Click(p, "Close"));
+    tp->Frame();
+    EXPECT_EQ(Count("FreeCredit Popup"), 0);
+    EXPECT_FALSE(game->isFreeView);
+}
+
+TEST_F(DialogsTest, SpinAndMaxBetWithoutCreditsOpenThePopup) {
+    struct Case {
+        int64_t credit;
+        int32_t bet;
+        const char* button;
+        bool opens;
+    } cases[] = {{0, 1, "Spin Button", true}, {5, 9, "Spin Button", true}, {0, 9, "Max Bet Button", true},
+                 {5, 9, "Max Bet Button", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button + std::string(" credit=") + std::to_string(c.credit));
+        game->_credit = c.credit;
+        game->_bet = c.bet;
+        EXPECT_TRUE(Click(game->gameView, c.button));
+        EXPECT_EQ(Count("FreeCredit Popup"), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_FALSE(game->isSpinning);
+            EXPECT_TRUE(Click(Top(), "Close"));
+        }
+        RunUntilIdle();
+        tp->Frame();
+    }
+}
