@@ -8,8 +8,14 @@ DEB_PACKAGES := cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-im
 	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev python3 python3-cryptography \
 	dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Only `make fuzz` needs these (libFuzzer comes with clang's runtime libraries).
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_store_value fuzz_numbers fuzz_reel fuzz_rich_text fuzz_script
+KILLS ?= 500
 
-.PHONY: all deps configure build run test test-plain test-asan bench assets package install clean
+.PHONY: soak fuzz fuzz-deps all deps configure build run test test-plain test-asan bench assets package install clean
 
 all: build
 
@@ -65,4 +71,36 @@ assets:
 	tools/make_assets.sh && tools/make_sounds.sh && tools/make_icons.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(FUZZ_BUILD)
+
+# The long kill soak: sessions killed with SIGKILL at random moments and restarted (tools/kill_soak.py).
+soak: build
+	python3 tools/kill_soak.py --game $(BUILD)/velmora --prefs $(BUILD)/velmora-prefs --kills $(KILLS)
+
+fuzz-deps:
+	@missing=""; for p in $(FUZZ_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+# Each fuzz target for FUZZ_SECONDS, from the seeds in fuzz/corpus/; what it finds is kept in
+# $(FUZZ_BUILD)/corpus, crashes in $(FUZZ_BUILD)/crashes (copy them to fuzz/corpus/ once mended).
+fuzz: deps fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@mkdir -p $(FUZZ_BUILD)/crashes; failed=0; \
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  SDL_VIDEODRIVER=offscreen ./$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$t- $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t >$(FUZZ_BUILD)/$$t.log 2>&1 || failed=1; \
+	  printf '%-18s %12s runs  %6s runs/s  peak RSS %4s MB  %s\n' $$t \
+	    "$$(sed -n 's/^stat::number_of_executed_units: *//p' $(FUZZ_BUILD)/$$t.log)" \
+	    "$$(sed -n 's/^stat::average_exec_per_sec: *//p' $(FUZZ_BUILD)/$$t.log)" \
+	    "$$(sed -n 's/^stat::peak_rss_mb: *//p' $(FUZZ_BUILD)/$$t.log)" \
+	    "$$(grep -q 'ERROR\|deadly' $(FUZZ_BUILD)/$$t.log && echo CRASH, see $(FUZZ_BUILD)/$$t.log || echo no crash)"; \
+	done; \
+	echo "nproc $$(nproc), $(FUZZ_SECONDS) s a target"; exit $$failed

@@ -6,6 +6,7 @@
 #include "Scripts/Blink.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
+#include "Scripts/ReelText.h"
 #include "Scripts/Saturating.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Clock.h"
@@ -72,6 +73,7 @@ void Game::Awake() {
     reelSource->volume = 0.5f;
     reelSource->loop = true;
     if (!reelSound.empty()) reelSource->clip = reelSound[0];
+    RegisterNotificationChannel();
 }
 
 void Game::Start() {
@@ -104,17 +106,9 @@ void Game::Start() {
 
     // A "Reel" text that does not name three strip positions shows the default reels.
     std::string reel = SecurityPrefs::GetString("Reel", "0|0|0");
+    static_assert(kReelTextStripLength == STRIP_LENGTH);
     std::array<int32_t, 3> idx{0, 0, 0};
-    size_t start = 0;
-    bool ok = true;
-    for (int i = 0; i < 3 && ok; ++i) {
-        size_t bar = reel.find('|', start);
-        if (bar == std::string::npos && i < 2) { ok = false; break; }
-        std::string part = reel.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        ok = SecurityPrefs::ParseInt32(part, idx[static_cast<size_t>(i)]) && idx[static_cast<size_t>(i)] >= 0 &&
-             idx[static_cast<size_t>(i)] < STRIP_LENGTH;
-        start = bar == std::string::npos ? reel.size() : bar + 1;
-    }
+    const bool ok = ParseReelText(reel, idx);
     _reelIndex = ok ? idx : std::array<int32_t, 3>{0, 0, 0};
     if (!ok) LOG_INFO("unreadable reel positions, showing the defaults");
 
@@ -131,6 +125,10 @@ void Game::Start() {
     if (n > 0) StartTask(WWWBannerInfo());
     SecurityPrefs::SetInt("PlayCount", SaturatingAdd(n, 1));
     SignInSilently();
+
+    // The permission prompt runs on its own; the schedule does not wait for its answer.
+    StartTask(RequestNotificationPermission());
+    SendNotifications();
 }
 
 void Game::Update() {

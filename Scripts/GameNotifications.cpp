@@ -1,10 +1,188 @@
+#include <cstdio>
+
 #include "Scripts/Game.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Clock.h"
+#include "platform/Notifications.h"
 
-// The notification schedule: not built yet.
+// The local-notification schedule: holiday greetings, re-engagement and bonus reminders, all on
+// one channel, scheduled again at the first frame and whenever the app goes to the background.
 
-void Game::RegisterNotificationChannel() {}
-Task Game::RequestNotificationPermission() { co_return; }
-void Game::SendNotifications() {}
-void Game::SendNotification(int32_t, const std::string&, const std::string&, const std::string&) {}
-void Game::SendNotification(int32_t, int64_t, const std::string&, const std::string&) {}
-void Game::OnApplicationPause(bool) {}
+namespace {
+constexpr const char* kChannel = "default_channel";
+
+struct DateRow {
+    int32_t id;
+    const char* date;
+    const char* title;
+    const char* text;
+};
+const DateRow kDateRows[] = {
+    {1001, "xxxx-01-01", "Lucky New Year🎉", "with 🔆VELMORA!"},
+    {1002, "xxxx-02-14", "Happy Valentine's Day💝!", "Come back & Enjoy 🔆VELMORA!!"},
+    {1003, "xxxx-03-17", "Happy St. Patrick's Day🍀!", "Come back & Enjoy 🍀VELMORA!"},
+    {1004, "xxxx-07-04", "🎉Happy 4th of July!", "Play 🔆VELMORA!"},
+    {1005, "xxxx-10-31", "Happy Halloween🎃!", "🔆VELMORA wishes scary BIG win in this Halloween🎃!"},
+    {1006, "xxxx-12-24", "Merry Christmas🎄!!", "Let's make a big win with 🔆VELMORA!"},
+    {1007, "xxxx-12-25", "Merry Christmas🎄!!", "We hope your Christmas🎁 be lucky with 🔆VELMORA! "},
+    {2401, "2024-02-10", "Happy Lunar New Year🌙", "with 🔆VELMORA!"},
+    {2402, "2024-03-31", "Happy Easter🐣!", "Now open and play 🔆VELMORA!"},
+    {2403, "2024-05-12", "💐Happy Mother's Day!!", "Let's make big luck with 🔆VELMORA! "},
+    {2404, "2024-06-16", "👔Happy Father's Day!!", "Your dream will come true with 🔆VELMORA! "},
+    {2405, "2024-11-28", "Happy Thanksgiving🎁!", "Come and play 🔆VELMORA!!"},
+    {2406, "2024-11-29", "Enjoy a successful Black Friday✨ shopping", "with 🔆VELMORA!"},
+};
+
+struct DelayRow {
+    int32_t id;
+    int64_t delay;
+    const char* title;
+    const char* text;
+};
+const DelayRow kDelayRows[] = {
+    {201, 259200, "Come back to 🔆VELMORA and Reveal Pharaoh's Secret!", "Tap to play 🔆VELMORA!"},
+    {202, 604800, "You're missing FREE CREDITS and a chance of BIG WIN!", "Tap to play 🔆VELMORA!"},
+    {203, 1296000, "Let's enjoy lucky Pyramid and Pharaoh with 🔆VELMORA!!!", "Tap to play 🔆VELMORA!"},
+    {204, 2592000, "🔆VELMORA is waiting for your BIG WIN💰💰!!", "Tap to play 🔆VELMORA!"},
+    {205, 5184000, "Just SPIN🍒 and get REWARDS on 🔆VELMORA!!!", "Tap to play 🔆VELMORA!"},
+    {206, 7776000, "Come & check your LEADERBOARD RANK now! FREE CREDITS are ready!", "Tap to play 🔆VELMORA!"},
+};
+
+struct Civil {
+    int y, m, d;
+};
+Civil CivilOf(DateTime t) {
+    Civil c{1, 1, 1};
+    std::sscanf(t.ToIso8601().c_str(), "%d-%d-%d", &c.y, &c.m, &c.d);
+    return c;
+}
+int DayOfYear(DateTime t) {
+    Civil c = CivilOf(t);
+    auto jan1 = DateTime::FromCivil(c.y, 1, 1, 0, 0, 0);
+    auto day = DateTime::FromCivil(c.y, c.m, c.d, 0, 0, 0);
+    if (!jan1 || !day) return 1;
+    return static_cast<int>((day->ticks - jan1->ticks) / (86400LL * DateTime::TicksPerSecond)) + 1;
+}
+
+// Whole seconds from now until `target`, truncated toward zero.
+int64_t SecondsUntil(DateTime target, DateTime now) { return (target.ticks - now.ticks) / DateTime::TicksPerSecond; }
+
+// The service's status, cancelling a delivered notification so it can be posted anew.
+NotificationStatus StatusCancellingDelivered(Notifications& svc, int32_t id) {
+    NotificationStatus status = svc.CheckScheduledNotificationStatus(id);
+    if (status == NotificationStatus::Delivered) svc.CancelNotification(id);
+    return status;
+}
+
+void Hand(Notifications& svc, NotificationStatus status, int32_t id, const std::string& title,
+          const std::string& message, DateTime fire) {
+    Notification n;
+    n.title = title;
+    n.text = message;
+    n.smallIcon = "icon_0";
+    n.largeIcon = "icon_1";
+    n.fireTime = fire;
+    if (status == NotificationStatus::Scheduled)
+        svc.UpdateScheduledNotification(id, n, kChannel);
+    else
+        svc.SendNotification(n, kChannel, id);
+}
+}  // namespace
+
+void Game::RegisterNotificationChannel() {
+    Notifications* svc = Ctx().notifications;
+    if (!svc) return;
+    NotificationChannel c;
+    c.id = kChannel;
+    c.name = "Default Channel";
+    c.importance = NotificationImportance::Default;
+    c.description = "Generic notifications";
+    svc->RegisterChannel(c);
+}
+
+Task Game::RequestNotificationPermission() {
+    Notifications* svc = Ctx().notifications;
+    if (!svc) co_return;
+    auto request = svc->CreatePermissionRequest();
+    // The answer is not used: the schedule goes ahead either way.
+    while (request && request->GetStatus() == NotificationPermissionRequest::Status::NotDetermined)
+        co_await NextFrame{};
+}
+
+void Game::SendNotifications() {
+    for (const DateRow& r : kDateRows) SendNotification(r.id, std::string(r.date), r.title, r.text);
+    for (const DelayRow& r : kDelayRows) SendNotification(r.id, r.delay, r.title, r.text);
+    DateTime now = Ctx().clock ? Ctx().clock->UtcNow() : DateTime{};
+    if (!isHourly)
+        SendNotification(101, SecondsUntil(hourly, now), "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
+    if (!isDaily) SendNotification(102, SecondsUntil(daily, now), "★Daily Free Credits are ready!", "Play VELMORA!");
+}
+
+void Game::SendNotification(int32_t id, const std::string& fireDate, const std::string& title,
+                            const std::string& message) {
+    Notifications* svc = Ctx().notifications;
+    const Clock* clock = Ctx().clock;
+    if (!svc || !clock) return;
+    NotificationStatus status = StatusCancellingDelivered(*svc, id);
+
+    const DateTime localNow = clock->LocalNow();
+    std::string date = fireDate;
+    const size_t yearly = date.find("xxxx");
+    if (yearly != std::string::npos) {
+        char year[8];
+        std::snprintf(year, sizeof year, "%04d", CivilOf(localNow).y);
+        date.replace(yearly, 4, year);
+    }
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return;
+    auto midnight = DateTime::FromCivil(y, m, d, 0, 0, 0);
+    if (!midnight) return;
+    const int h = Rng().Range(12, 21);
+    DateTime fire = midnight->AddSeconds(h * 3600.0);
+    if (yearly != std::string::npos) {
+        // A holiday already behind us this year moves to next year; today's keeps today.
+        if (DayOfYear(fire) < DayOfYear(localNow)) {
+            auto next = DateTime::FromCivil(y + 1, m, d, h, 0, 0);
+            if (!next) next = DateTime::FromCivil(y + 1, m, d - 1, h, 0, 0);  // February 29
+            if (next) fire = *next;
+        }
+    } else if (fire < localNow) {
+        return;
+    }
+    // The fire time is a local reading; the service wants the moment it names.
+    Hand(*svc, status, id, title, message, clock->Zone().ToUtc(fire));
+}
+
+void Game::SendNotification(int32_t id, int64_t delaySecond, const std::string& title, const std::string& message) {
+    if (delaySecond <= 0) return;
+    Notifications* svc = Ctx().notifications;
+    const Clock* clock = Ctx().clock;
+    if (!svc || !clock) return;
+    NotificationStatus status = StatusCancellingDelivered(*svc, id);
+    // Counted in elapsed seconds from now, so a daylight-saving change on the way does not move
+    // the reminder by an hour; the latest moment the calendar holds caps absurd delays.
+    const DateTime now = clock->UtcNow();
+    const int64_t last = DateTime::FromCivil(9999, 12, 31, 23, 59, 59)->ticks;
+    DateTime fire = delaySecond >= (last - now.ticks) / DateTime::TicksPerSecond
+                        ? DateTime{last}
+                        : DateTime{now.ticks + delaySecond * DateTime::TicksPerSecond};
+    Hand(*svc, status, id, title, message, fire);
+}
+
+void Game::OnApplicationPause(bool paused) {
+    if (paused) {
+        SendNotifications();
+        return;
+    }
+    const DateTime now = Ctx().clock ? Ctx().clock->UtcNow() : DateTime{};
+    std::string banner = SecurityPrefs::GetString("banner", "");
+    auto shown = DateTime::ParseIso8601(banner);
+    if (banner.empty() || !shown) {
+        // Never shown (or unreadable): count from this first resume.
+        banner = now.ToIso8601();
+        SecurityPrefs::SetString("banner", banner);
+        shown = DateTime::ParseIso8601(banner);
+    }
+    if (shown && shown->AddSeconds(4 * 3600) < now) StartTask(WWWBannerInfo());
+}

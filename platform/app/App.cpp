@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
+#include "platform/Clock.h"
 #include "platform/SettingsFile.h"
 #include "platform/app/Session.h"
 
@@ -49,6 +51,9 @@ std::string AppUsage() {
          "  --cross-url URL        the whole cross-promotion address (https), e.g. a server of your own\n"
          "  --ca-file PEM          extra trusted certificates for HTTPS, beside the system's\n"
          "  --cache-dir DIR        temporary cache (default $XDG_CACHE_HOME/velmora, else ~/.cache/velmora)\n"
+         "  --tz ZONE              time zone of the local clock (like Europe/Berlin; default: the system's)\n"
+         "  --notify-due           post the notifications that are due and exit (for a user timer)\n"
+         "  --notifications        list the notification schedule and exit (--json: as JSON)\n"
          "  --sim NAME=VALUE       behaviour of the simulated services (repeat as needed):\n  " +
          SimSettings::Help();
     s += "  --help                 this text\n"
@@ -188,6 +193,19 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
                 error = "--data-dir needs a directory, got ''";
                 return std::nullopt;
             }
+        } else if (a == "--tz") {
+            if (!value(o.tz)) return std::nullopt;
+            std::string why;
+            if (!TimeZone::Named(o.tz, &why)) {
+                error = "--tz: " + why;
+                return std::nullopt;
+            }
+        } else if (a == "--notify-due") {
+            o.notifyDue = true;
+        } else if (a == "--notifications") {
+            o.listNotifications = true;
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--cross-url") {
@@ -230,6 +248,14 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             return std::nullopt;
         }
     }
+    if (o.json && !o.listNotifications) {
+        error = "--json goes with --notifications";
+        return std::nullopt;
+    }
+    if (o.notifyDue && o.listNotifications) {
+        error = "--notify-due and --notifications do not go together";
+        return std::nullopt;
+    }
     const ScreenInfo& s = o.screen;
     if (s.safeX + s.safeWidth > static_cast<float>(s.width) + 0.5f || s.safeY + s.safeHeight > static_cast<float>(s.height) + 0.5f) {
         error = "the safe area does not lie inside the screen";
@@ -261,6 +287,12 @@ std::vector<std::string> SettingsArgs(const std::string& path, std::string& erro
 }
 
 int RunApp(const AppOptions& opt, SessionClient& client) {
+    if (!opt.tz.empty()) {
+        // The whole process reads its local time in this zone (checked when parsed).
+        setenv("TZ", opt.tz.c_str(), 1);
+        tzset();
+    }
+    if (opt.notifyDue || opt.listNotifications) return RunNotificationTool(opt);
     Session session(opt, client);
     if (!session.ok()) {
         std::fprintf(stderr, "velmora: %s\n", session.error().c_str());

@@ -40,6 +40,10 @@ struct AppOptions {
     std::string crossUrl;         // the whole cross-promotion address ("" keeps the built-in one)
     std::string caFile;           // extra trusted certificates (PEM) for HTTPS
     std::string cacheDir;         // the temporary cache directory ("" for the default)
+    std::string tz;               // time zone of the device's local clock ("" : the system's)
+    bool notifyDue = false;       // post the notifications that are due, then exit
+    bool listNotifications = false;  // print the notification schedule, then exit
+    bool json = false;            // with listNotifications: as a JSON array
     bool version = false;         // --version: print the version text and stop
 };
 
@@ -61,5 +65,9 @@ constexpr int kMaxScreenSide = 4096;
 // Whether `path` names a picture file we can write (.png, .jpg, .jpeg).
 bool IsScreenshotPath(const std::string& path);
 
-// Runs a session of `client`; returns the process exit code.
+// The notification tools (--notify-due, --notifications): work on the schedule in the data
+// directory without starting the game; returns the process exit code.
+int RunNotificationTool(const AppOptions& options);
+
+// Runs a session of `client` (or a notification tool); returns the process exit code.
 int RunApp(const AppOptions& options, SessionClient& client);

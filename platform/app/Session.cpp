@@ -16,9 +16,11 @@
 #include "platform/Frame.h"
 #include "platform/curl/CurlHttp.h"
 #include "platform/Random.h"
+#include "platform/app/ScriptLine.h"
 #include "platform/System.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sim/LocalNotifications.h"
 #include "platform/sdl/SdlResources.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
@@ -42,9 +44,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     const bool scripted = !opt_.script.empty();
     if (scripted || opt_.headless) {
         // Scripted and headless runs step a device clock of their own, starting at the real now.
-        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(),
-                                                static_cast<int64_t>(SystemClock().LocalNow().ToUnixSeconds() -
-                                                                     SystemClock().UtcNow().ToUnixSeconds() + 0.5));
+        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(), TimeZone::Process());
         manualClock_ = mc.get();
         clock_ = std::move(mc);
     } else {
@@ -93,6 +93,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         error_ = "cannot open the window: " + window_->error();
         return;
     }
+    notifications_ = std::make_unique<LocalNotifications>(
+        dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
+        system_.get());
     auto audio = std::make_unique<SdlAudio>();
     if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
     audio_ = std::move(audio);
@@ -113,6 +116,8 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     platform_.http = http_.get();
     platform_.services.push_back(http_.get());
     platform_.screen = opt_.screen;
+    platform_.notifications = notifications_.get();
+    platform_.services.push_back(notifications_.get());
     previous_ = InstallPlatform(&platform_);
 
     client_.Build(*this);
@@ -401,20 +406,13 @@ int Session::RunScript() {
         std::fprintf(stderr, "velmora: %s:%d: interrupted\n", opt_.script.c_str(), lineNo);
         return kExitInterrupted;
     };
-    auto number = [](const std::string& s, double& out) {
-        char* end = nullptr;
-        out = std::strtod(s.c_str(), &end);
-        return !s.empty() && *end == '\0' && out >= 0 && out < 1e7;
-    };
+    auto number = [](const std::string& s, double& out) { return ReadScriptSeconds(s, out); };
     while (std::getline(in, line)) {
         ++lineNo;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        size_t b = line.find_first_not_of(" \t");
-        if (b == std::string::npos || line[b] == '#') continue;
-        line = line.substr(b);
-        size_t sp = line.find(' ');
-        std::string cmd = line.substr(0, sp);
-        std::string arg = sp == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', sp));
+        ScriptLine step;
+        if (!SplitScriptLine(line, step)) continue;
+        const std::string& cmd = step.command;
+        const std::string& arg = step.argument;
         // Window events still count during a script: closing the window or a SIGTERM ends it.
         if (!KeepRunning()) return interrupted();
         double secs = 0;
@@ -452,6 +450,10 @@ int Session::RunScript() {
         } else if (cmd == "clock") {
             if (!number(arg, secs)) return fail("clock needs SECONDS");
             if (manualClock_) manualClock_->ShiftWall(secs);
+        } else if (cmd == "timezone") {
+            auto zone = TimeZone::Named(arg, &why);
+            if (!zone) return fail("timezone needs a ZONE: " + why);
+            if (manualClock_) manualClock_->SetZone(zone);
         } else if (cmd == "pause") {
             Pause(true);
         } else if (cmd == "resume") {

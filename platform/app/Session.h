@@ -20,6 +20,7 @@ class Scene;
 class Scheduler;
 class CurlHttp;
 class SceneObject;
+class LocalNotifications;
 class SaveLock;
 
 class Session;
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<System> system_;
+    std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
     std::unique_ptr<CurlHttp> http_;

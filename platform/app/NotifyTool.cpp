@@ -1,0 +1,37 @@
+// velmora --notify-due / --notifications: the local notification schedule without the game.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "platform/app/App.h"
+#include "platform/sim/LocalNotifications.h"
+
+int RunNotificationTool(const AppOptions& opt) {
+    std::string dir = opt.dataDir.empty() ? files::DefaultDataDir() : opt.dataDir;
+    std::string why;
+    if (!files::EnsureDir(dir, &why)) {
+        std::fprintf(stderr, "velmora: cannot use data directory %s: %s\n", dir.c_str(), why.c_str());
+        return kExitFailure;
+    }
+    // The icons come with the game's pictures; without them notifications go out bare.
+    std::string given = opt.assetsDir, noAssets;
+    if (const char* env = std::getenv("VELMORA_ASSETS"); given.empty() && env && *env) given = env;
+    const std::string assets = files::FindAssetsDir(given, noAssets);
+    SystemClock clock;
+    System system;
+    system.echo = true;  // problems with the file go to stderr
+    LocalNotifications service(dir, &clock,
+                               LocalNotifications::DesktopPoster(opt.title, assets.empty() ? std::string() : files::Join(assets, "Images")),
+                               &system);
+    if (opt.notifyDue) {
+        int posted = service.DeliverDue(clock.UtcNow());
+        LocalNotifications::WaitForPosters(10);
+        if (opt.verbose) std::fprintf(stderr, "velmora: %d notifications posted\n", posted);
+        return service.error().empty() ? kExitOk : kExitFailure;
+    }
+    std::string text = ListSchedule(service.Read(), clock.Zone(), opt.json);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitOk;
+}
