@@ -52,11 +52,14 @@ std::string Printable(const std::string& v) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return Usage(nullptr);
-    if (!args.empty() && args[0] == "--version") {
-        std::printf("velmora-prefs %s\n", Game::PROJECT_VERSION);
-        return 0;
-    }
+    // --help and --version in place of a command (values given to set may be anything).
+    auto answered = [&](int& rc) {
+        if (args.empty() || (args[0] != "--help" && args[0] != "-h" && args[0] != "--version")) return false;
+        if (args[0] == "--version") std::printf("velmora-prefs %s\n", Game::PROJECT_VERSION);
+        rc = args[0] == "--version" ? 0 : Usage(nullptr);
+        return true;
+    };
+    if (int rc = 0; answered(rc)) return rc;
     // The same save as the game: its settings file may name the data folder.
     std::string dataDir = files::DefaultDataDir();
     std::vector<settings_file::Entry> settings;
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
         if (dataDir.empty()) return Usage("--data-dir needs a directory");
         args.erase(args.begin());
     }
+    if (int rc = 0; answered(rc)) return rc;
     if (args.empty()) return Usage("no command given");
     const std::string cmd = args[0];
     auto want = [&](size_t n) { return args.size() == n + 1; };

@@ -6,6 +6,7 @@ PREFS=$2
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export XDG_CONFIG_HOME="$DIR/config"  # the player's own settings file stays out of these checks
 fails=0
 check() {
     if [ "$2" != "$3" ]; then
