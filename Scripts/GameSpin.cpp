@@ -18,16 +18,16 @@ bool Game::DecideLucky() { return DecideLucky(Rng()); }
 int32_t Game::ChooseStop(int32_t r, bool lucky) { return ChooseStop(Rng(), r, lucky); }
 
 void Game::ChooseStops(bool lucky) {
-    if (forcedStops) {
-        _reelIndex = *forcedStops;
-        forcedStops.reset();
-        return;
-    }
     for (int32_t r = 0; r < 3; ++r) _reelIndex[static_cast<size_t>(r)] = ChooseStop(r, lucky);
 }
 
 bool Game::TakeBetAndDraw() {
     if (!TakeBetAndDrawStops(Rng())) return false;
+    if (forcedStops) {
+        // A scripted session chose this spin's outcome; the draws above keep the sequence.
+        _reelIndex = *forcedStops;
+        forcedStops.reset();
+    }
     for (int r = 0; r < 3; ++r)
         _reelItem[static_cast<size_t>(r)] = WindowOf(REEL[static_cast<size_t>(r)], _reelIndex[static_cast<size_t>(r)]);
     for (auto& slot : _winPayline) slot.reset();  // nine empty slots (cheaper than clearing the array)

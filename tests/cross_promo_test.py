@@ -5,6 +5,7 @@ and handed over with --ca-file.
 
 usage: cross_promo_test.py GAME
 """
+import concurrent.futures
 import json
 import os
 import shutil
@@ -156,19 +157,22 @@ def cases(root, server):
     check("close: closed", False, r.state.get("isBanner"))
     check("close: nothing left", [], r.state.get("popups"))
 
-    # Failures of every kind: nothing shown, nothing cached, play goes on.
-    for name, case, kw in [("404", "404", {}), ("500", "500", {}), ("one field", "one", {}),
-                           ("empty image URL", "emptyimg", {}), ("not a picture", "notpic", {}),
-                           ("truncated picture", "trunc", {}), ("oversized picture", "huge", {}),
-                           ("body over the bound", "bigbody", {}), ("picture 404", "imgmissing", {}),
-                           ("untrusted certificate", "ok", {"ca": False}),
-                           ("name ..", "dotdot", {}), ("name .", "dot", {}), ("empty name", "slash", {}),
-                           ("backslash name", "backslash", {}), ("NUL in name", "nul", {}),
-                           ("plain http picture", "http", {})]:
+    # Failures of every kind: nothing shown, nothing cached, play goes on (run side by side).
+    def failure(name, case, kw):
         r = second_launch(root, server, "fail " + name, case, **kw)
         check(name + ": no popup", False, r.state.get("isBanner"))
         check(name + ": nothing cached", [], [f for f in r.cached() if not f.endswith(".part")])
         check(name + ": exit", 0, r.code)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        list(pool.map(lambda c: failure(*c), [
+            ("404", "404", {}), ("500", "500", {}), ("one field", "one", {}),
+            ("empty image URL", "emptyimg", {}), ("not a picture", "notpic", {}),
+            ("truncated picture", "trunc", {}), ("oversized picture", "huge", {}),
+            ("body over the bound", "bigbody", {}), ("picture 404", "imgmissing", {}),
+            ("untrusted certificate", "ok", {"ca": False}),
+            ("name ..", "dotdot", {}), ("name .", "dot", {}), ("empty name", "slash", {}),
+            ("backslash name", "backslash", {}), ("NUL in name", "nul", {}),
+            ("plain http picture", "http", {})]))
     # Nothing outside the cache directory was written by the hostile names.
     check("hostile names stay inside", False, os.path.exists(os.path.join(root, "evil.png")))
 
