@@ -43,7 +43,9 @@ class Run:
         dump = os.path.join(self.dir, "dump%d.json" % self.launches)
         with open(path, "w") as f:
             f.write(script.replace("DUMP", dump).replace("DIR", self.dir))
-        args = [GAME, "--headless", "--script", path, "--data-dir", self.data, "--cache-dir", self.cache, "--verbose"]
+        # No consent form: it would cover the buttons these scripts press.
+        args = [GAME, "--headless", "--script", path, "--data-dir", self.data, "--cache-dir", self.cache, "--verbose",
+                "--sim", "consent=not-required"]
         if case or url:
             args += ["--cross-url", url or "%s/%s/cross/?title=velmora" % (self.server.base, case)]
         if ca:

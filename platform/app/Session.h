@@ -23,6 +23,8 @@ class SceneObject;
 class LocalNotifications;
 class SaveLock;
 
+class SimAds;
+class SimVideoAds;
 class Session;
 
 // The program a session runs: builds its scene on the installed platform and answers what only
@@ -70,6 +72,9 @@ public:
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const { return drawn_; }
     const std::string& dataDir() const { return saveDir_; }
+    // The simulated ad networks the platform offers the game.
+    SimAds* simAds() const { return ads_.get(); }
+    SimVideoAds* simVideoAds() const { return videoAds_.get(); }
 
 private:
     int RunLoop();
@@ -106,6 +111,8 @@ private:
     // How long frames took (update and drawing), reported by verbose runs.
     double frameMsMax_ = 0, frameMsSum_ = 0;
     uint64_t frameCount_ = 0;
+    std::unique_ptr<SimAds> ads_;
+    std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;
     SessionClient& client_;
     DrawList list_;
