@@ -105,7 +105,8 @@ size_t Append(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
 }
 bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
     out.clear();
-    if (!sprite.surface) return false;
+    SDL_Surface* surface = sprite.Surface();
+    if (!surface) return false;
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) return false;
     rw->type = SDL_RWOPS_UNKNOWN;
@@ -118,7 +119,7 @@ bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
         return 0;
     };
     rw->hidden.unknown.data1 = &out;
-    int rc = png ? IMG_SavePNG_RW(sprite.surface, rw, 1) : IMG_SaveJPG_RW(sprite.surface, rw, 1, quality);
+    int rc = png ? IMG_SavePNG_RW(surface, rw, 1) : IMG_SaveJPG_RW(surface, rw, 1, quality);
     return rc == 0 && !out.empty();
 }
 }  // namespace
