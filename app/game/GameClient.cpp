@@ -7,6 +7,8 @@
 #include "Scripts/GameScene.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Reel.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Audio.h"
 #include "app/game/Json.h"
 #include "BuildSettings.h"
 #include "platform/Files.h"
@@ -51,6 +53,22 @@ bool GameClient::Idle() const {
 
 void GameClient::OnPause(bool paused) {
     if (game_) game_->OnApplicationPause(paused);
+}
+
+void GameClient::OnKey(const std::string& key) {
+    if (!game_ || !session_) return;
+    if (key == "Space" || key == "Return" || key == "Keypad Enter") {
+        std::string why;
+        session_->Click("Spin Button", why);  // covered or gone: the key does nothing
+    } else if (key == "M") {
+        Game& g = *game_;
+        g.isSound = !g.isSound;
+        SecurityPrefs::SetString("isSound", g.isSound ? "True" : "False");
+        if (!g.isSound) {  // what is sounding stops too (the reel loop would outlast the spin)
+            if (g.reelSource) g.reelSource->Stop();
+            if (g.audioSource) g.audioSource->Stop();
+        }
+    }
 }
 
 SessionClient::Command GameClient::RunCommand(const std::string& cmd, const std::string& arg, std::string& why) {
