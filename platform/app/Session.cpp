@@ -244,6 +244,7 @@ void Session::Pause(bool paused) {
     paused_ = paused;
     if (audio_) audio_->PauseAll(paused);
     client_.OnPause(paused);
+    if (notifications_) notifications_->Flush();  // the schedule a pause made is on disk before the app sleeps
     if (store_) store_->Flush();
 }
 
