@@ -13,7 +13,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_store_value fuzz_numbers fuzz_reel fuzz_rich_text fuzz_script
+FUZZ_TARGETS := fuzz_store_value fuzz_numbers fuzz_reel fuzz_rich_text fuzz_script fuzz_schedule
 KILLS ?= 500
 
 WEB_BUILD ?= build-web
