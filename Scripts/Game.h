@@ -97,6 +97,8 @@ public:
         int32_t pay, kind;
     };
     WindowPay EvaluateWindow(const Window& reel_item, int32_t bet) const;
+    // The same at every bet 1..9 at once (out[bet]; out[0] is no bet): one pass over the lines.
+    void EvaluateWindowAtEveryBet(const Window& reel_item, std::array<WindowPay, 10>& out) const;
     // One bet line by the rules above, writing that line's kind and flags; returns its pay.
     int32_t EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet);
     int32_t GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline);
