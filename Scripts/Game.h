@@ -23,6 +23,7 @@ class Blink;
 class Effect;
 class AdNetworkScript;
 class VideoAdsScript;
+enum class SignInStatus;
 
 // Kinds of win per bet line, at most nine; a fixed buffer so an evaluation allocates nothing.
 struct WinTypes {
@@ -203,6 +204,21 @@ public:
     Task WWWBannerInfo();
     Task WWWBannerImage(std::string imageUrl, std::string bannerLink);
     void ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink);
+    // The sign-in result handler of the silent sign-in at the first frame.
+    void OnSignInResult(SignInStatus status);
+    void SignInSilently();
+    // After a win, when signed in: the new total to the leaderboard, the winning lines' achievements.
+    void ReportWin(int64_t total);
+    // The cache file name of a banner picture: the URL's last segment; none when that could
+    // leave the cache directory or name no file.
+    static std::optional<std::string> BannerFileName(const std::string& imageUrl);
+    static bool BannerIsPng(const std::string& fileName);
+    std::string BannerCacheDir() const;
+    void OpenBannerLink(const std::string& link);
+    std::string crossUrl = CROSS_URL;  // where the banner is asked for (a player's own server may replace it)
+    std::string bannerPicturePath;     // cache path of the last banner picture shown
+    // The stops of the next spin, set by a scripted session to play a chosen outcome.
+    std::optional<std::array<int32_t, 3>> forcedStops;
     // Starts a task owned by the controller (it ends when the controller goes).
     void StartTask(Task t);
 
