@@ -89,9 +89,10 @@ void AddBacking(SceneObject* overlay, Color color) {
 SceneObject* AddCreative(SceneObject* parent, Area a, std::function<void()> onClick) {
     SceneObject* panel = AddImage(parent, "Ad Creative", "Images/popup_empty", Vec2(a.w, a.h), Vec3(a.cx, a.cy, 0));
     const float icon = std::min(a.w * 0.5f, a.h * 0.36f);
-    AddImage(panel, "Ad Icon", "Images/app_icon", Vec2(icon, icon), Vec3(0, a.h * 0.5f - icon * 0.5f - a.h * 0.1f, 0),
+    AddImage(panel, "Ad Icon", "Images/app_icon", Vec2(icon, icon), Vec3(0, a.h * 0.5f - icon * 0.5f - a.h * 0.08f, 0),
              Color(1, 1, 1, 1), Image::Type::Simple);
-    float y = a.h * 0.5f - icon - a.h * 0.14f;
+    // The name's capitals stand clear of the icon's frame.
+    float y = a.h * 0.5f - icon - a.h * 0.165f;
     AddLabel(panel, "Ad Title", "VELMORA", static_cast<int>(a.h * 0.11f), kGold, Vec2(a.w * 0.8f, a.h * 0.13f),
              Vec3(0, y, 0), TextAnchor::MiddleCenter, true);
     y -= a.h * 0.11f;

@@ -1,0 +1,256 @@
+// Every ad screen and dialog as a player sees it on each device preset: every text fits its box,
+// stays on its button or panel, overlaps no other text, and every ad screen keeps to the safe area.
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AdsFixture.h"
+#include "Scripts/VideoAdsScript.h"
+#include "platform/app/App.h"
+#include "platform/sdl/SdlText.h"
+
+namespace {
+// What a text takes on screen: the union of its laid-out lines, in canvas units.
+struct Ink {
+    std::string name, text;
+    const SceneObject* object;
+    CanvasRect rect;
+};
+
+bool Overlap(const CanvasRect& a, const CanvasRect& b, float slack = 1) {
+    return std::fabs(a.cx - b.cx) * 2 < a.w + b.w - 2 * slack && std::fabs(a.cy - b.cy) * 2 < a.h + b.h - 2 * slack;
+}
+bool Inside(const CanvasRect& in, const CanvasRect& out, float slack = 1) {
+    return in.cx - in.w * 0.5f >= out.cx - out.w * 0.5f - slack && in.cx + in.w * 0.5f <= out.cx + out.w * 0.5f + slack &&
+           in.cy - in.h * 0.5f >= out.cy - out.h * 0.5f - slack && in.cy + in.h * 0.5f <= out.cy + out.h * 0.5f + slack;
+}
+std::string Describe(const CanvasRect& r) {
+    std::ostringstream s;
+    s << "[" << r.cx - r.w * 0.5f << ".." << r.cx + r.w * 0.5f << " x " << r.cy - r.h * 0.5f << ".." << r.cy + r.h * 0.5f
+      << "]";
+    return s.str();
+}
+bool Under(const SceneObject* o, const SceneObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+struct ScreenLayout : AdsFixture {
+    std::string device;
+    float ppu = 1;
+
+    void Start(const Device& d) {
+        device = d.name;
+        ScreenInfo s;
+        s.width = d.width;
+        s.height = d.height;
+        s.safeX = d.safeX;
+        s.safeY = d.safeY;
+        s.safeWidth = d.safeWidth;
+        s.safeHeight = d.safeHeight;
+        s.dpi = d.dpi;
+        Launch(s);
+        ppu = static_cast<float>(d.height) / (2 * tp->p.cameraHalfHeight);
+    }
+
+    CanvasRect SafeRect() const {
+        const ScreenInfo& s = tp->p.screen;
+        const float u = 1 / ppu;
+        return {(s.safeX + s.safeWidth * 0.5f - s.width * 0.5f) * u, (s.safeY + s.safeHeight * 0.5f - s.height * 0.5f) * u,
+                s.safeWidth * u, s.safeHeight * u};
+    }
+    CanvasRect RectOf(const DrawList& list, const SceneObject* o) const {
+        for (auto& t : list.targets)
+            if (t.object == o) return t.rect;
+        const Vec3 p = o->WorldPosition();
+        const Vec3 k = o->WorldScale();
+        return {p.x, p.y, o->size().x * std::fabs(k.x), o->size().y * std::fabs(k.y)};
+    }
+    // The button a text sits on, else its panel.
+    static const SceneObject* Backing(const SceneObject* o) {
+        for (const SceneObject* p = o->parent(); p; p = p->parent())
+            if (p->GetComponent<Button>()) return p;
+        for (const SceneObject* p = o->parent(); p; p = p->parent()) {
+            const std::string& n = p->name();
+            if (n == "Popup" || n == "Consent Panel" || n == "Ad Creative") return p;
+        }
+        return nullptr;
+    }
+
+    // Checks what `root` shows now; `where` names the moment in failure messages.
+    void Check(const SceneObject* root, const std::string& where, bool keepToSafeArea) {
+        ASSERT_NE(root, nullptr) << device << ": " << where << " is not on screen";
+        DrawList list;
+        BuildDrawList(tp->scene, list);
+        const std::string at = device + ", " + where + ": ";
+        std::vector<Ink> inks;
+        for (auto& c : list.cmds) {
+            if (c.kind != DrawCmd::Kind::Text || !c.text || c.text->text().empty()) continue;
+            const SceneObject* o = c.text->gameObject();
+            // "LOADING..." waits under the panel until the panel goes.
+            if (!Under(o, root) || o->name() == "Loading") continue;
+            TextLayout l = LayoutText(*c.text, c.rect, ppu, c.scale);
+            EXPECT_TRUE(l.fits && !l.brokeWord) << at << "\"" << c.text->text() << "\" (" << o->name()
+                                                << ") does not fit its box";
+            if (l.lines.empty()) continue;
+            // From the cap height to the descenders of each line's largest font, as the eye sees it.
+            float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;  // pixels from the box's top left
+            for (auto& line : l.lines) {
+                float px = 0;
+                for (uint32_t r = line.firstRun; r < line.firstRun + line.runCount; ++r)
+                    px = std::max(px, static_cast<float>(l.runs[r].pixelSize));
+                left = std::min(left, line.x);
+                right = std::max(right, line.x + line.width);
+                top = std::min(top, line.y + line.ascent - 0.75f * px);
+                bottom = std::max(bottom, line.y + line.ascent + 0.2f * px);
+            }
+            const float x0 = c.rect.cx - c.rect.w * 0.5f, y0 = c.rect.cy + c.rect.h * 0.5f;
+            const CanvasRect ink{x0 + (left + right) * 0.5f / ppu, y0 - (top + bottom) * 0.5f / ppu,
+                                 (right - left) / ppu, (bottom - top) / ppu};
+            inks.push_back({o->name(), c.text->text(), o, ink});
+        }
+        for (size_t i = 0; i < inks.size(); ++i) {
+            const Ink& a = inks[i];
+            for (size_t j = i + 1; j < inks.size(); ++j)
+                EXPECT_FALSE(Overlap(a.rect, inks[j].rect))
+                    << at << "\"" << a.text << "\" " << Describe(a.rect) << " overlaps \"" << inks[j].text << "\" "
+                    << Describe(inks[j].rect);
+            if (const SceneObject* on = Backing(a.object)) {
+                const CanvasRect back = RectOf(list, on);
+                EXPECT_TRUE(Inside(a.rect, back)) << at << "\"" << a.text << "\" " << Describe(a.rect)
+                                                  << " leaves " << on->name() << " " << Describe(back);
+            }
+            if (keepToSafeArea) {
+                EXPECT_TRUE(Inside(a.rect, SafeRect()))
+                    << at << "\"" << a.text << "\" " << Describe(a.rect) << " leaves the safe area";
+            }
+        }
+        // No text runs onto a picture it is not drawn on (an icon, a star, another button).
+        std::vector<const SceneObject*> pictures;
+        std::vector<const SceneObject*> todo{root};
+        while (!todo.empty()) {
+            const SceneObject* o = todo.back();
+            todo.pop_back();
+            if (!o->ActiveInHierarchy()) continue;
+            if (auto* img = o->GetComponent<Image>(); img && img->sprite() && img->color().a > 0) pictures.push_back(o);
+            for (auto& c : o->children()) todo.push_back(c.get());
+        }
+        for (auto& ink : inks) {
+            for (const SceneObject* pic : pictures) {
+                if (Under(ink.object, pic)) continue;
+                const CanvasRect r = RectOf(list, pic);
+                EXPECT_FALSE(Overlap(ink.rect, r)) << at << "\"" << ink.text << "\" " << Describe(ink.rect)
+                                                   << " runs onto " << pic->name() << " " << Describe(r);
+            }
+        }
+        if (!keepToSafeArea) return;
+        // The ad screen's own parts: inside the safe area, and no button under a text.
+        for (auto& child : root->children()) {
+            if (!child->ActiveInHierarchy() || child->GetComponent<Text>()) continue;
+            const CanvasRect r = RectOf(list, child.get());
+            EXPECT_TRUE(Inside(r, SafeRect())) << at << child->name() << " " << Describe(r) << " leaves the safe area "
+                                               << Describe(SafeRect());
+            if (!child->GetComponent<Button>()) continue;
+            for (auto& ink : inks) {
+                if (Under(ink.object, child.get())) continue;
+                EXPECT_FALSE(Overlap(r, ink.rect)) << at << child->name() << " covers \"" << ink.text << "\"";
+            }
+        }
+    }
+    SceneObject* OverlayObject() const {
+        SceneObject* layer = overlay::Layer(tp->scene);
+        for (size_t i = layer->childCount(); i-- > 0;)
+            if (!layer->child(i)->destroyRequested()) return layer->child(i);
+        return nullptr;
+    }
+    SceneObject* TopPopup() const {
+        const auto& kids = game->gameView->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (!(*it)->destroyRequested()) return it->get();
+        return nullptr;
+    }
+};
+
+TEST_F(ScreenLayout, AdScreensAndDialogsOnEveryDevice) {
+    sim.adsDuration = 6;
+    for (const Device& d : Devices()) {
+        SCOPED_TRACE(d.name);
+        // The consent form, then the information popup and the interstitial it closes through.
+        sim.adsFill = true;
+        sim.rewardedFill = true;
+        sim.videoFill = true;
+        sim.consent = SimSettings::Consent::Required;
+        Start(d);
+        Step(1.5);
+        ASSERT_EQ(Overlay(), "consent");
+        Check(OverlayObject(), "consent form", true);
+        ASSERT_TRUE(Click("Consent Accept Button"));
+        Step(1.5);
+        game->ShowInfo();
+        Check(TopPopup(), "information popup", false);
+        ASSERT_TRUE(Click("Close"));
+        Step(0.1);
+        ASSERT_EQ(Overlay(), "interstitial");
+        Check(OverlayObject(), "interstitial counting down", true);
+        Step(sim.adsDuration / 3 + 0.1);
+        Check(OverlayObject(), "interstitial with its close button", true);
+        ASSERT_TRUE(Click("Ad Close Button"));
+        Step(0.5);
+
+        // The free credits, all due, then the rewarded video and its alert, then all cooling down.
+        tp->clock.ShiftWall(2 * 3600);
+        game->ShowFreeCredits();
+        Step(1);
+        Check(TopPopup(), "free credits, all available", false);
+        ASSERT_TRUE(Click("Video Button"));
+        Step(0.5);
+        ASSERT_EQ(Overlay(), "rewarded");
+        Check(OverlayObject(), "rewarded video playing", true);
+        Step(sim.adsDuration);
+        Check(OverlayObject(), "rewarded video earned", true);
+        ASSERT_TRUE(Click("Ad Close Button"));
+        Step(0.5);
+        Check(TopPopup(), "earned credits alert", false);
+        ASSERT_TRUE(Click("Ok Button"));
+        Step(0.2);
+        ASSERT_TRUE(Click("Hourly Button"));
+        ASSERT_TRUE(Click("Daily Button"));
+        Step(1.5);
+        Check(TopPopup(), "free credits, all cooling down", false);
+
+        game->ShowReviewAlert(true);
+        Check(TopPopup(), "review prompt", false);
+        ASSERT_TRUE(Click("Cancel Button"));
+        game->ShowConfirm("Leave the table?", "Your credits are saved.", "Yes", "No", nullptr);
+        Check(TopPopup(), "confirm dialog", false);
+
+        // The video network standing in for an interstitial, SKIP then CLOSE.
+        sim.consent = SimSettings::Consent::NotRequired;
+        sim.adsFill = false;
+        Start(d);
+        game->_videoAds->LoadAd();
+        Step(2);
+        game->ShowInterstitial({});
+        Step(0.1);
+        ASSERT_EQ(Overlay(), "video");
+        Check(OverlayObject(), "video ad with SKIP", true);
+        Step(sim.adsDuration);
+        Check(OverlayObject(), "video ad with CLOSE", true);
+        ASSERT_TRUE(Click("Ad Close Button"));
+        Step(0.5);
+
+        // Nothing to show: the alert over the popup.
+        sim.rewardedFill = false;
+        sim.videoFill = false;
+        Start(d);
+        Step(3);
+        game->ShowFreeCredits();
+        Step(1.5);
+        ASSERT_TRUE(Click("Video Button"));
+        Step(0.2);
+        Check(TopPopup(), "ads not ready alert", false);
+    }
+}
+}  // namespace
