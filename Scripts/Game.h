@@ -87,6 +87,13 @@ public:
                 strip[static_cast<size_t>((index + 1) % 26)]};
     }
     void GetWin(const Window& reel_item, int32_t bet);
+    // What a window pays at a bet and the smallest kind among its bet lines (0 none), from the
+    // same line outcomes as GetWin but leaving the line slots alone: the simulations' and the
+    // pay table's path. Needs BuildTables.
+    struct WindowPay {
+        int32_t pay, kind;
+    };
+    WindowPay EvaluateWindow(const Window& reel_item, int32_t bet) const;
     // One bet line by the rules above, writing that line's kind and flags; returns its pay.
     int32_t EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet);
     int32_t GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline);
@@ -112,6 +119,23 @@ public:
     // The stop index of reel r (the right reel's may depend on the left one's, already drawn).
     int32_t ChooseStop(int32_t r, bool lucky);
     void ChooseStops(bool lucky);
+    // The same draws on a source the caller holds by its own type, so a concrete one draws
+    // without a virtual call (Scripts/GameDraw.h). TakeBetAndDrawStops is TakeBetAndDraw
+    // without the window and its evaluation.
+    template <class R>
+    bool DecideLucky(R& rng);
+    template <class R>
+    int32_t ChooseStop(R& rng, int32_t r, bool lucky);
+    template <class R>
+    bool TakeBetAndDrawStops(R& rng);
+    // How a stop is drawn: the whole strip with ANY_PERCENT (lucky: ANY_PERCENT_LUCKY), else
+    // the inner band [INNER_LO, INNER_HI); an ordinary spin's inner draw on the right reel then
+    // moves, with SHIFT_PERCENT, to the parity opposite the left reel's (ShiftedStop).
+    static constexpr int32_t ANY_PERCENT = 35, ANY_PERCENT_LUCKY = 65, SHIFT_PERCENT = 5;
+    static constexpr int32_t INNER_LO = 2, INNER_HI = STRIP_LENGTH - 1;
+    static constexpr int32_t ShiftedStop(int32_t index, int32_t left) {
+        return (index + ((index - left + 1) % 2)) % STRIP_LENGTH;
+    }
     void OnCountFinished();
 
     // ---- interface element factory ----
@@ -237,6 +261,8 @@ private:
         Flags3 flags;
     };
     std::array<LineResult, 216> lineResults_{};
+    // A line's pay at a bet: three wilds pay more at bet 8.
+    static int32_t LinePay(const LineResult& r, int32_t bet) { return r.kind == 1 && bet == 8 ? 5000 : r.pay; }
     bool lineResultsReady_ = false;
     // The game's draws: the platform's source, or a fixed-seed one when none is installed.
     Random& Rng() const {

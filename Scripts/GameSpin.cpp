@@ -3,6 +3,7 @@
 
 #include "Scripts/Effect.h"
 #include "Scripts/Game.h"
+#include "Scripts/GameDraw.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Number.h"
 #include "Scripts/PopAnimation.h"
@@ -12,49 +13,16 @@
 #include "platform/Platform.h"
 #include "platform/Random.h"
 
-bool Game::DecideLucky() {
-    if (_luckyTimer > 0) {
-        --_luckyTimer;
-        return true;
-    }
-    const int64_t C = _credit;
-    const int32_t S = _spinCount, B = _bet;
-    bool run;
-    if (C < 10LL * B) run = true;
-    else if (C <= 999 && S <= 49) run = Rng().Range(0, 100) < 30;
-    else if (C <= 999) run = Rng().Range(0, 1000) < 5;
-    else if (C <= 4999) run = Rng().Range(0, 1000) < 4;
-    else run = Rng().Range(0, 1000) < 3;
-    if (!run) return false;
-    _luckyTimer = Rng().Range(7, 12);
-    --_luckyTimer;
-    return true;
-}
+bool Game::DecideLucky() { return DecideLucky(Rng()); }
 
-int32_t Game::ChooseStop(int32_t r, bool lucky) {
-    const int32_t T = lucky ? 65 : 35;
-    const int32_t n = STRIP_LENGTH;
-    const bool any = Rng().Range(0, 100) < T;
-    int32_t index = any ? Rng().Range(0, n) : Rng().Range(2, n - 1);
-    if (r == 2 && !any && !lucky && Rng().Range(0, 100) <= 4) {
-        // Opposite parities on the outer reels put a blank on every line.
-        index = (index + ((index - _reelIndex[0] + 1) % 2)) % n;
-    }
-    return index;
-}
+int32_t Game::ChooseStop(int32_t r, bool lucky) { return ChooseStop(Rng(), r, lucky); }
 
 void Game::ChooseStops(bool lucky) {
     for (int32_t r = 0; r < 3; ++r) _reelIndex[static_cast<size_t>(r)] = ChooseStop(r, lucky);
 }
 
 bool Game::TakeBetAndDraw() {
-    if (_credit < 1 || _credit < _bet) return false;
-    isSpinning = true;
-    _credit -= _bet;
-    _spinCount = SaturatingAdd(_spinCount, 1);
-    _win = 0;
-    const bool lucky = DecideLucky();
-    ChooseStops(lucky);
+    if (!TakeBetAndDrawStops(Rng())) return false;
     for (int r = 0; r < 3; ++r)
         _reelItem[static_cast<size_t>(r)] = WindowOf(REEL[static_cast<size_t>(r)], _reelIndex[static_cast<size_t>(r)]);
     for (auto& slot : _winPayline) slot.reset();  // nine empty slots (cheaper than clearing the array)

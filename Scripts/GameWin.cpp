@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 
 #include "Scripts/Game.h"
 
@@ -78,7 +79,7 @@ void Game::GetWin(const Window& reel_item, int32_t bet) {
         int32_t pay;
         if (static_cast<uint32_t>(s0) < 6 && static_cast<uint32_t>(s1) < 6 && static_cast<uint32_t>(s2) < 6) {
             const LineResult& r = lineResults_[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)];
-            pay = r.kind == 1 && bet == 8 ? 5000 : r.pay;
+            pay = LinePay(r, bet);
             _winType[p] = r.kind;
             _winPayline[static_cast<size_t>(p)] = r.flags;
         } else {
@@ -87,6 +88,24 @@ void Game::GetWin(const Window& reel_item, int32_t bet) {
         _linePay[static_cast<size_t>(p)] = pay;
         _win += pay;
     }
+}
+
+Game::WindowPay Game::EvaluateWindow(const Window& reel_item, int32_t bet) const {
+    if (!lineResultsReady_) throw std::logic_error("Game::EvaluateWindow before BuildTables");
+    const int lines = std::clamp(bet, 0, PAYLINES);
+    int32_t pay = 0, kind = 100;
+    for (int p = 0; p < lines; ++p) {
+        const auto& line = PAYLINE[static_cast<size_t>(p)];
+        const int32_t s0 = reel_item[0][static_cast<size_t>(line[0])];
+        const int32_t s1 = reel_item[1][static_cast<size_t>(line[1])];
+        const int32_t s2 = reel_item[2][static_cast<size_t>(line[2])];
+        // A symbol the strips do not have pays nothing by the line rules.
+        if (static_cast<uint32_t>(s0) >= 6 || static_cast<uint32_t>(s1) >= 6 || static_cast<uint32_t>(s2) >= 6) continue;
+        const LineResult& r = lineResults_[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)];
+        pay += LinePay(r, bet);
+        kind = std::min(kind, r.kind);
+    }
+    return {pay, kind >= 1 && kind <= 6 ? kind : 0};
 }
 
 int32_t Game::GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline) {

@@ -1,15 +1,14 @@
 #include "Scripts/MachineMath.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "Scripts/Game.h"
+#include "Scripts/GameDraw.h"
 #include "platform/Platform.h"
 
 namespace machine_math {
@@ -63,15 +62,16 @@ namespace {
 // The distribution of one stop: paths counted exactly per probability, summed at the end.
 class StopCounter {
 public:
-    void Add(int32_t index, uint64_t denominator) {
+    // n more paths of probability 1 / denominator ending at index.
+    void Add(int32_t index, uint64_t denominator, uint64_t n = 1) {
         if (index < 0 || index >= kStops) throw std::logic_error("a stop index outside the strip");
         auto& counts = counts_[static_cast<size_t>(index)];
         for (auto& c : counts)
             if (c.denominator == denominator) {
-                ++c.n;
+                c.n += n;
                 return;
             }
-        counts.push_back({denominator, 1});
+        counts.push_back({denominator, n});
     }
     void Into(std::array<double, kStops>& out) const {
         for (size_t i = 0; i < counts_.size(); ++i)
@@ -111,21 +111,59 @@ StopDistribution EnumerateStops(Game& g, bool lucky) {
     return d;
 }
 
+StopDistribution StopsInClosedForm(bool lucky) {
+    // ChooseStop draws Range(0, 100) < T for the whole strip, then Range(0, 26), else
+    // Range(INNER_LO, INNER_HI) and, on the right reel of an ordinary spin, Range(0, 100) for
+    // the shift. Each way is a set of equally likely paths (the product of its spans being the
+    // denominator); the counts below are those paths, added per stop in the order the
+    // enumeration meets them (every stop is reached by the whole-strip way first).
+    constexpr int64_t kPercent = 100, kInner = Game::INNER_HI - Game::INNER_LO;
+    const int64_t T = lucky ? Game::ANY_PERCENT_LUCKY : Game::ANY_PERCENT;
+    const uint64_t anyDen = kPercent * kStops, innerDen = kPercent * kInner;
+    auto outer = [&](std::array<double, kStops>& out) {
+        StopCounter c;
+        for (int32_t i = 0; i < kStops; ++i) c.Add(i, anyDen, static_cast<uint64_t>(T));
+        for (int32_t i = Game::INNER_LO; i < Game::INNER_HI; ++i) c.Add(i, innerDen, static_cast<uint64_t>(kPercent - T));
+        c.Into(out);
+    };
+    StopDistribution d;
+    outer(d.left);
+    outer(d.middle);
+    for (int32_t i0 = 0; i0 < kStops; ++i0) {
+        auto& out = d.right[static_cast<size_t>(i0)];
+        if (lucky) {
+            outer(out);
+            continue;
+        }
+        StopCounter c;
+        for (int32_t i = 0; i < kStops; ++i) c.Add(i, anyDen, static_cast<uint64_t>(T));
+        const uint64_t shiftDen = innerDen * kPercent, stay = kPercent - Game::SHIFT_PERCENT;
+        for (int32_t i = Game::INNER_LO; i < Game::INNER_HI; ++i) {
+            c.Add(i, shiftDen, static_cast<uint64_t>(kPercent - T) * stay);
+            c.Add(Game::ShiftedStop(i, i0), shiftDen, static_cast<uint64_t>(kPercent - T) * Game::SHIFT_PERCENT);
+        }
+        c.Into(out);
+    }
+    d.paths = 0;  // none walked
+    return d;
+}
+
 int SpinKind(const Game& g) {
     int k = 100;
     for (int32_t t : g._winType) k = std::min<int>(k, t);
     return k >= 1 && k <= 6 ? k : 0;
 }
 
-std::vector<ParRow> ComputePar() {
-    Game g;
-    g.BuildTables();
-    const StopDistribution dist[2] = {EnumerateStops(g, false), EnumerateStops(g, true)};
-    struct Acc {
-        double pay = 0, pay2 = 0, hit = 0;
-        std::array<double, 7> kinds{};
-    };
-    Acc acc[10][2];
+namespace {
+struct ParAcc {
+    double pay = 0, pay2 = 0, hit = 0;
+    std::array<double, 7> kinds{};
+};
+// Weighs every window by its probability on ordinary and on lucky spins; `evaluate(window,
+// bet)` gives its pay and kind. Windows in the same order for both callers, so the sums are.
+template <class Evaluate>
+std::vector<ParRow> ParOf(const Game& g, const StopDistribution (&dist)[2], Evaluate&& evaluate) {
+    ParAcc acc[10][2];
     for (int i0 = 0; i0 < kStops; ++i0)
         for (int i1 = 0; i1 < kStops; ++i1)
             for (int i2 = 0; i2 < kStops; ++i2) {
@@ -135,24 +173,21 @@ std::vector<ParRow> ComputePar() {
                 win[1] = Game::WindowOf(g.REEL[1], i1);
                 win[2] = Game::WindowOf(g.REEL[2], i2);
                 for (int bet = 1; bet <= 9; ++bet) {
-                    g._win = 0;
-                    g._winPayline = {};
-                    g.GetWin(win, bet);
-                    const double pay = g._win;
-                    const int kind = SpinKind(g);
+                    const Game::WindowPay wp = evaluate(win, bet);
+                    const double pay = wp.pay;
                     for (int t = 0; t < 2; ++t) {
-                        Acc& a = acc[bet][t];
+                        ParAcc& a = acc[bet][t];
                         a.pay += w[t] * pay;
                         a.pay2 += w[t] * pay * pay;
                         if (pay > 0) a.hit += w[t];
-                        a.kinds[static_cast<size_t>(kind)] += w[t];
+                        a.kinds[static_cast<size_t>(wp.kind)] += w[t];
                     }
                 }
             }
     std::vector<ParRow> rows;
     for (int bet = 1; bet <= 9; ++bet)
         for (int t = 0; t < 2; ++t) {
-            const Acc& a = acc[bet][t];
+            const ParAcc& a = acc[bet][t];
             ParRow r;
             r.bet = bet;
             r.lucky = t == 1;
@@ -165,6 +200,26 @@ std::vector<ParRow> ComputePar() {
             rows.push_back(r);
         }
     return rows;
+}
+}  // namespace
+
+std::vector<ParRow> ComputePar() {
+    Game g;
+    g.BuildTables();
+    const StopDistribution dist[2] = {StopsInClosedForm(false), StopsInClosedForm(true)};
+    return ParOf(g, dist, [&g](const Window& w, int bet) { return g.EvaluateWindow(w, bet); });
+}
+
+std::vector<ParRow> ComputeParByEnumeration() {
+    Game g;
+    g.BuildTables();
+    const StopDistribution dist[2] = {EnumerateStops(g, false), EnumerateStops(g, true)};
+    return ParOf(g, dist, [&g](const Window& w, int bet) {
+        g._win = 0;
+        g._winPayline = {};
+        g.GetWin(w, bet);
+        return Game::WindowPay{g._win, SpinKind(g)};
+    });
 }
 
 const ParRow* FindRow(const std::vector<ParRow>& rows, int bet, bool lucky) {
@@ -187,27 +242,46 @@ Interval RtpStat::Ci(double z) const {
     return {R - z * se, R + z * se};
 }
 
-SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
-    SimResult r;
-    r.options = opt;
-    SeededRandom rng(opt.seed);
-    Platform p;
-    p.random = &rng;
-    PlatformScope scope(&p);
+SpinPayTable::SpinPayTable(const Game& g, const std::vector<int>& bets) {
+    for (int bet : bets) {
+        if (bet < 1 || bet > 9) throw std::invalid_argument("SpinPayTable: a bet outside 1..9");
+        auto& t = pays_[static_cast<size_t>(bet)];
+        if (!t.empty()) continue;
+        t.resize(kStops * kStops * kStops);
+        size_t k = 0;
+        for (int i0 = 0; i0 < kStops; ++i0)
+            for (int i1 = 0; i1 < kStops; ++i1)
+                for (int i2 = 0; i2 < kStops; ++i2) {
+                    const Window w = {Game::WindowOf(g.REEL[0], i0), Game::WindowOf(g.REEL[1], i1),
+                                      Game::WindowOf(g.REEL[2], i2)};
+                    const int32_t pay = g.EvaluateWindow(w, bet).pay;
+                    if (pay < 0 || pay > UINT16_MAX) throw std::logic_error("SpinPayTable: a pay beyond 16 bits");
+                    t[k++] = static_cast<uint16_t>(pay);
+                }
+    }
+}
 
-    Game g;
-    g.BuildTables();
+namespace {
+// One session from a first launch: 700 credits, spin count 0, no lucky run, the bonus clock at
+// its start; its figures are added to r.
+void PlaySession(Game& g, SeededRandom& stream, const SpinPayTable& pays, const SimOptions& opt, int64_t spins,
+                 SimResult& r) {
+    // The stream and the counts in locals of their own, which the compiler can keep in
+    // registers (nothing else can reach them).
+    SeededRandom rng = stream;
+    std::array<std::array<int64_t, 2>, 10> mix{};
     g._credit = Game::CREDITS;
     g._bet = opt.maxBet ? 9 : opt.bet;
     g._spinCount = 0;
     g._luckyTimer = 0;
     const int64_t need = opt.maxBet ? 1 : opt.bet;
+    const uint16_t* fixedPays = opt.maxBet ? nullptr : pays.ForBet(opt.bet);
     double now = 0, hourlyAt = kHourlyFirst, dailyAt = kDailyFirst;
-    int64_t streak = 0;
+    int64_t streak = 0, longest = 0, hits = 0;
+    RtpStat ordinary, lucky;
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < opt.spins; ++i) {
-        if (g._credit < need) {
+    for (int64_t i = 0; i < spins; ++i) {
+        if (g._credit < need) [[unlikely]] {
             ++r.ranOut;
             if (!opt.bonuses) {
                 r.resetCredits += Game::CREDITS - g._credit;
@@ -238,29 +312,107 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         // A spin is lucky when a run was under way or DecideLucky starts one (it leaves the
         // rest of the run, at least six spins, on the timer).
         const bool wasLucky = g._luckyTimer > 0;
-        g.TakeBetAndDraw();
-        const bool lucky = wasLucky || g._luckyTimer > 0;
-        const int32_t pay = g._win;
+        g.TakeBetAndDrawStops(rng);
+        const bool isLucky = wasLucky || g._luckyTimer > 0;
         const int32_t bet = g._bet;
+        const size_t at = static_cast<size_t>(g._reelIndex[0] * kStops * kStops + g._reelIndex[1] * kStops + g._reelIndex[2]);
+        const int32_t pay = fixedPays ? fixedPays[at] : pays.ForBet(bet)[at];
+        g._win = pay;
         g._credit += pay;  // what UpdateResult does once the reels have stopped
         g.isSpinning = false;
         now += kSecondsPerSpin;
 
-        (lucky ? r.lucky : r.ordinary).Add(pay, bet);
-        ++r.mix[static_cast<size_t>(bet)][lucky ? 1 : 0];
+        (isLucky ? lucky : ordinary).Add(pay, bet);
+        ++mix[static_cast<size_t>(bet)][isLucky ? 1 : 0];
         if (pay > 0) {
-            ++r.hits;
+            ++hits;
             streak = 0;
-        } else if (++streak > r.longestLosingStreak) {
-            r.longestLosingStreak = streak;
+        } else if (++streak > longest) {
+            longest = streak;
         }
+    }
+    stream = rng;
+    for (size_t b = 0; b < mix.size(); ++b)
+        for (size_t t = 0; t < 2; ++t) r.mix[b][t] += mix[b][t];
+    r.ordinary.Merge(ordinary);
+    r.lucky.Merge(lucky);
+    r.hits += hits;
+    r.longestLosingStreak = std::max(r.longestLosingStreak, longest);
+    r.finalCredits += g._credit;
+    ++r.sessions;
+}
+
+// Adds b's counts to a. Every figure is a whole number or a multiple of half a second, so the
+// sums are exact and the order of the sessions does not matter.
+void MergeInto(SimResult& a, const SimResult& b) {
+    a.ordinary.Merge(b.ordinary);
+    a.lucky.Merge(b.lucky);
+    a.hits += b.hits;
+    a.longestLosingStreak = std::max(a.longestLosingStreak, b.longestLosingStreak);
+    a.ranOut += b.ranOut;
+    a.resetCredits += b.resetCredits;
+    a.hourlyTaken += b.hourlyTaken;
+    a.dailyTaken += b.dailyTaken;
+    a.bonusCredits += b.bonusCredits;
+    a.waitSeconds += b.waitSeconds;
+    a.finalCredits += b.finalCredits;
+    a.sessions += b.sessions;
+    for (size_t i = 0; i < a.mix.size(); ++i)
+        for (size_t t = 0; t < 2; ++t) a.mix[i][t] += b.mix[i][t];
+}
+}  // namespace
+
+SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
+    if (opt.spins < 0 || (!opt.maxBet && (opt.bet < 1 || opt.bet > 9)) || opt.chunk < 0)
+        throw std::invalid_argument("Simulate: spins, bet or chunk out of range");
+    if ((opt.chunk == 0 ? opt.spins : opt.chunk) > kMaxSpins)
+        throw std::invalid_argument("Simulate: a session longer than the game's spin counter");
+    SimResult r;
+    r.options = opt;
+    Game proto;
+    proto.BuildTables();
+    std::vector<int> bets;
+    if (opt.maxBet)
+        for (int b = 1; b <= 9; ++b) bets.push_back(b);
+    else
+        bets.push_back(opt.bet);
+    const SpinPayTable pays(proto, bets);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (opt.chunk == 0) {
+        SeededRandom rng(opt.seed);
+        Game g;
+        g.BuildTables();
+        PlaySession(g, rng, pays, opt, opt.spins, r);
+        r.threads = 1;
+    } else {
+        const int64_t chunks = opt.spins == 0 ? 0 : (opt.spins - 1) / opt.chunk + 1;
+        const int threads = static_cast<int>(std::clamp<int64_t>(opt.threads, 1, std::max<int64_t>(1, chunks)));
+        std::atomic<int64_t> next{0};
+        std::vector<SimResult> parts(static_cast<size_t>(threads));
+        auto work = [&](SimResult& out) {
+            Game g;
+            g.BuildTables();
+            SeededRandom rng;
+            SimResult part;  // on this thread's own stack, written once at the end
+            for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+                rng.SeedStream(opt.seed, static_cast<uint64_t>(k));
+                PlaySession(g, rng, pays, opt, std::min(opt.chunk, opt.spins - k * opt.chunk), part);
+            }
+            out = part;
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t) pool.emplace_back(work, std::ref(parts[static_cast<size_t>(t)]));
+        work(parts[0]);
+        for (auto& th : pool) th.join();
+        for (const SimResult& part : parts) MergeInto(r, part);
+        r.threads = threads;
     }
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.all = r.ordinary;
     r.all.Merge(r.lucky);
     r.spinsPerSecond = r.wallSeconds > 0 ? static_cast<double>(opt.spins) / r.wallSeconds : 0;
     r.playSeconds = static_cast<double>(opt.spins) * kSecondsPerSpin;
-    r.finalCredits = g._credit;
 
     if (par) {
         double ev = 0, var = 0;
@@ -277,216 +429,6 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         r.parZ = var > 0 ? (static_cast<double>(r.all.pay) - ev) / std::sqrt(var) : NAN;
     }
     return r;
-}
-
-// ---- command line ----
-
-namespace {
-bool ParseUnsigned(const std::string& s, uint64_t hi, uint64_t& out) {
-    if (s.empty() || s.size() > 20) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (errno == ERANGE || *end != '\0' || v > hi) return false;
-    out = v;
-    return true;
-}
-}  // namespace
-
-std::optional<ParOptions> ParseParArgs(const std::vector<std::string>& args, std::string& error) {
-    ParOptions o;
-    for (const std::string& a : args) {
-        if (a == "--json") {
-            o.json = true;
-        } else {
-            error = "par takes only --json, got '" + a + "'";
-            return std::nullopt;
-        }
-    }
-    return o;
-}
-
-std::optional<SimOptions> ParseSimulateArgs(const std::vector<std::string>& args, std::string& error) {
-    SimOptions o;
-    bool spins = false, seed = false, bet = false;
-    auto once = [&error](bool& seen, const std::string& name) {
-        if (seen) {
-            error = name + " given twice";
-            return false;
-        }
-        seen = true;
-        return true;
-    };
-    bool json = false, maxBet = false, bonuses = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue = a == "--spins" || a == "--seed" || a == "--bet";
-        if (takesValue && i + 1 >= args.size()) {
-            error = a + " needs a value";
-            return std::nullopt;
-        }
-        uint64_t v = 0;
-        if (a == "--spins") {
-            if (!once(spins, a)) return std::nullopt;
-            const std::string& s = args[++i];
-            if (!ParseUnsigned(s, static_cast<uint64_t>(kMaxSpins), v) || v == 0) {
-                error = "--spins wants a whole number from 1 to " + std::to_string(kMaxSpins) + ", got '" + s + "'";
-                return std::nullopt;
-            }
-            o.spins = static_cast<int64_t>(v);
-        } else if (a == "--seed") {
-            if (!once(seed, a)) return std::nullopt;
-            const std::string& s = args[++i];
-            if (!ParseUnsigned(s, UINT64_MAX, v)) {
-                error = "--seed wants a whole number from 0 to 18446744073709551615, got '" + s + "'";
-                return std::nullopt;
-            }
-            o.seed = v;
-        } else if (a == "--bet") {
-            if (!once(bet, a)) return std::nullopt;
-            const std::string& s = args[++i];
-            if (!ParseUnsigned(s, 9, v) || v < 1) {
-                error = "--bet wants a whole number from 1 to 9, got '" + s + "'";
-                return std::nullopt;
-            }
-            o.bet = static_cast<int>(v);
-        } else if (a == "--max-bet") {
-            if (!once(maxBet, a)) return std::nullopt;
-            o.maxBet = true;
-        } else if (a == "--bonuses") {
-            if (!once(bonuses, a)) return std::nullopt;
-            o.bonuses = true;
-        } else if (a == "--json") {
-            if (!once(json, a)) return std::nullopt;
-            o.json = true;
-        } else {
-            error = "unknown simulate option '" + a + "'";
-            return std::nullopt;
-        }
-    }
-    if (!spins) {
-        error = "simulate needs --spins N";
-        return std::nullopt;
-    }
-    if (bet && maxBet) {
-        error = "--bet and --max-bet exclude each other";
-        return std::nullopt;
-    }
-    return o;
-}
-
-namespace {
-void Append(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string& out, const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    if (n > 0) out.append(buf, static_cast<size_t>(std::min<int>(n, static_cast<int>(sizeof buf) - 1)));
-}
-// A JSON number, or null for a figure that does not exist (no spins of that kind).
-std::string Num(double v) {
-    if (!std::isfinite(v)) return "null";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.12g", v);
-    return buf;
-}
-std::string Pair(const Interval& i) {
-    std::string out = "[";
-    out += Num(i.lo);
-    out += ", ";
-    out += Num(i.hi);
-    out += "]";
-    return out;
-}
-}  // namespace
-
-std::string FormatPar(const std::vector<ParRow>& rows, bool json) {
-    std::string out;
-    if (json) {
-        out += "{\"rows\": [";
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const ParRow& r = rows[i];
-            Append(out, "%s{\"bet\": %d, \"spin\": \"%s\", \"ev\": %s, \"rtp\": %s, \"hit\": %s, \"sd\": %s, \"kinds\": {",
-                   i ? ", " : "", r.bet, r.lucky ? "lucky" : "ordinary", Num(r.ev).c_str(), Num(r.rtp).c_str(),
-                   Num(r.hit).c_str(), Num(r.sd).c_str());
-            for (int k = 1; k <= 6; ++k)
-                Append(out, "%s\"%d\": %s", k > 1 ? ", " : "", k, Num(r.kinds[static_cast<size_t>(k)]).c_str());
-            out += "}}";
-        }
-        out += "]}\n";
-        return out;
-    }
-    out +=
-        "Exact figures per spin: every path of the stop draws (Game::ChooseStop), 26^3 windows through Game::GetWin.\n"
-        "kind of a spin = smallest kind among its bet lines: 1 three wilds, 2..5 three of symbol 2..5, 6 mixed\n\n";
-    Append(out, "%3s  %-8s  %12s  %10s  %10s  %10s  %11s  %11s  %11s  %11s  %11s  %11s\n", "bet", "spin", "ev", "rtp",
-           "hit", "sd", "P(kind 1)", "P(kind 2)", "P(kind 3)", "P(kind 4)", "P(kind 5)", "P(kind 6)");
-    for (const ParRow& r : rows) {
-        Append(out, "%3d  %-8s  %12.8g  %10.8f  %10.8f  %10.6g", r.bet, r.lucky ? "lucky" : "ordinary", r.ev, r.rtp,
-               r.hit, r.sd);
-        for (int k = 1; k <= 6; ++k) Append(out, "  %11.6e", r.kinds[static_cast<size_t>(k)]);
-        out += "\n";
-    }
-    return out;
-}
-
-std::string FormatSimulation(const SimResult& r, bool json) {
-    const SimOptions& o = r.options;
-    const double n = static_cast<double>(r.all.n);
-    const double hit = n > 0 ? static_cast<double>(r.hits) / n : NAN;
-    const double luckyShare = n > 0 ? static_cast<double>(r.lucky.n) / n : NAN;
-    std::string bet = o.maxBet ? "max" : std::to_string(o.bet);
-    std::string out;
-    if (json) {
-        auto part = [](const RtpStat& s) {
-            return "{\"spins\": " + std::to_string(s.n) + ", \"rtp\": " + Num(s.Rtp()) + ", \"ci95\": " + Pair(s.Ci(kZ95)) +
-                   ", \"ci99\": " + Pair(s.Ci(kZ99)) + "}";
-        };
-        out += "{\"spins\": " + std::to_string(o.spins) + ", \"seed\": " + std::to_string(o.seed) + ", \"bet\": " +
-               (o.maxBet ? std::string("\"max\"") : bet) + ", \"bonuses\": " + (o.bonuses ? "true" : "false") +
-               ", \"rtp\": " + Num(r.all.Rtp()) + ", \"ci95\": " + Pair(r.all.Ci(kZ95)) + ", \"ci99\": " +
-               Pair(r.all.Ci(kZ99)) + ", \"ordinary\": " + part(r.ordinary) + ", \"lucky\": " + part(r.lucky) +
-               ", \"par_rtp\": " + Num(r.parRtp) + ", \"par_z\": " + Num(r.parZ) + ", \"hit\": " + Num(hit) +
-               ", \"lucky_share\": " + Num(luckyShare) + ", \"longest_losing_streak\": " +
-               std::to_string(r.longestLosingStreak) + ", \"ran_out\": " + std::to_string(r.ranOut) +
-               ", \"hourly_bonuses\": " + std::to_string(r.hourlyTaken) + ", \"daily_bonuses\": " +
-               std::to_string(r.dailyTaken) + ", \"bonus_credits\": " + std::to_string(r.bonusCredits) +
-               ", \"play_hours\": " + Num(r.playSeconds / 3600) + ", \"wait_hours\": " + Num(r.waitSeconds / 3600) +
-               ", \"final_credits\": " + std::to_string(r.finalCredits) + ", \"seconds\": " + Num(r.wallSeconds) +
-               ", \"spins_per_second\": " + Num(r.spinsPerSecond) + "}\n";
-        return out;
-    }
-    auto line = [&out](const char* name, const RtpStat& s) {
-        const Interval a = s.Ci(kZ95), b = s.Ci(kZ99);
-        Append(out, "%-9s %12lld spins  rtp %.6f  95%% [%.6f, %.6f]  99%% [%.6f, %.6f]\n", name,
-               static_cast<long long>(s.n), s.Rtp(), a.lo, a.hi, b.lo, b.hi);
-    };
-    Append(out, "%lld spins, seed %llu, bet %s%s\n", static_cast<long long>(o.spins),
-           static_cast<unsigned long long>(o.seed), bet.c_str(), o.bonuses ? ", bonuses when broke" : "");
-    line("all", r.all);
-    line("ordinary", r.ordinary);
-    line("lucky", r.lucky);
-    if (std::isfinite(r.parRtp))
-        Append(out, "par for this mix of spins: rtp %.6f (simulation off by %+.2f sd)\n", r.parRtp, r.parZ);
-    Append(out, "hit frequency %.6f, lucky share %.6f, longest losing streak %lld\n", hit, luckyShare,
-           static_cast<long long>(r.longestLosingStreak));
-    if (o.bonuses)
-        Append(out,
-               "credits ran out %lld times: %lld hourly and %lld daily bonuses taken (%lld credits), "
-               "%.1f h of play, %.1f h waiting for a bonus\n",
-               static_cast<long long>(r.ranOut), static_cast<long long>(r.hourlyTaken),
-               static_cast<long long>(r.dailyTaken), static_cast<long long>(r.bonusCredits), r.playSeconds / 3600,
-               r.waitSeconds / 3600);
-    else
-        Append(out, "credits ran out %lld times (each time set back to %d)\n", static_cast<long long>(r.ranOut),
-               Game::CREDITS);
-    Append(out, "final credits %lld; %.3f s, %.3g spins per second\n", static_cast<long long>(r.finalCredits),
-           r.wallSeconds, r.spinsPerSecond);
-    return out;
 }
 
 }  // namespace machine_math

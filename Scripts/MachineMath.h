@@ -1,10 +1,9 @@
 #pragma once
-// The machine's mathematics, always through the game's own code: exact figures by walking
-// every path of the stop draws that Game::ChooseStop makes, and long simulated sessions
-// through Game::TakeBetAndDraw.
+// The machine's mathematics, from the game's own rules: exact figures from the stop
+// distributions of Game::ChooseStop's draws (in closed form, and by walking every path of the
+// draws as the check), and long simulated sessions through Game::TakeBetAndDrawStops.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +65,9 @@ struct StopDistribution {
 // Runs g.ChooseStop against an EnumeratingRandom (installed as the platform's random for the
 // duration). g must have its tables built.
 StopDistribution EnumerateStops(Game& g, bool lucky);
+// The same distributions from the draw's rule (Game::ANY_PERCENT and the rest), summed the way
+// the enumeration sums its paths, so every probability is the same double.
+StopDistribution StopsInClosedForm(bool lucky);
 
 // The kind of a spin's win: the smallest kind among its bet lines (1 three wilds, 2..5 three
 // of symbol 2..5 with wilds standing in, 6 any mixed pay), as the win title picks it; 0 none.
@@ -80,12 +82,18 @@ struct ParRow {
     double sd = 0;    // standard deviation of the pay per spin
     std::array<double, 7> kinds{};  // [1..6]: P(spin kind); [0] unused
 };
-// Every bet 1..9, ordinary then lucky, by exact enumeration; rows in that order.
+// Every bet 1..9, ordinary then lucky; rows in that order. From the closed-form stop
+// distributions and Game::EvaluateWindow.
 std::vector<ParRow> ComputePar();
+// The same table the long way, as the check of the one above: every path of the draws walked,
+// each window through Game::GetWin and its line slots.
+std::vector<ParRow> ComputeParByEnumeration();
 const ParRow* FindRow(const std::vector<ParRow>& rows, int bet, bool lucky);
 
 // ---- simulation ----
 constexpr int64_t kMaxSpins = 2'000'000'000;  // the game's spin counter is 32-bit
+constexpr int64_t kDefaultChunk = 1'000'000;
+constexpr int kMaxThreads = 1024;
 constexpr double kSecondsPerSpin = 2.5;       // play time of one spin, for the bonus clock
 constexpr double kHourlyFirst = 10 * 60, kDailyFirst = 60 * 60;     // as a first launch sets them
 constexpr double kHourlyEvery = 60 * 60, kDailyEvery = 24 * 60 * 60;  // after each collection
@@ -96,7 +104,12 @@ struct SimOptions {
     int bet = 9;
     bool maxBet = false;
     bool bonuses = false;
-    bool json = false;
+    // 0: one session on the stream SeededRandom(seed). Else the run is split into sessions of
+    // `chunk` spins (the last one shorter), session k a fresh player on stream k of the seed
+    // (SeededRandom::SeedStream), played on `threads` threads; the figures are the same for
+    // any number of threads.
+    int64_t chunk = 0;
+    int threads = 1;
 };
 
 struct Interval {
@@ -137,23 +150,31 @@ struct SimResult {
     int64_t resetCredits = 0;  // without bonuses: credits added setting them back to 700
     int64_t hourlyTaken = 0, dailyTaken = 0, bonusCredits = 0;
     double playSeconds = 0, waitSeconds = 0;  // modelled clock (with --bonuses)
-    int64_t finalCredits = 0;
+    int64_t finalCredits = 0;  // summed over the sessions
+    int64_t sessions = 0;
+    int threads = 0;  // that ran
     double wallSeconds = 0, spinsPerSecond = 0;
     // Spins per [bet][0 ordinary, 1 lucky], and the pay par expects of that same mix.
     std::array<std::array<int64_t, 2>, 10> mix{};
     double parRtp = 0, parZ = 0;  // par's RTP for the mix; (pay - par pay) / par sd
 };
-// Plays opt.spins spins on a standalone game seeded with SeededRandom(opt.seed). Fills the par
+// Plays opt.spins spins of standalone games on SeededRandom streams of opt.seed. Fills the par
 // comparison when `par` is given.
 SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par = nullptr);
 
-// ---- the command line of velmora-math ----
-struct ParOptions {
-    bool json = false;
+// What every window pays at each bet (Game::EvaluateWindow), indexed left * 676 + middle * 26
+// + right: one lookup a simulated spin.
+class SpinPayTable {
+public:
+    // The tables of the given bets (1..9) only.
+    SpinPayTable(const Game& g, const std::vector<int>& bets);
+    int32_t Pay(int bet, int32_t i0, int32_t i1, int32_t i2) const {
+        return pays_[static_cast<size_t>(bet)][static_cast<size_t>(i0 * kStops * kStops + i1 * kStops + i2)];
+    }
+    const uint16_t* ForBet(int bet) const { return pays_[static_cast<size_t>(bet)].data(); }
+
+private:
+    std::array<std::vector<uint16_t>, 10> pays_;
 };
-std::optional<ParOptions> ParseParArgs(const std::vector<std::string>& args, std::string& error);
-std::optional<SimOptions> ParseSimulateArgs(const std::vector<std::string>& args, std::string& error);
-std::string FormatPar(const std::vector<ParRow>& rows, bool json);
-std::string FormatSimulation(const SimResult& r, bool json);
 
 }  // namespace machine_math

@@ -2,12 +2,15 @@
 // without the game's way to its random source, the exact pay table, simulated play.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "Scripts/Game.h"
 #include "Scripts/MachineMath.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
+#include "bench/limit/LimitTables.h"
 
 namespace {
 // Installs seeded draws for a benchmark's scope.
@@ -90,11 +93,85 @@ static void BM_SameDrawsDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_SameDrawsDirect);
 
-// The exact pay table: every stop draw path walked, 26^3 windows through GetWin for 9 bets.
+// The exact pay table as velmora-math par computes it: closed-form stop distributions, 26^3
+// windows through Game::EvaluateWindow for 9 bets ...
 static void BM_ComputePar(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(machine_math::ComputePar());
 }
 BENCHMARK(BM_ComputePar)->Unit(benchmark::kMillisecond);
+
+// ... and the long way, its check: every stop draw path walked, every window through GetWin.
+static void BM_ComputeParByEnumeration(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(machine_math::ComputeParByEnumeration());
+}
+BENCHMARK(BM_ComputeParByEnumeration)->Unit(benchmark::kMillisecond);
+
+namespace {
+double SecondsOf(auto&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+}  // namespace
+
+// simulate (one stream, bet 9) against the hand-written limit loop doing the same work, in turn
+// in every iteration; the figures must agree bit for bit. ratio = simulate's spins per second
+// over the loop's (medians of the iterations). table:1 the loop looks a spin's pay up once,
+// table:0 it adds nine line lookups.
+static void BM_SimulateVsLimitLoop(benchmark::State& state) {
+    const bool spinTable = state.range(0) != 0;
+    const limit_loop::Tables t(9);
+    machine_math::SimOptions o;
+    o.spins = 2'000'000;
+    o.bet = 9;
+    std::vector<double> sim, loop;
+    for (auto _ : state) {
+        machine_math::SimResult r;
+        limit_loop::Result l;
+        const double a = SecondsOf([&] { r = machine_math::Simulate(o); });
+        const double b = SecondsOf([&] { l = t.Run(o.spins, o.seed, o.bet, spinTable); });
+        if (!limit_loop::SameFigures(l, r)) {
+            state.SkipWithError("the limit loop and simulate disagree");
+            return;
+        }
+        sim.push_back(static_cast<double>(o.spins) / a);
+        loop.push_back(static_cast<double>(o.spins) / b);
+        ++o.seed;
+    }
+    state.counters["simulate_Mspins_s"] = Median(sim) / 1e6;
+    state.counters["limit_Mspins_s"] = Median(loop) / 1e6;
+    state.counters["ratio"] = Median(sim) / Median(loop);
+}
+BENCHMARK(BM_SimulateVsLimitLoop)->ArgName("table")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// simulate on N threads against one thread, sessions of 10^6 spins, in turn in every
+// iteration: scaling = (spins per second on N threads / N) / spins per second on one.
+static void BM_SimulateThreadScaling(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    machine_math::SimOptions o;
+    o.bet = 9;
+    o.chunk = 1'000'000;
+    std::vector<double> one, many;
+    for (auto _ : state) {
+        o.threads = 1;
+        o.spins = 4 * o.chunk;
+        const double a = SecondsOf([&] { benchmark::DoNotOptimize(machine_math::Simulate(o).all.pay); });
+        one.push_back(static_cast<double>(o.spins) / a);
+        o.threads = n;
+        o.spins = 4 * o.chunk * n;
+        const double b = SecondsOf([&] { benchmark::DoNotOptimize(machine_math::Simulate(o).all.pay); });
+        many.push_back(static_cast<double>(o.spins) / b);
+        ++o.seed;
+    }
+    state.counters["one_thread_Mspins_s"] = Median(one) / 1e6;
+    state.counters["threads_Mspins_s"] = Median(many) / 1e6;
+    state.counters["scaling"] = Median(many) / n / Median(one);
+}
+BENCHMARK(BM_SimulateThreadScaling)->ArgName("threads")->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // velmora-math simulate's session loop, per spin (bet 9, and Max Bet with bonuses).
 static void BM_Simulate(benchmark::State& state) {

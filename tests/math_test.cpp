@@ -2,13 +2,16 @@
 // table against simulated play, the session bookkeeping and the command lines of velmora-math.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Scripts/Game.h"
 #include "Scripts/MachineMath.h"
+#include "app/math/MathCommand.h"
 
 using namespace machine_math;
 
@@ -253,6 +256,13 @@ TEST(MathCommandTest, ValidatesItsArguments) {
         {{"--spins", "5", "--bet", "3", "--max-bet"}, "exclude each other"},
         {{"--spins", "5", "--spins", "6"}, "given twice"},
         {{"--spins", "5", "--lines", "3"}, "unknown simulate option"},
+        {{"--spins", "5", "--threads", "0"}, "--threads wants"},
+        {{"--spins", "5", "--threads", "1025"}, "--threads wants"},
+        {{"--spins", "5", "--threads"}, "needs a value"},
+        {{"--spins", "5", "--chunk", "0"}, "--chunk wants"},
+        {{"--spins", "5", "--chunk", "2000000001"}, "--chunk wants"},
+        {{"--spins", "5", "--chunk", "4", "--chunk", "4"}, "given twice"},
+        {{"--threads", "3", "--chunk", "10", "--spins", "5"}, nullptr},
     };
     for (const Case& c : sim) {
         std::string error;
@@ -267,14 +277,181 @@ TEST(MathCommandTest, ValidatesItsArguments) {
         }
     }
     std::string error;
-    auto o = ParseSimulateArgs({"--spins", "2000000000", "--seed", "18446744073709551615", "--bet", "1", "--bonuses"}, error);
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->spins, 2'000'000'000);
-    EXPECT_EQ(o->seed, UINT64_MAX);
-    EXPECT_EQ(o->bet, 1);
-    EXPECT_TRUE(o->bonuses && !o->maxBet && !o->json);
+    auto c = ParseSimulateArgs({"--spins", "2000000000", "--seed", "18446744073709551615", "--bet", "1", "--bonuses"}, error);
+    ASSERT_TRUE(c);
+    const SimOptions& o = c->options;
+    EXPECT_EQ(o.spins, 2'000'000'000);
+    EXPECT_EQ(o.seed, UINT64_MAX);
+    EXPECT_EQ(o.bet, 1);
+    EXPECT_TRUE(o.bonuses && !o.maxBet && !c->json);
+
+    // Threads and sessions: one thread without --chunk is one player on the seed's stream.
+    struct Split {
+        std::vector<std::string> args;
+        int defaultThreads, threads;
+        int64_t chunk;
+    } splits[] = {
+        {{"--spins", "9"}, 1, 1, 0},
+        {{"--spins", "9"}, 8, 8, kDefaultChunk},
+        {{"--spins", "9", "--threads", "1"}, 8, 1, 0},
+        {{"--spins", "9", "--threads", "1", "--chunk", "3"}, 8, 1, 3},
+        {{"--spins", "9", "--threads", "4"}, 1, 4, kDefaultChunk},
+        {{"--spins", "9", "--chunk", "2000000000"}, 1, 1, 2'000'000'000},
+    };
+    for (const Split& s : splits) {
+        auto p = ParseSimulateArgs(s.args, error, s.defaultThreads);
+        ASSERT_TRUE(p) << error;
+        EXPECT_EQ(p->options.threads, s.threads) << s.args.size() << " args, default " << s.defaultThreads;
+        EXPECT_EQ(p->options.chunk, s.chunk) << s.args.size() << " args, default " << s.defaultThreads;
+    }
 
     EXPECT_TRUE(ParseParArgs({}, error));
     EXPECT_TRUE(ParseParArgs({"--json"}, error)->json);
     EXPECT_FALSE(ParseParArgs({"--spins", "5"}, error));
+}
+
+TEST(StopDistributionTest, ClosedFormIsTheEnumerationToTheBit) {
+    for (const bool lucky : {false, true}) {
+        const StopDistribution& walked = lucky ? T().lucky : T().ordinary;
+        const StopDistribution closed = StopsInClosedForm(lucky);
+        for (size_t i = 0; i < kStops; ++i) {
+            EXPECT_EQ(closed.left[i], walked.left[i]) << lucky << " left " << i;
+            EXPECT_EQ(closed.middle[i], walked.middle[i]) << lucky << " middle " << i;
+            for (size_t i0 = 0; i0 < kStops; ++i0)
+                EXPECT_EQ(closed.right[i0][i], walked.right[i0][i]) << lucky << " left " << i0 << " right " << i;
+        }
+    }
+}
+
+TEST(ParTest, ClosedFormAgreesWithThePathEnumerationToTheLastBit) {
+    const std::vector<ParRow> walked = ComputeParByEnumeration();
+    const std::vector<ParRow>& closed = T().par;
+    ASSERT_EQ(closed.size(), walked.size());
+    for (size_t i = 0; i < closed.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(closed[i].bet, walked[i].bet);
+        EXPECT_EQ(closed[i].lucky, walked[i].lucky);
+        EXPECT_EQ(closed[i].ev, walked[i].ev);
+        EXPECT_EQ(closed[i].rtp, walked[i].rtp);
+        EXPECT_EQ(closed[i].hit, walked[i].hit);
+        EXPECT_EQ(closed[i].sd, walked[i].sd);
+        EXPECT_EQ(closed[i].kinds, walked[i].kinds);
+    }
+    EXPECT_EQ(FormatPar(closed, false), FormatPar(walked, false));
+    EXPECT_EQ(FormatPar(closed, true), FormatPar(walked, true));
+}
+
+TEST(WindowPayTest, PayOnlyPathAgreesWithTheLineSlotsOnEveryWindowAndBet) {
+    Game g;
+    g.BuildTables();
+    std::vector<int> bets;
+    for (int b = 1; b <= 9; ++b) bets.push_back(b);
+    const SpinPayTable table(g, bets);
+    int64_t paying = 0;
+    for (int i0 = 0; i0 < kStops; ++i0)
+        for (int i1 = 0; i1 < kStops; ++i1)
+            for (int i2 = 0; i2 < kStops; ++i2) {
+                const Window w = {Game::WindowOf(g.REEL[0], i0), Game::WindowOf(g.REEL[1], i1),
+                                  Game::WindowOf(g.REEL[2], i2)};
+                for (int bet = 1; bet <= 9; ++bet) {
+                    g._win = 0;
+                    g._winPayline = {};
+                    g.GetWin(w, bet);
+                    const Game::WindowPay p = g.EvaluateWindow(w, bet);
+                    ASSERT_EQ(p.pay, g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(p.kind, SpinKind(g)) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(table.Pay(bet, i0, i1, i2), g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    paying += p.pay > 0;
+                }
+            }
+    EXPECT_GT(paying, 0);
+
+    // Symbols no strip has pay nothing, as the line rules give; a bet outside 1..9 plays no
+    // more than the nine lines.
+    const Window odd[] = {
+        {{{1, 6, 1}, {1, 1, -1}, {1, 7, 0}}},
+        {{{3, 3, 9}, {3, 3, 3}, {3, 4, 5}}},
+        {{{0, 1, 2}, {1, 1, 1}, {2, 1, 0}}},
+    };
+    for (const Window& w : odd) {
+        for (int bet = 1; bet <= 9; ++bet) {
+            g._win = 0;
+            g._winPayline = {};
+            g.GetWin(w, bet);
+            EXPECT_EQ(g.EvaluateWindow(w, bet).pay, g._win) << "bet " << bet;
+            EXPECT_EQ(g.EvaluateWindow(w, bet).kind, SpinKind(g)) << "bet " << bet;
+        }
+        for (int bet : {0, -1, INT32_MIN}) EXPECT_EQ(g.EvaluateWindow(w, bet).pay, 0) << bet;
+        for (int bet : {10, 1000, INT32_MAX}) EXPECT_EQ(g.EvaluateWindow(w, bet).pay, g.EvaluateWindow(w, 9).pay) << bet;
+    }
+    Game fresh;
+    EXPECT_THROW(fresh.EvaluateWindow(odd[0], 9), std::logic_error) << "no line outcomes before BuildTables";
+}
+
+namespace {
+void ExpectSameFigures(const SimResult& a, const SimResult& b) {
+    for (auto [x, y] : {std::pair{&a.ordinary, &b.ordinary}, std::pair{&a.lucky, &b.lucky}}) {
+        EXPECT_EQ(x->n, y->n);
+        EXPECT_EQ(x->pay, y->pay);
+        EXPECT_EQ(x->bet, y->bet);
+        EXPECT_EQ(x->pay2, y->pay2);
+        EXPECT_EQ(x->bet2, y->bet2);
+        EXPECT_EQ(x->payBet, y->payBet);
+    }
+    EXPECT_EQ(a.hits, b.hits);
+    EXPECT_EQ(a.longestLosingStreak, b.longestLosingStreak);
+    EXPECT_EQ(a.ranOut, b.ranOut);
+    EXPECT_EQ(a.resetCredits, b.resetCredits);
+    EXPECT_EQ(a.hourlyTaken, b.hourlyTaken);
+    EXPECT_EQ(a.dailyTaken, b.dailyTaken);
+    EXPECT_EQ(a.bonusCredits, b.bonusCredits);
+    EXPECT_EQ(a.waitSeconds, b.waitSeconds);
+    EXPECT_EQ(a.finalCredits, b.finalCredits);
+    EXPECT_EQ(a.sessions, b.sessions);
+    EXPECT_EQ(a.mix, b.mix);
+    EXPECT_EQ(a.parRtp, b.parRtp);
+}
+}  // namespace
+
+TEST(SimulateTest, SessionsGiveTheSameFiguresOnAnyNumberOfThreads) {
+    struct Case {
+        int bet;
+        bool maxBet, bonuses;
+    } cases[] = {{9, false, false}, {2, false, true}, {9, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bet " + std::to_string(c.bet) + (c.maxBet ? " max" : "") + (c.bonuses ? " bonuses" : ""));
+        SimOptions o;
+        o.spins = 100'003;  // the last session shorter
+        o.seed = 77;
+        o.bet = c.bet;
+        o.maxBet = c.maxBet;
+        o.bonuses = c.bonuses;
+        o.chunk = 7919;
+        o.threads = 1;
+        const SimResult one = Simulate(o, &T().par);
+        o.threads = 4;
+        const SimResult four = Simulate(o, &T().par);
+        EXPECT_EQ(one.threads, 1);
+        EXPECT_EQ(four.threads, 4);
+        EXPECT_EQ(one.sessions, 13);
+        ExpectSameFigures(one, four);
+        EXPECT_EQ(one.all.n, o.spins);
+        // Each session starts from 700 credits.
+        const int64_t topUps = c.bonuses ? one.bonusCredits : one.resetCredits;
+        EXPECT_EQ(one.finalCredits, one.sessions * Game::CREDITS + one.all.pay - one.all.bet + topUps);
+
+        // One session as long as the run is the seed's own stream, as without sessions.
+        o.chunk = o.spins;
+        const SimResult whole = Simulate(o, &T().par);
+        o.chunk = 0;
+        o.threads = 1;
+        ExpectSameFigures(whole, Simulate(o, &T().par));
+        EXPECT_EQ(whole.threads, 1) << "no more threads than sessions";
+
+        // Other sessions draw other streams.
+        o.chunk = 7919;
+        o.threads = 2;
+        o.seed = 78;
+        EXPECT_NE(Simulate(o).all.pay, one.all.pay);
+    }
 }

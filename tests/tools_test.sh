@@ -79,7 +79,31 @@ print(d["spins"], d["bet"], d["ordinary"]["spins"] + d["lucky"]["spins"] == d["s
 untimed() { sed 's/, "seconds".*//'; }
 check "simulate repeats with its seed" "$(echo "$sim" | untimed)" \
     "$("$MATH" simulate --spins 20000 --seed 7 --max-bet --bonuses --json | untimed)"
-for a in "" "--spins" "--spins 0" "--spins ten" "--spins 5 --bet 10" "--spins 5 --bet 2 --max-bet" "--spins 5 --seed -3" "--spins 5 --turbo"; do
+# The figures as they were recorded: par's table, and simulate's single stream (--threads 1).
+GOLDEN=$HERE/golden/math
+check "par as recorded" "$(cat "$GOLDEN/par.txt")" "$("$MATH" par)"
+check "par json as recorded" "$(cat "$GOLDEN/par.json")" "$("$MATH" par --json)"
+while read -r args && read -r want; do
+    check "simulate $args --threads 1 as recorded" "$want" \
+        "$("$MATH" simulate $args --threads 1 --json | sed 's/, "seconds".*/}/')"
+done <"$GOLDEN/simulate.txt"
+text=$("$MATH" simulate --spins 200000 --seed 1 --bet 9 --threads 1)
+check "simulate text as recorded" "$(sed -n 2p "$GOLDEN/simulate.txt" | $PY -c '
+import json, sys
+d = json.load(sys.stdin)
+print(d["final_credits"], d["longest_losing_streak"])')" \
+    "$(echo "$text" | sed -n 's/^final credits \([0-9]*\);.*/\1/p') $(echo "$text" | sed -n 's/.*longest losing streak \([0-9]*\)$/\1/p')"
+check "simulate says its threads" 1 "$(echo "$text" | grep -c 'on 1 thread,')"
+# Sessions on one thread and on four: the same figures.
+one=$("$MATH" simulate --spins 30011 --seed 5 --max-bet --bonuses --threads 1 --chunk 4000 --json)
+four=$("$MATH" simulate --spins 30011 --seed 5 --max-bet --bonuses --threads 4 --chunk 4000 --json)
+check "sessions on 1 and 4 threads" "$(echo "$one" | untimed)" "$(echo "$four" | untimed)"
+check "threads and sessions reported" "1 8 4000 / 4 8 4000" "$($PY -c '
+import json, sys
+a, b = (json.loads(x) for x in sys.argv[1:3])
+print(a["threads"], a["sessions"], a["chunk"], "/", b["threads"], b["sessions"], b["chunk"])' "$one" "$four")"
+for a in "" "--spins" "--spins 0" "--spins ten" "--spins 5 --bet 10" "--spins 5 --bet 2 --max-bet" "--spins 5 --seed -3" "--spins 5 --turbo" \
+    "--spins 5 --threads 0" "--spins 5 --chunk 0" "--spins 5 --threads x"; do
     check "simulate refuses [$a]" 2 "$(code "$MATH" simulate $a)"
 done
 

@@ -1,0 +1,383 @@
+// The command line of velmora-math: eval, par and simulate, their arguments and their reports.
+#include "app/math/MathCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "Scripts/Game.h"
+
+namespace machine_math {
+
+int DefaultThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, kMaxThreads));
+}
+
+namespace {
+bool ParseUnsigned(const std::string& s, uint64_t hi, uint64_t& out) {
+    if (s.empty() || s.size() > 20) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0' || v > hi) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+std::optional<ParOptions> ParseParArgs(const std::vector<std::string>& args, std::string& error) {
+    ParOptions o;
+    for (const std::string& a : args) {
+        if (a == "--json") {
+            o.json = true;
+        } else {
+            error = "par takes only --json, got '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args, std::string& error,
+                                            int defaultThreads) {
+    SimCommand c;
+    SimOptions& o = c.options;
+    bool spins = false, seed = false, bet = false, threads = false, chunk = false;
+    auto once = [&error](bool& seen, const std::string& name) {
+        if (seen) {
+            error = name + " given twice";
+            return false;
+        }
+        seen = true;
+        return true;
+    };
+    bool json = false, maxBet = false, bonuses = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--spins" || a == "--seed" || a == "--bet" || a == "--threads" || a == "--chunk";
+        if (takesValue && i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return std::nullopt;
+        }
+        uint64_t v = 0;
+        if (a == "--spins") {
+            if (!once(spins, a)) return std::nullopt;
+            const std::string& s = args[++i];
+            if (!ParseUnsigned(s, static_cast<uint64_t>(kMaxSpins), v) || v == 0) {
+                error = "--spins wants a whole number from 1 to " + std::to_string(kMaxSpins) + ", got '" + s + "'";
+                return std::nullopt;
+            }
+            o.spins = static_cast<int64_t>(v);
+        } else if (a == "--seed") {
+            if (!once(seed, a)) return std::nullopt;
+            const std::string& s = args[++i];
+            if (!ParseUnsigned(s, UINT64_MAX, v)) {
+                error = "--seed wants a whole number from 0 to 18446744073709551615, got '" + s + "'";
+                return std::nullopt;
+            }
+            o.seed = v;
+        } else if (a == "--bet") {
+            if (!once(bet, a)) return std::nullopt;
+            const std::string& s = args[++i];
+            if (!ParseUnsigned(s, 9, v) || v < 1) {
+                error = "--bet wants a whole number from 1 to 9, got '" + s + "'";
+                return std::nullopt;
+            }
+            o.bet = static_cast<int>(v);
+        } else if (a == "--threads") {
+            if (!once(threads, a)) return std::nullopt;
+            const std::string& s = args[++i];
+            if (!ParseUnsigned(s, kMaxThreads, v) || v < 1) {
+                error = "--threads wants a whole number from 1 to " + std::to_string(kMaxThreads) + ", got '" + s + "'";
+                return std::nullopt;
+            }
+            o.threads = static_cast<int>(v);
+        } else if (a == "--chunk") {
+            if (!once(chunk, a)) return std::nullopt;
+            const std::string& s = args[++i];
+            if (!ParseUnsigned(s, static_cast<uint64_t>(kMaxSpins), v) || v == 0) {
+                error = "--chunk wants a whole number from 1 to " + std::to_string(kMaxSpins) + ", got '" + s + "'";
+                return std::nullopt;
+            }
+            o.chunk = static_cast<int64_t>(v);
+        } else if (a == "--max-bet") {
+            if (!once(maxBet, a)) return std::nullopt;
+            o.maxBet = true;
+        } else if (a == "--bonuses") {
+            if (!once(bonuses, a)) return std::nullopt;
+            o.bonuses = true;
+        } else if (a == "--json") {
+            if (!once(json, a)) return std::nullopt;
+            c.json = true;
+        } else {
+            error = "unknown simulate option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (!spins) {
+        error = "simulate needs --spins N";
+        return std::nullopt;
+    }
+    if (bet && maxBet) {
+        error = "--bet and --max-bet exclude each other";
+        return std::nullopt;
+    }
+    if (!threads) o.threads = std::clamp(defaultThreads, 1, kMaxThreads);
+    // One thread without --chunk: the whole run on the seed's own stream, as one player.
+    if (!chunk && o.threads > 1) o.chunk = kDefaultChunk;
+    return c;
+}
+
+namespace {
+void Append(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n > 0) out.append(buf, static_cast<size_t>(std::min<int>(n, static_cast<int>(sizeof buf) - 1)));
+}
+// A JSON number, or null for a figure that does not exist (no spins of that kind).
+std::string Num(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return buf;
+}
+std::string Pair(const Interval& i) {
+    std::string out = "[";
+    out += Num(i.lo);
+    out += ", ";
+    out += Num(i.hi);
+    out += "]";
+    return out;
+}
+}  // namespace
+
+std::string FormatPar(const std::vector<ParRow>& rows, bool json) {
+    std::string out;
+    if (json) {
+        out += "{\"rows\": [";
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ParRow& r = rows[i];
+            Append(out, "%s{\"bet\": %d, \"spin\": \"%s\", \"ev\": %s, \"rtp\": %s, \"hit\": %s, \"sd\": %s, \"kinds\": {",
+                   i ? ", " : "", r.bet, r.lucky ? "lucky" : "ordinary", Num(r.ev).c_str(), Num(r.rtp).c_str(),
+                   Num(r.hit).c_str(), Num(r.sd).c_str());
+            for (int k = 1; k <= 6; ++k)
+                Append(out, "%s\"%d\": %s", k > 1 ? ", " : "", k, Num(r.kinds[static_cast<size_t>(k)]).c_str());
+            out += "}}";
+        }
+        out += "]}\n";
+        return out;
+    }
+    out +=
+        "Exact figures per spin: the stop distributions of Game::ChooseStop's draws, 26^3 windows by the line rules.\n"
+        "kind of a spin = smallest kind among its bet lines: 1 three wilds, 2..5 three of symbol 2..5, 6 mixed\n\n";
+    Append(out, "%3s  %-8s  %12s  %10s  %10s  %10s  %11s  %11s  %11s  %11s  %11s  %11s\n", "bet", "spin", "ev", "rtp",
+           "hit", "sd", "P(kind 1)", "P(kind 2)", "P(kind 3)", "P(kind 4)", "P(kind 5)", "P(kind 6)");
+    for (const ParRow& r : rows) {
+        Append(out, "%3d  %-8s  %12.8g  %10.8f  %10.8f  %10.6g", r.bet, r.lucky ? "lucky" : "ordinary", r.ev, r.rtp,
+               r.hit, r.sd);
+        for (int k = 1; k <= 6; ++k) Append(out, "  %11.6e", r.kinds[static_cast<size_t>(k)]);
+        out += "\n";
+    }
+    return out;
+}
+
+std::string FormatSimulation(const SimResult& r, bool json) {
+    const SimOptions& o = r.options;
+    const double n = static_cast<double>(r.all.n);
+    const double hit = n > 0 ? static_cast<double>(r.hits) / n : NAN;
+    const double luckyShare = n > 0 ? static_cast<double>(r.lucky.n) / n : NAN;
+    std::string bet = o.maxBet ? "max" : std::to_string(o.bet);
+    std::string out;
+    if (json) {
+        auto part = [](const RtpStat& s) {
+            return "{\"spins\": " + std::to_string(s.n) + ", \"rtp\": " + Num(s.Rtp()) + ", \"ci95\": " + Pair(s.Ci(kZ95)) +
+                   ", \"ci99\": " + Pair(s.Ci(kZ99)) + "}";
+        };
+        out += "{\"spins\": " + std::to_string(o.spins) + ", \"seed\": " + std::to_string(o.seed) + ", \"bet\": " +
+               (o.maxBet ? std::string("\"max\"") : bet) + ", \"bonuses\": " + (o.bonuses ? "true" : "false") +
+               ", \"rtp\": " + Num(r.all.Rtp()) + ", \"ci95\": " + Pair(r.all.Ci(kZ95)) + ", \"ci99\": " +
+               Pair(r.all.Ci(kZ99)) + ", \"ordinary\": " + part(r.ordinary) + ", \"lucky\": " + part(r.lucky) +
+               ", \"par_rtp\": " + Num(r.parRtp) + ", \"par_z\": " + Num(r.parZ) + ", \"hit\": " + Num(hit) +
+               ", \"lucky_share\": " + Num(luckyShare) + ", \"longest_losing_streak\": " +
+               std::to_string(r.longestLosingStreak) + ", \"ran_out\": " + std::to_string(r.ranOut) +
+               ", \"hourly_bonuses\": " + std::to_string(r.hourlyTaken) + ", \"daily_bonuses\": " +
+               std::to_string(r.dailyTaken) + ", \"bonus_credits\": " + std::to_string(r.bonusCredits) +
+               ", \"play_hours\": " + Num(r.playSeconds / 3600) + ", \"wait_hours\": " + Num(r.waitSeconds / 3600) +
+               ", \"final_credits\": " + std::to_string(r.finalCredits) + ", \"seconds\": " + Num(r.wallSeconds) +
+               ", \"spins_per_second\": " + Num(r.spinsPerSecond) + ", \"threads\": " + std::to_string(r.threads) +
+               ", \"sessions\": " + std::to_string(r.sessions) + ", \"chunk\": " +
+               (o.chunk > 0 ? std::to_string(o.chunk) : std::string("null")) + "}\n";
+        return out;
+    }
+    auto line = [&out](const char* name, const RtpStat& s) {
+        const Interval a = s.Ci(kZ95), b = s.Ci(kZ99);
+        Append(out, "%-9s %12lld spins  rtp %.6f  95%% [%.6f, %.6f]  99%% [%.6f, %.6f]\n", name,
+               static_cast<long long>(s.n), s.Rtp(), a.lo, a.hi, b.lo, b.hi);
+    };
+    Append(out, "%lld spins, seed %llu, bet %s%s", static_cast<long long>(o.spins),
+           static_cast<unsigned long long>(o.seed), bet.c_str(), o.bonuses ? ", bonuses when broke" : "");
+    if (o.chunk > 0)
+        Append(out, ", %lld sessions of %lld spins (fresh players, stream per session)",
+               static_cast<long long>(r.sessions), static_cast<long long>(o.chunk));
+    out += "\n";
+    line("all", r.all);
+    line("ordinary", r.ordinary);
+    line("lucky", r.lucky);
+    if (std::isfinite(r.parRtp))
+        Append(out, "par for this mix of spins: rtp %.6f (simulation off by %+.2f sd)\n", r.parRtp, r.parZ);
+    Append(out, "hit frequency %.6f, lucky share %.6f, longest losing streak %lld\n", hit, luckyShare,
+           static_cast<long long>(r.longestLosingStreak));
+    if (o.bonuses)
+        Append(out,
+               "credits ran out %lld times: %lld hourly and %lld daily bonuses taken (%lld credits), "
+               "%.1f h of play, %.1f h waiting for a bonus\n",
+               static_cast<long long>(r.ranOut), static_cast<long long>(r.hourlyTaken),
+               static_cast<long long>(r.dailyTaken), static_cast<long long>(r.bonusCredits), r.playSeconds / 3600,
+               r.waitSeconds / 3600);
+    else
+        Append(out, "credits ran out %lld times (each time set back to %d)\n", static_cast<long long>(r.ranOut),
+               Game::CREDITS);
+    Append(out, "final credits %lld%s; %.3f s on %d thread%s, %.3g spins per second\n",
+           static_cast<long long>(r.finalCredits), r.sessions > 1 ? " (all sessions)" : "", r.wallSeconds, r.threads,
+           r.threads == 1 ? "" : "s", r.spinsPerSecond);
+    return out;
+}
+
+
+namespace {
+// The usage text: on standard output when asked for, else on standard error after `why`.
+int Usage(const char* why) {
+    if (why) std::fprintf(stderr, "velmora-math: %s\n", why);
+    std::fprintf(why ? stderr : stdout,
+                 "usage: velmora-math eval I0 I1 I2 BET [--json]\n"
+                 "  I0 I1 I2: stop indexes 0..25 of the left, middle and right reel; BET: lines 1..9\n"
+                 "       velmora-math par [--json]\n"
+                 "  exact pay per spin for every bet, ordinary and lucky spins\n"
+                 "       velmora-math simulate --spins N [--seed S] [--bet B | --max-bet] [--bonuses]\n"
+                 "                             [--threads T] [--chunk C] [--json]\n"
+                 "  N spins of the game's own draw (1 to %lld); bet B lines (default 9) or Max Bet;\n"
+                 "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits;\n"
+                 "  T threads (default: the machine's cores) playing sessions of C spins (default %lld), each a\n"
+                 "  fresh player on its own stream of the seed; --threads 1 without --chunk: one player, one stream\n"
+                 "       velmora-math [COMMAND] --help | --version\n"
+                 "  --json: one JSON object on standard output instead of a table\n"
+                 "exit codes: 0 done, 2 wrong usage\n",
+                 static_cast<long long>(kMaxSpins), Game::CREDITS, static_cast<long long>(kDefaultChunk));
+    return why ? 2 : 0;
+}
+
+bool ParseRange(const std::string& s, long lo, long hi, long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+int EvalCommand(const std::vector<std::string>& a) {
+    bool json = false;
+    std::vector<std::string> pos;
+    for (auto& s : a) {
+        if (s == "--json") json = true;
+        else pos.push_back(s);
+    }
+    if (pos.size() != 4) return Usage("eval takes three stop indexes and a bet");
+    long v[4];
+    for (int i = 0; i < 3; ++i)
+        if (!ParseRange(pos[static_cast<size_t>(i)], 0, 25, v[i]))
+            return Usage(("stop index must be a whole number from 0 to 25, got '" + pos[static_cast<size_t>(i)] + "'").c_str());
+    if (!ParseRange(pos[3], 1, 9, v[3])) return Usage(("bet must be a whole number from 1 to 9, got '" + pos[3] + "'").c_str());
+
+    Game g;
+    g.BuildTables();
+    for (int r = 0; r < 3; ++r) {
+        g._reelIndex[static_cast<size_t>(r)] = static_cast<int32_t>(v[r]);
+        g._reelItem[static_cast<size_t>(r)] = Game::WindowOf(g.REEL[static_cast<size_t>(r)], static_cast<int32_t>(v[r]));
+    }
+    g._win = 0;
+    g._winPayline = {};
+    g.GetWin(g._reelItem, static_cast<int32_t>(v[3]));
+    const auto& w = g._reelItem;
+    if (json) {
+        std::printf("{\"window\": [");
+        for (int r = 0; r < 3; ++r)
+            std::printf("%s[%d, %d, %d]", r ? ", " : "", w[static_cast<size_t>(r)][0], w[static_cast<size_t>(r)][1],
+                        w[static_cast<size_t>(r)][2]);
+        std::printf("], \"lines\": [");
+        for (int p = 0; p < g._winType.size(); ++p) {
+            const auto& line = g.PAYLINE[static_cast<size_t>(p)];
+            const auto flags = g._winPayline[static_cast<size_t>(p)].value_or(Flags3{0, 0, 0});
+            int pay = g._linePay[static_cast<size_t>(p)];
+            std::printf("%s{\"line\": %d, \"symbols\": [%d, %d, %d], \"kind\": %d, \"pay\": %d, \"flags\": [%d, %d, %d]}",
+                        p ? ", " : "", p + 1, w[0][static_cast<size_t>(line[0])], w[1][static_cast<size_t>(line[1])],
+                        w[2][static_cast<size_t>(line[2])], g._winType[p], pay, flags[0], flags[1], flags[2]);
+        }
+        std::printf("], \"win\": %d}\n", g._win);
+        return 0;
+    }
+    for (int row = 2; row >= 0; --row)
+        std::printf("%s  %d %d %d\n", row == 2 ? "top   " : row == 1 ? "middle" : "bottom", w[0][static_cast<size_t>(row)],
+                    w[1][static_cast<size_t>(row)], w[2][static_cast<size_t>(row)]);
+    std::printf("line  symbols  kind  pay  flags\n");
+    for (int p = 0; p < g._winType.size(); ++p) {
+        const auto& line = g.PAYLINE[static_cast<size_t>(p)];
+        const auto flags = g._winPayline[static_cast<size_t>(p)].value_or(Flags3{0, 0, 0});
+        std::printf("%4d  %d %d %d    %4d  %4d  %d %d %d\n", p + 1, w[0][static_cast<size_t>(line[0])],
+                    w[1][static_cast<size_t>(line[1])], w[2][static_cast<size_t>(line[2])], g._winType[p],
+                    g._linePay[static_cast<size_t>(p)], flags[0], flags[1], flags[2]);
+    }
+    std::printf("win %d\n", g._win);
+    return 0;
+}
+int ParCommand(const std::vector<std::string>& a) {
+    std::string error;
+    auto o = ParseParArgs(a, error);
+    if (!o) return Usage(error.c_str());
+    std::fputs(FormatPar(ComputePar(), o->json).c_str(), stdout);
+    return 0;
+}
+
+int SimulateCommand(const std::vector<std::string>& a) {
+    std::string error;
+    auto o = ParseSimulateArgs(a, error);
+    if (!o) return Usage(error.c_str());
+    const auto par = ComputePar();
+    const auto result = Simulate(o->options, &par);
+    std::fputs(FormatSimulation(result, o->json).c_str(), stdout);
+    return 0;
+}
+}  // namespace
+
+
+int RunMathCommand(const std::vector<std::string>& argv) {
+    std::vector<std::string> args = argv;
+    // --help and --version answer anywhere on the line, after a command too.
+    for (auto& a : args) {
+        if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "--version") {
+            std::printf("velmora-math %s\n", Game::PROJECT_VERSION);
+            return 0;
+        }
+    }
+    if (args.empty()) return Usage("no command given");
+    std::string cmd = args[0];
+    args.erase(args.begin());
+    if (cmd == "eval") return EvalCommand(args);
+    if (cmd == "par") return ParCommand(args);
+    if (cmd == "simulate") return SimulateCommand(args);
+    return Usage(("unknown command " + cmd).c_str());
+}
+
+}  // namespace machine_math
