@@ -251,6 +251,8 @@ public:
 
     // Spins whose count-up has finished (the machine was released); tests and tools read it.
     int64_t finishedSpins = 0;
+    // Cross-promotion fetches a resume started; tests and tools read it.
+    int64_t resumeFetches = 0;
     ViewLayout layout{};
 
 private:

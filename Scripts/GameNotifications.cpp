@@ -184,5 +184,8 @@ void Game::OnApplicationPause(bool paused) {
         SecurityPrefs::SetString("banner", banner);
         shown = DateTime::ParseIso8601(banner);
     }
-    if (shown && shown->AddSeconds(4 * 3600) < now) StartTask(WWWBannerInfo());
+    if (shown && shown->AddSeconds(4 * 3600) < now) {
+        ++resumeFetches;
+        StartTask(WWWBannerInfo());
+    }
 }
