@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "BuildSettings.h"
+#include "Scripts/AdNetworkScript.h"
 #include "Scripts/Blink.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
 #include "Scripts/ReelText.h"
 #include "Scripts/Saturating.h"
 #include "Scripts/SecurityPrefs.h"
+#include "Scripts/VideoAdsScript.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
@@ -32,6 +34,8 @@ Game::Game(GameSetup setup) : setup_(std::move(setup)) {
     creditSound = setup_.creditSound;
     reelSound = setup_.reelSound;
     _resultTitle = setup_.resultTitle;
+    _adNetwork = setup_.adNetwork;
+    _videoAds = setup_.videoAds;
 }
 
 Random& Game::FallbackRandom() {
@@ -65,6 +69,14 @@ void Game::Awake() {
     p.targetFrameRate = 60;
     p.fixedDeltaTime = 0.005f;
     BANNER_HEIGHT = std::max(100.0f, std::min(a * (s.dpi * 90.0f / 160.0f), WIN_SIZE.y * 0.15f));
+    if (_adNetwork) {
+        // The banner's real height replaces the estimate; what is already laid out stays.
+        const float screenHeight = static_cast<float>(s.height > 0 ? s.height : 1);
+        _adNetwork->InitAds([this, screenHeight](float h) {
+            BANNER_HEIGHT = WIN_SIZE.y * h / screenHeight;
+            ++bannerHeightCalls;
+        });
+    }
 
     audioSource = gameObject()->AddComponent<AudioSource>();
     audioSource->playOnAwake = false;
@@ -127,6 +139,8 @@ void Game::Start() {
     // The permission prompt runs on its own; the schedule does not wait for its answer.
     StartTask(RequestNotificationPermission());
     SendNotifications();
+
+    if (_videoAds) _videoAds->InitializeAds([this] { _videoAds->LoadAd(); });
 }
 
 void Game::Update() {

@@ -43,6 +43,8 @@ struct GameSetup {
     std::shared_ptr<AudioClip> buttonSound, stopSound, winSound, adjustSound, creditSound;
     std::vector<std::shared_ptr<AudioClip>> reelSound;
     SceneObject* resultTitle = nullptr;
+    AdNetworkScript* adNetwork = nullptr;  // the components placed beside the controller
+    VideoAdsScript* videoAds = nullptr;
 };
 
 // The one controller: owns the game state, builds the screen, runs the spin cycle.
@@ -253,6 +255,8 @@ public:
     int64_t finishedSpins = 0;
     // Cross-promotion fetches a resume started; tests and tools read it.
     int64_t resumeFetches = 0;
+    // Calls of the banner-height handler (at most one per process).
+    int32_t bannerHeightCalls = 0;
     ViewLayout layout{};
 
 private:

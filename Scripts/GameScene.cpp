@@ -1,7 +1,9 @@
 #include "Scripts/GameScene.h"
 
+#include "Scripts/AdNetworkScript.h"
 #include "Scripts/Game.h"
 #include "Scripts/PopAnimation.h"
+#include "Scripts/VideoAdsScript.h"
 #include "platform/Resources.h"
 #include "platform/scene/Graphics.h"
 
@@ -35,6 +37,10 @@ Game* BuildGameScene(Scene& scene, Resources* res) {
     setup.creditSound = clip("Sounds/credit");
     for (const char* r : {"Sounds/reel_0", "Sounds/reel_1", "Sounds/reel_2", "Sounds/reel_3"}) setup.reelSound.push_back(clip(r));
     setup.resultTitle = title;
+
+    // The advertising components sit beside the controller, which holds them from the start.
+    setup.adNetwork = scene.Create("AdNetwork")->AddComponent<AdNetworkScript>();
+    setup.videoAds = scene.Create("VideoAds")->AddComponent<VideoAdsScript>();
 
     SceneObject* host = scene.Create("Game");
     return host->AddComponent<Game>(setup);

@@ -1,6 +1,7 @@
 // Counts heap allocations per frame of the running machine.
 #include <gtest/gtest.h>
 
+#include "AdsFixture.h"
 #include "GameFixture.h"
 #include "support/CountingNew.h"
 #include "Scripts/Reel.h"
@@ -39,4 +40,23 @@ TEST_F(GameFixture, NoHeapAllocationPerFrameSpinningOrIdle) {
     // A whole spin, stops and settle chain included: only the spin's own events may allocate
     // (tasks starting, the result written), never the frames between them.
     std::printf("[ figures  ] heap allocations per frame: idle %.3f, spinning %.3f\n", idle / 120.0, spinning / 120.0);
+}
+
+// The same with both ad networks running and the banner on screen.
+TEST_F(AdsFixture, NoHeapAllocationPerFrameWithTheBannerShowing) {
+    sim.consent = SimSettings::Consent::NotRequired;
+    Launch();
+    tp->Run(3);
+    ASSERT_NE(ads->bannerObject(), nullptr);
+    DrawList list;
+    BuildDrawList(tp->scene, list);
+    long idle = CountFrames(*tp, list, 120);
+    EXPECT_EQ(idle, 0) << "allocations in 120 idle frames with the banner";
+    for (Reel* r : game->_reels) r->SpinReel(0);
+    tp->Frame();
+    tp->Run(0.6);
+    long spinning = CountFrames(*tp, list, 120);
+    EXPECT_EQ(spinning, 0) << "allocations in 120 spinning frames with the banner";
+    std::printf("[ figures  ] heap allocations per frame with the banner: idle %.3f, spinning %.3f\n", idle / 120.0,
+                spinning / 120.0);
 }

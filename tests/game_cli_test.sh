@@ -38,7 +38,7 @@ for i in $(seq 1 60); do
     printf 'click Spin Button\nidle\ndump %s/dump%03d.json\n' "$DIR" "$i" >>"$script"
 done
 start=$(date +%s.%N)
-"$GAME" --headless --script "$script" --seed 99 --data-dir "$DIR/session"
+"$GAME" --headless --script "$script" --seed 99 --data-dir "$DIR/session" --sim consent=not-required
 check "session exit" 0 $?
 end=$(date +%s.%N)
 python3 - "$DIR" "$PREFS" <<'PY' || fails=$((fails + 1))
@@ -79,6 +79,30 @@ check "covered object" 3 $?
 printf 'frobnicate\n' >"$DIR/unknown.txt"
 "$GAME" --headless --script "$DIR/unknown.txt" --data-dir "$DIR/m" 2>/dev/null
 check "unknown command" 3 $?
+
+# Advertising: a first start asks for consent, the banner takes the room kept for it, a second
+# start does not ask again; with no consent required the network starts once.
+jget() { python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); [d:=d[k] for k in sys.argv[2].split(".")]; print(d)' "$1" "$2"; }
+printf 'wait 1.5\ndump %s/c1.json\nclick Consent Accept Button\nwait 2\ndump %s/c2.json\n' "$DIR" "$DIR" >"$DIR/consent.txt"
+"$GAME" --headless --device notch --script "$DIR/consent.txt" --data-dir "$DIR/ads"
+check "consent session" 0 $?
+check "first start shows the form" consent "$(jget "$DIR/c1.json" overlay)"
+check "form answered" "" "$(jget "$DIR/c2.json" overlay)"
+check "second start of the network" 2 "$(jget "$DIR/c2.json" ads.sdkInits)"
+check "second banner" 2 "$(jget "$DIR/c2.json" ads.bannerRequests)"
+check "height handler once" 1 "$(jget "$DIR/c2.json" ads.bannerHeightCalls)"
+# 61 dp of 393 at 458 dpi is 174.6 px of 2436, in a layout 2436 * 640 / 1125 units tall.
+check "banner height in layout units" 99.3 "$(python3 -c "import json; print(round(json.load(open('$DIR/c2.json'))['bannerHeight'], 1))")"
+printf 'wait 3\ndump %s/c3.json\n' "$DIR" >"$DIR/again.txt"
+"$GAME" --headless --device notch --script "$DIR/again.txt" --data-dir "$DIR/ads"
+check "second start: no form" "" "$(jget "$DIR/c3.json" overlay)"
+check "second start: one network start" 1 "$(jget "$DIR/c3.json" ads.sdkInits)"
+"$GAME" --headless --script "$DIR/again.txt" --data-dir "$DIR/ads-nr" --sim consent=not-required
+check "not required: no form" "" "$(jget "$DIR/c3.json" overlay)"
+check "not required: one network start" 1 "$(jget "$DIR/c3.json" ads.sdkInits)"
+"$GAME" --headless --sim ads.show=maybe --frames 1 2>"$DIR/err.txt" >/dev/null
+check "bad sim value" 2 $?
+grep -q 'ads.show' "$DIR/err.txt" || { echo "FAIL the usage error does not name ads.show"; fails=$((fails + 1)); }
 
 [ $fails -eq 0 ] && echo "game: all checks passed"
 exit $((fails > 0))

@@ -65,7 +65,9 @@ ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets"
 
 
 def run(game, script, seed, data_dir, kill_after=None):
-    args = [game, "--headless", "--assets", ASSETS, "--script", script, "--seed", str(seed), "--data-dir", data_dir]
+    # No consent form: it would cover the buttons the script presses.
+    args = [game, "--headless", "--assets", ASSETS, "--script", script, "--seed", str(seed), "--data-dir", data_dir,
+            "--sim", "consent=not-required"]
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
     p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
     killed = False

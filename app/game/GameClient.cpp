@@ -8,6 +8,9 @@
 #include "Scripts/Reel.h"
 #include "app/game/Json.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/sim/Overlay.h"
+#include "platform/sim/SimAds.h"
+#include "platform/sim/SimVideoAds.h"
 
 void GameClient::Build(Session& session) {
     session_ = &session;
@@ -61,6 +64,18 @@ std::string GameClient::DumpJson() const {
     }
     o << "], \"paylineAlpha\": [";
     for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
-    o << "], \"finishedSpins\": " << g.finishedSpins << "}";
+    o << "], \"finishedSpins\": " << g.finishedSpins;
+    // The advertising: the topmost network screen, the banner's room, what the networks were asked.
+    o << ", \"overlay\": " << json::String(session_ ? overlay::Top(session_->scene()) : std::string())
+      << ", \"bannerHeight\": " << g.BANNER_HEIGHT << ", \"ads\": {";
+    SimAds::Stats a;
+    SimVideoAds::Stats v;
+    if (session_ && session_->simAds()) a = session_->simAds()->stats();
+    if (session_ && session_->simVideoAds()) v = session_->simVideoAds()->stats();
+    o << "\"sdkInits\": " << a.sdkInits << ", \"bannerRequests\": " << a.bannerRequests
+      << ", \"interstitialLoads\": " << a.interstitialLoads << ", \"interstitialShows\": " << a.interstitialShows
+      << ", \"videoShows\": " << v.videoShows << ", \"rewardedShows\": " << a.rewardedShows
+      << ", \"bannerHeightCalls\": " << g.bannerHeightCalls << "}";
+    o << "}";
     return o.str();
 }

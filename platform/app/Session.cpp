@@ -20,6 +20,8 @@
 #include "platform/sim/LocalNotifications.h"
 #include "platform/sdl/SdlResources.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/sim/SimAds.h"
+#include "platform/sim/SimVideoAds.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
 #include "platform/tasks/Task.h"
 
@@ -104,6 +106,13 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     platform_.screen = opt_.screen;
     platform_.notifications = notifications_.get();
     platform_.services.push_back(notifications_.get());
+    // The ad networks are local ones; the consent answer lives beside the save.
+    ads_ = std::make_unique<SimAds>(opt_.sim, files::Join(dir, "ads-consent.txt"));
+    videoAds_ = std::make_unique<SimVideoAds>(opt_.sim);
+    platform_.ads = ads_.get();
+    platform_.videoAds = videoAds_.get();
+    platform_.services.push_back(ads_.get());
+    platform_.services.push_back(videoAds_.get());
     previous_ = InstallPlatform(&platform_);
 
     client_.Build(*this);

@@ -22,6 +22,8 @@ class SceneObject;
 class LocalNotifications;
 class SaveLock;
 
+class SimAds;
+class SimVideoAds;
 class Session;
 
 // The program a session runs: builds its scene on the installed platform and answers what only
@@ -68,6 +70,9 @@ public:
     Scene& scene() { return *scene_; }
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const { return drawn_; }
+    // The simulated ad networks the platform offers the game.
+    SimAds* simAds() const { return ads_.get(); }
+    SimVideoAds* simVideoAds() const { return videoAds_.get(); }
 
 private:
     int RunLoop();
@@ -98,6 +103,8 @@ private:
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
+    std::unique_ptr<SimAds> ads_;
+    std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;
     SessionClient& client_;
     DrawList list_;

@@ -1,0 +1,41 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/scene/Graphics.h"
+
+class SceneObject;
+class Text;
+
+// The simulated networks' screens, drawn as house ads in the game's own look (its cabinet frame,
+// buttons and fonts), placed inside the device's safe area.
+namespace houseads {
+
+struct Area {
+    float cx = 0, cy = 0, w = 0, h = 0;
+    float Top() const { return cy + h * 0.5f; }
+    float Bottom() const { return cy - h * 0.5f; }
+    float Left() const { return cx - w * 0.5f; }
+    float Right() const { return cx + w * 0.5f; }
+};
+
+// Canvas units per screen pixel, from the camera and the screen.
+float UnitsPerPixel();
+// The safe area in canvas units, relative to the screen's centre.
+Area SafeArea();
+
+SceneObject* AddImage(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
+                      Color color = Color(1, 1, 1, 1), Image::Type type = Image::Type::Sliced);
+Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& text, int fontSize, Color color,
+               Vec2 box, Vec3 pos, TextAnchor anchor = TextAnchor::MiddleCenter, bool outline = false);
+// A button with the picture `sprite` and an optional caption.
+SceneObject* AddButton(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
+                       std::function<void()> onClick, const std::string& caption = "");
+// The full-screen backing of an overlay: takes every press meant for the game below.
+void AddBacking(SceneObject* overlay, Color color);
+// The advertised game: framed panel with its icon, name and tagline, and a PLAY button that
+// raises `onClick`.
+SceneObject* AddCreative(SceneObject* parent, Area area, std::function<void()> onClick);
+
+}  // namespace houseads
