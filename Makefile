@@ -15,7 +15,16 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_store_value fuzz_numbers fuzz_reel fuzz_rich_text fuzz_script
 KILLS ?= 500
 
-.PHONY: soak fuzz fuzz-deps all deps configure build run test test-plain test-asan bench assets package install clean
+WEB_BUILD ?= build-web
+WEB_DEPS ?= $(CURDIR)/build-web-deps
+# The browser build: the compiler and what builds its libraries from Debian's sources.
+WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates
+# The browser tests: Chromium, and Node.js with npm for the test driver.
+WEB_TEST_PACKAGES := chromium fonts-dejavu-core
+EMENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: soak fuzz fuzz-deps all deps configure build run test test-plain test-asan test-web bench assets package install \
+	clean web serve-web web-deps
 
 all: build
 
@@ -51,6 +60,39 @@ test-asan: deps
 
 test: test-plain test-asan
 
+# Installs the Debian packages named in $(1) that are missing.
+define apt_install
+	@missing=""; for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+endef
+
+web-deps:
+	$(call apt_install,$(WEB_PACKAGES))
+	JOBS=$(JOBS) tools/web/build-deps.sh $(WEB_DEPS)
+
+# The game for the browser: $(WEB_BUILD)/index.html with its .js, .wasm and .data.
+web: web-deps
+	$(EMENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORA_WEB_DEPS=$(WEB_DEPS) \
+	  -DVELMORA_TESTS=OFF >/dev/null
+	$(EMENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the browser build on http://127.0.0.1:$(PORT)/ (a phone on the same network needs a tunnel or HTTPS).
+PORT ?= 8080
+serve-web: web
+	node tests/web/serve.mjs $(WEB_BUILD) $(PORT)
+
+test-web: web
+	$(call apt_install,$(WEB_TEST_PACKAGES))
+	@command -v npm >/dev/null || { $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm; }
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/play.mjs $(WEB_BUILD)
+
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
@@ -71,7 +113,7 @@ assets:
 	tools/make_assets.sh && tools/make_sounds.sh && tools/make_icons.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(FUZZ_BUILD) $(WEB_BUILD)
 
 # The long kill soak: sessions killed with SIGKILL at random moments and restarted (tools/kill_soak.py).
 soak: build

@@ -34,7 +34,7 @@ private:
 // Offsets from the C library's reading of the time-zone database. `tz` empty: the process's own
 // zone; otherwise TZ is switched to it for the one reading and put back (the game's clocks are
 // read on the main thread only).
-int64_t LibcOffset(const std::string& tz, int64_t unix) {
+int64_t LibcOffset(const std::string& tz, int64_t unixSeconds) {
     const char* cur = std::getenv("TZ");
     const bool swap = !tz.empty() && !(cur && tz == cur);
     std::optional<std::string> saved;
@@ -43,7 +43,7 @@ int64_t LibcOffset(const std::string& tz, int64_t unix) {
         setenv("TZ", tz.c_str(), 1);
         tzset();
     }
-    std::time_t t = static_cast<std::time_t>(unix);
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
     long off = localtime_r(&t, &local) ? local.tm_gmtoff : 0;
     if (swap) {

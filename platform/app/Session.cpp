@@ -22,7 +22,12 @@
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPreferenceStore.h"
+#else
 #include "platform/sqlite/SqlitePreferenceStore.h"
+#endif
 #include "platform/tasks/Task.h"
 
 namespace {
@@ -54,11 +59,23 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return;
     }
 
+#ifdef __EMSCRIPTEN__
+    // The page: its own screen, language and links, its storage for the save.
+    system_ = std::make_unique<web::WebSystem>();
+    system_->echo = opt_.verbose;
+    opt_.screen = web::PageScreen();
+    opt_.headless = false;
+    std::string dir = opt_.dataDir.empty() ? std::string(web::DataDir()) : opt_.dataDir;
+#else
     std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
+#endif
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
         return;
     }
+#ifdef __EMSCRIPTEN__
+    store_ = std::make_unique<WebPreferenceStore>();
+#else
     // One game per save: a second copy would interleave its spins with ours and lose credits.
     SaveLock::Result held;
     lock_ = SaveLock::Acquire(dir, held, why);
@@ -68,17 +85,22 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     }
     if (!lock_) std::fprintf(stderr, "velmora: %s\n", why.c_str());
     store_ = std::make_unique<SqlitePreferenceStore>(files::Join(dir, "prefs.db"));
+#endif
     saveDir_ = dir;
 
     WindowOptions wo;
     wo.headless = opt_.headless;
     wo.title = opt_.title;
+#ifdef __EMSCRIPTEN__
+    web::PageCssSize(wo.width, wo.height);  // the canvas backs it at the device's full resolution
+#else
     if (opt_.headless) {
         wo.width = opt_.screen.width;
         wo.height = opt_.screen.height;
     } else {
         SdlWindow::DefaultSize(opt_.screen.width, opt_.screen.height, wo.width, wo.height);
     }
+#endif
     window_ = std::make_unique<SdlWindow>(wo);
     if (!window_->ok()) {
         error_ = "cannot open the window: " + window_->error();
@@ -300,6 +322,9 @@ std::string Session::DumpJson() const { return client_.DumpJson(); }
 
 int Session::Run() {
     // The first frame runs the controller's first-frame routine.
+#ifdef __EMSCRIPTEN__
+    RunInBrowser();
+#endif
     int rc = opt_.script.empty() ? RunLoop() : RunScript();
     if (store_) {
         store_->Flush();

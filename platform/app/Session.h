@@ -10,7 +10,13 @@ class Clock;
 class ManualClock;
 class SeededRandom;
 class PreferenceStore;
+#ifdef __EMSCRIPTEN__
+class WebPreferenceStore;
+using SaveStore = WebPreferenceStore;
+#else
 class SqlitePreferenceStore;
+using SaveStore = SqlitePreferenceStore;
+#endif
 class MemoryPreferenceStore;
 class SdlResources;
 class SdlWindow;
@@ -76,6 +82,9 @@ public:
 
 private:
     int RunLoop();
+#ifdef __EMSCRIPTEN__
+    [[noreturn]] void RunInBrowser();  // platform/web/WebSession.cpp
+#endif
     int RunScript();
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
@@ -91,8 +100,10 @@ private:
     std::unique_ptr<Clock> clock_;
     ManualClock* manualClock_ = nullptr;
     std::unique_ptr<SeededRandom> random_;
+#ifndef __EMSCRIPTEN__
     std::unique_ptr<SaveLock> lock_;
-    std::unique_ptr<SqlitePreferenceStore> store_;
+#endif
+    std::unique_ptr<SaveStore> store_;
     std::string saveDir_;
     std::string saveProblem_;     // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;

@@ -85,7 +85,11 @@ void SdlResources::PreloadPictures() {
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < files.size();) out[i] = Decode(files[i]);
     };
+#ifdef __EMSCRIPTEN__
+    const unsigned n = 1;  // the page has one thread
+#else
     const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+#endif
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
     work();

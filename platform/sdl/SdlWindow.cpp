@@ -88,6 +88,11 @@ bool SdlWindow::Translate(const SDL_Event& ev, WindowEvent& e) {
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED: return pause(true);
                 case SDL_WINDOWEVENT_RESTORED: return pause(false);
+#ifdef __EMSCRIPTEN__
+                // The page's visibility: another tab, the home screen, a locked phone.
+                case SDL_WINDOWEVENT_HIDDEN: return pause(true);
+                case SDL_WINDOWEVENT_SHOWN: return pause(false);
+#endif
 #if defined(__ANDROID__) || defined(__IPHONEOS__)
                 case SDL_WINDOWEVENT_FOCUS_LOST: return pause(true);
                 case SDL_WINDOWEVENT_FOCUS_GAINED: return pause(false);

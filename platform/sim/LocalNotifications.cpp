@@ -1,5 +1,9 @@
 #include "platform/sim/LocalNotifications.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -545,6 +549,24 @@ Schedule LocalNotifications::Read() {
     return cache_;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser: the page's Notification API, while the page is open and the player allowed it.
+EM_JS(int, velmora_page_notify, (const char* title, const char* text, const char* icon), {
+    if (typeof Notification === "undefined") return 0;
+    if (Notification.permission === "default") { Notification.requestPermission().catch(function () {}); return 0; }
+    if (Notification.permission !== "granted") return 0;
+    try { new Notification(UTF8ToString(title), { body: UTF8ToString(text), icon: UTF8ToString(icon) }); }
+    catch (e) { return 0; }
+    return 1;
+});
+
+LocalNotifications::Poster LocalNotifications::DesktopPoster(const std::string&, const std::string&) {
+    return [](const ScheduleEntry& e, const NotificationChannel* ch) {
+        if (ch && ch->importance == NotificationImportance::None) return true;
+        return velmora_page_notify(e.n.title.c_str(), e.n.text.c_str(), "icon-192.png") != 0;
+    };
+}
+#else
 LocalNotifications::Poster LocalNotifications::DesktopPoster(const std::string& appName, const std::string& iconDir) {
     return [appName, iconDir](const ScheduleEntry& e, const NotificationChannel* ch) {
         NotificationImportance imp = ch ? ch->importance : NotificationImportance::Default;
@@ -582,6 +604,8 @@ LocalNotifications::Poster LocalNotifications::DesktopPoster(const std::string& 
         return true;
     };
 }
+
+#endif
 
 void LocalNotifications::WaitForPosters(double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -120,7 +120,8 @@ void Scheduler::Tick(double now) {
     for (size_t i = 0; i < ready_.size(); ++i) {
         const Entry& e = ready_[i];
         if (e.Gone()) {
-            e.h.destroy();
+            auto h = e.h;  // older libraries mark destroy() non-const
+            h.destroy();
             continue;
         }
         Resume(e, e.frame ? now : e.due);

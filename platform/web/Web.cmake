@@ -1,0 +1,48 @@
+# The browser build: the same game from the same sources, against SDL2, its libraries, FreeType
+# and libcrypto built for WebAssembly into VELMORA_WEB_DEPS (tools/web/build-deps.sh).
+# The store and HTTP use the browser's own storage and fetch instead of SQLite and libcurl.
+set(VELMORA_WEB_DEPS "" CACHE PATH "Prefix of the WebAssembly builds of SDL2 and friends")
+if(NOT EXISTS "${VELMORA_WEB_DEPS}/.complete")
+  message(FATAL_ERROR "no web libraries in '${VELMORA_WEB_DEPS}': run tools/web/build-deps.sh first")
+endif()
+
+# The assets are preloaded at /assets in the page's file system.
+set(VELMORA_INSTALL_ASSETS "/assets")
+set(VELMORA_BIN_TO_ASSETS "../assets")
+configure_file(${CMAKE_SOURCE_DIR}/config/InstallPaths.h.in ${CMAKE_BINARY_DIR}/generated/InstallPaths.h @ONLY)
+
+file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/scene/*.cpp ${CMAKE_SOURCE_DIR}/platform/tasks/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/render/*.cpp ${CMAKE_SOURCE_DIR}/platform/openssl/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp ${CMAKE_SOURCE_DIR}/platform/app/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/web/*.cpp ${CMAKE_SOURCE_DIR}/Scripts/*.cpp ${CMAKE_SOURCE_DIR}/app/game/*.cpp)
+
+add_executable(velmora ${VELMORA_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/app/velmora.cpp)
+set_target_properties(velmora PROPERTIES OUTPUT_NAME index SUFFIX ".html")
+target_include_directories(velmora PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
+  ${VELMORA_WEB_DEPS}/include ${VELMORA_WEB_DEPS}/include/SDL2)
+target_compile_definitions(velmora PRIVATE VELMORA_SOURCE_DIR="/" $<$<BOOL:${VELMORA_LOG}>:ENABLE_LOG>)
+target_compile_options(velmora PRIVATE -Wno-deprecated-experimental-coroutine -fcoroutines-ts)
+# By full path: a bare -lSDL2_mixer turns the compiler's download ports back on.
+set(D ${VELMORA_WEB_DEPS}/lib)
+target_link_libraries(velmora PRIVATE ${D}/libSDL2_ttf.a ${D}/libfreetype.a ${D}/libSDL2_image.a
+  ${D}/libSDL2_mixer.a ${D}/libSDL2.a ${D}/libcrypto.a)
+# In a file: the build tools would each take a turn at the dollar signs.
+file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+target_link_options(velmora PRIVATE
+  -sMINIFY_HTML=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAX_WEBGL_VERSION=2 -sFETCH=1
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_dump\",\"_velmora_click\",\"_velmora_locate\",\"_velmora_sync_again\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]"
+  -lidbfs.js
+  --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
+  --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)
+
+# The page's other files: the manifest, the icons and the offline worker stamped with this build.
+add_custom_command(TARGET velmora POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web/sw.js -DOUT=${CMAKE_BINARY_DIR}/sw.js -DDIR=${CMAKE_BINARY_DIR}
+          -P ${CMAKE_SOURCE_DIR}/platform/web/StampWorker.cmake)
+set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)
+foreach(f manifest.webmanifest icon-180.png icon-192.png icon-512.png)
+  configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
+endforeach()

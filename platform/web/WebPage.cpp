@@ -1,0 +1,141 @@
+#include "platform/web/WebPage.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+web::Hooks g_hooks;
+std::function<void()> g_frame;
+std::string g_reply;
+
+void FrameThunk() { g_frame(); }
+}  // namespace
+
+EM_JS(int, velmora_page_metric, (int which), {
+    const dpr = window.devicePixelRatio || 1;
+    if (which == 0) return Math.round(window.innerWidth * dpr);
+    if (which == 1) return Math.round(window.innerHeight * dpr);
+    if (which == 6) return Math.round(dpr * 1000);
+    const s = window.getComputedStyle(document.getElementById("safe"));
+    const v = [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft][which - 2];
+    return Math.round((parseFloat(v) || 0) * dpr);
+});
+
+EM_JS(char*, velmora_page_language, (), {
+    const lang = (navigator.language || "en").split("-")[0].toLowerCase();
+    const len = lengthBytesUTF8(lang) + 1;
+    const p = _malloc(len);
+    stringToUTF8(lang, p, len);
+    return p;
+});
+
+EM_JS(void, velmora_page_open, (const char* uri), {
+    window.open(UTF8ToString(uri), "_blank", "noopener");
+});
+
+EM_JS(void, velmora_page_sync, (), {
+    if (Module.velmoraSyncing) { Module.velmoraSyncAgain = true; return; }
+    Module.velmoraSyncing = true;
+    FS.syncfs(false, function (err) {
+        Module.velmoraSyncing = false;
+        if (err) console.warn("velmora: saving the data folder failed: " + err);
+        if (Module.velmoraSyncAgain) { Module.velmoraSyncAgain = false; _velmora_sync_again(); }
+    });
+});
+
+EM_JS(void, velmora_page_hooks, (), {
+    window.velmoraDump = function () { return JSON.parse(UTF8ToString(_velmora_dump())); };
+    window.velmoraClick = function (name) {
+        const len = lengthBytesUTF8(name) + 1;
+        const p = _malloc(len);
+        stringToUTF8(name, p, len);
+        const r = UTF8ToString(_velmora_click(p));
+        _free(p);
+        return r === "" ? true : r;
+    };
+    window.velmoraLocate = function (name) {
+        const len = lengthBytesUTF8(name) + 1;
+        const p = _malloc(len + 8);
+        stringToUTF8(name, p + 8, len);
+        const found = _velmora_locate(p + 8, p);
+        const dpr = window.devicePixelRatio || 1;
+        const r = found ? { x: HEAPF32[p >> 2] / dpr, y: HEAPF32[(p >> 2) + 1] / dpr } : null;
+        _free(p);
+        return r;
+    };
+});
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* velmora_dump() {
+    g_reply = g_hooks.dump ? g_hooks.dump() : std::string("{}");
+    return g_reply.c_str();
+}
+// "" when pressed, else why not.
+EMSCRIPTEN_KEEPALIVE const char* velmora_click(const char* name) {
+    g_reply.clear();
+    if (!g_hooks.click || !g_hooks.click(name ? name : "", g_reply)) {
+        if (g_reply.empty()) g_reply = "not ready";
+    }
+    return g_reply.c_str();
+}
+// Device pixels from the top left, or false when the object is not on screen.
+EMSCRIPTEN_KEEPALIVE int velmora_locate(const char* name, float* xy) {
+    return g_hooks.locate && g_hooks.locate(name ? name : "", xy[0], xy[1]) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void velmora_sync_again() { velmora_page_sync(); }
+}
+
+namespace web {
+ScreenInfo PageScreen() {
+    ScreenInfo s;
+    s.width = std::max(1, velmora_page_metric(0));
+    s.height = std::max(1, velmora_page_metric(1));
+    const int top = velmora_page_metric(2), right = velmora_page_metric(3), bottom = velmora_page_metric(4),
+              left = velmora_page_metric(5);
+    s.safeX = static_cast<float>(left);
+    s.safeY = static_cast<float>(bottom);  // origin bottom left
+    s.safeWidth = static_cast<float>(std::max(1, s.width - left - right));
+    s.safeHeight = static_cast<float>(std::max(1, s.height - top - bottom));
+    // A CSS pixel is about 1/160 inch on phones.
+    s.dpi = 160.0f * static_cast<float>(velmora_page_metric(6)) / 1000.0f;
+    return s;
+}
+
+void PageCssSize(int& width, int& height) {
+    const float ratio = static_cast<float>(velmora_page_metric(6)) / 1000.0f;
+    width = std::max(1, static_cast<int>(static_cast<float>(velmora_page_metric(0)) / ratio + 0.5f));
+    height = std::max(1, static_cast<int>(static_cast<float>(velmora_page_metric(1)) / ratio + 0.5f));
+}
+
+const char* DataDir() { return "/data"; }
+
+void SyncDataDir() { velmora_page_sync(); }
+
+void SetHooks(Hooks hooks) {
+    g_hooks = std::move(hooks);
+    velmora_page_hooks();
+}
+
+void RunForever(std::function<void()> frame) {
+    g_frame = std::move(frame);
+    emscripten_set_main_loop(FrameThunk, 0, 1);
+    std::abort();  // not reached: the browser owns the loop now
+}
+
+std::string WebSystem::Language() const {
+    char* p = velmora_page_language();
+    std::string lang = p ? p : "en";
+    std::free(p);
+    return lang.empty() ? "en" : lang;
+}
+
+void WebSystem::OpenUri(const std::string& uri) {
+    opened.push_back(uri);
+    if (uri.rfind("https://", 0) == 0 || uri.rfind("http://", 0) == 0) velmora_page_open(uri.c_str());
+    else DebugLog(Level::Warning, "not opening a link of another kind in the browser: " + uri);
+}
+}  // namespace web

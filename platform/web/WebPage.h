@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/System.h"
+
+// What the browser page gives the game: its screen, its language, new tabs, and the hooks a
+// test on the page drives the game through.
+namespace web {
+// The page at the device's full pixel resolution, with the browser's safe-area insets.
+ScreenInfo PageScreen();
+// The page's size in CSS pixels, the size its window is made at.
+void PageCssSize(int& width, int& height);
+// Where files of the simulated services live: an IndexedDB-backed folder, loaded before main().
+const char* DataDir();
+// Writes the data folder back to IndexedDB (after the frame that changed it).
+void SyncDataDir();
+
+// window.velmoraDump(), window.velmoraClick(name) and window.velmoraLocate(name) (where an
+// object is on the page, in CSS pixels) answer through these.
+struct Hooks {
+    std::function<std::string()> dump;
+    std::function<bool(const std::string& name, std::string& why)> click;
+    std::function<bool(const std::string& name, float& px, float& py)> locate;  // device pixels
+};
+void SetHooks(Hooks hooks);
+
+// The browser calls `frame` once per animation frame, for ever; this never returns.
+[[noreturn]] void RunForever(std::function<void()> frame);
+
+class WebSystem : public System {
+public:
+    std::string Language() const override;
+    // A new tab, for the http(s) addresses the game hands over; nothing else is opened.
+    void OpenUri(const std::string& uri) override;
+};
+}  // namespace web

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds SDL2, SDL2_image (stb), SDL2_mixer (WAV, OGG through stb_vorbis), FreeType and SDL2_ttf
+# for the browser from Debian's own source packages, into PREFIX. The download ports of the
+# packaged compiler need the internet, which the build machines do not have.
+# usage: tools/web/build-deps.sh PREFIX
+set -euo pipefail
+PREFIX=$(realpath -m "$1")
+export NODE_PATH=/usr/share/nodejs
+[ -f "$PREFIX/.complete" ] && { echo "web libraries ready in $PREFIX"; exit 0; }
+# Sources and per-library marks stay beside the prefix, so a failed step does not redo the others.
+WORK="$PREFIX.work"
+mkdir -p "$WORK"
+JOBS=${JOBS:-$(nproc)}
+
+mkdir -p "$WORK/src"
+cd "$WORK/src"
+if [ ! -f .fetched ]; then
+    # A private source list, so the system's own apt sources stay untouched.
+    mkdir -p "$WORK/apt/lists/partial" "$WORK/apt/parts"
+    echo "deb-src http://deb.debian.org/debian bookworm main" >"$WORK/apt/sources.list"
+    APT=(-o Dir::Etc::SourceList="$WORK/apt/sources.list" -o Dir::Etc::SourceParts="$WORK/apt/parts"
+         -o Dir::State::Lists="$WORK/apt/lists")
+    apt-get "${APT[@]}" update -qq
+    for p in libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype openssl; do
+        apt-get "${APT[@]}" source --download-only -qq "$p" >/dev/null
+    done
+    for f in *.orig.tar.*; do
+        case $f in *ft2demos*|*ft2docs*|*.asc) continue ;; esac
+        tar xf "$f"
+    done
+    touch .fetched
+fi
+
+build() {  # build DIR cmake-options...
+    local dir=$1; shift
+    [ -f "$dir/.installed" ] && return 0
+    emcmake cmake -S "$dir" -B "$dir/_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DSDL2_DIR="$PREFIX/lib/cmake/SDL2" \
+        -Dfreetype_DIR="$PREFIX/lib/cmake/freetype" -DBUILD_SHARED_LIBS=OFF "$@" >"$dir.configure.log" 2>&1 ||
+        { tail -30 "$dir.configure.log"; exit 1; }
+    cmake --build "$dir/_build" -j "$JOBS" >"$dir.build.log" 2>&1 || { tail -30 "$dir.build.log"; exit 1; }
+    cmake --install "$dir/_build" >/dev/null
+    touch "$dir/.installed"
+}
+
+build SDL2-* -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+build freetype-* -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_BROTLI=ON \
+    -DFT_DISABLE_ZLIB=ON -DFT_REQUIRE_ZLIB=OFF
+build SDL2_image-* -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+    -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF
+build SDL2_mixer-* -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \
+    -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON
+build SDL2_ttf-* -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+# libcrypto only: the store's ciphers and digests, without assembly, threads or sockets.
+(cd openssl-* && ./Configure linux-generic32 no-asm no-shared no-threads no-dso no-engine no-sock no-tests \
+    no-ui-console no-afalgeng no-async --prefix="$PREFIX" --libdir=lib CC=emcc AR=emar RANLIB=emranlib \
+    >../openssl.configure.log 2>&1 || { tail -30 ../openssl.configure.log; exit 1; }
+ make -j "$JOBS" build_generated libcrypto.a >../openssl.build.log 2>&1 || { tail -30 ../openssl.build.log; exit 1; }
+ mkdir -p "$PREFIX/include" "$PREFIX/lib" && cp -r include/openssl "$PREFIX/include/" && cp libcrypto.a "$PREFIX/lib/")
+touch "$PREFIX/.complete"
+rm -rf "$WORK"
+echo "web libraries built into $PREFIX"
