@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "Scripts/Game.h"
@@ -149,27 +150,40 @@ static void BM_SimulateVsLimitLoop(benchmark::State& state) {
 BENCHMARK(BM_SimulateVsLimitLoop)->ArgName("table")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // simulate on N threads against one thread, sessions of 10^6 spins, in turn in every
-// iteration: scaling = (spins per second on N threads / N) / spins per second on one.
+// iteration: scaling = (spins per second on N threads / N) / spins per second on one. On a
+// machine others share, wall time counts the cores they hold; cpu_scaling (CPU time a spin on
+// one thread over that on N) shows what the threads cost each other.
 static void BM_SimulateThreadScaling(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     machine_math::SimOptions o;
     o.bet = 9;
     o.chunk = 1'000'000;
-    std::vector<double> one, many;
+    std::vector<double> one, many, cpu;
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
     for (auto _ : state) {
         o.threads = 1;
         o.spins = 4 * o.chunk;
+        double c0 = cpuSeconds();
         const double a = SecondsOf([&] { benchmark::DoNotOptimize(machine_math::Simulate(o).all.pay); });
+        const double cpuOne = (cpuSeconds() - c0) / static_cast<double>(o.spins);
         one.push_back(static_cast<double>(o.spins) / a);
         o.threads = n;
         o.spins = 4 * o.chunk * n;
+        c0 = cpuSeconds();
         const double b = SecondsOf([&] { benchmark::DoNotOptimize(machine_math::Simulate(o).all.pay); });
+        const double cpuMany = (cpuSeconds() - c0) / static_cast<double>(o.spins);
         many.push_back(static_cast<double>(o.spins) / b);
+        cpu.push_back(cpuOne / cpuMany);
         ++o.seed;
     }
     state.counters["one_thread_Mspins_s"] = Median(one) / 1e6;
     state.counters["threads_Mspins_s"] = Median(many) / 1e6;
     state.counters["scaling"] = Median(many) / n / Median(one);
+    state.counters["cpu_scaling"] = Median(cpu);
 }
 BENCHMARK(BM_SimulateThreadScaling)->ArgName("threads")->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(7);
 

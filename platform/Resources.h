@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,14 +12,24 @@ struct SliceBorder {
     bool Any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
 };
 
-// A picture loaded by path. Its pixels live in `surface` (owned); renderers make textures of it
-// on demand and key them by `id`.
+// A picture loaded by path. Its pixels (owned) come from Surface(); renderers make textures of
+// it on demand and key them by `id`. A loader may know the size before the pixels: it then sets
+// `decode`, which Surface() calls once, on first use.
 struct Sprite {
     std::string path;
     int width = 0, height = 0;
     SliceBorder border;
     uint32_t id = 0;
-    SDL_Surface* surface = nullptr;
+    mutable SDL_Surface* surface = nullptr;
+    mutable std::function<SDL_Surface*()> decode;
+    SDL_Surface* Surface() const {
+        if (!surface && decode) {
+            auto d = std::move(decode);
+            decode = nullptr;
+            surface = d();
+        }
+        return surface;
+    }
     ~Sprite();
 };
 

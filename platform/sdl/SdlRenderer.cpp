@@ -155,8 +155,8 @@ SDL_Texture* SdlRenderer::SpriteTexture(const Sprite& sprite) {
         it->second.used = stats_.frames;
         return it->second.tex;
     }
-    if (!sprite.surface) return nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, sprite.surface);
+    if (!sprite.Surface()) return nullptr;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, sprite.Surface());
     if (tex) {
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -275,7 +275,7 @@ bool SdlRenderer::Visible(const SDL_Rect& r) const {
 
 SDL_Surface* SdlRenderer::Compose(const DrawCmd& cmd, int w, int h) {
     const Sprite& sp = *cmd.sprite;
-    if (!sp.surface) return nullptr;
+    if (!sp.Surface()) return nullptr;
     // Pictures come as RGBA32; anything else is converted for the composition.
     SDL_Surface* converted = sp.surface->format->format == SDL_PIXELFORMAT_RGBA32
                                  ? nullptr

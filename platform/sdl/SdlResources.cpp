@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -55,7 +58,12 @@ SdlResources::SdlResources(std::string assetsRoot) : root_(std::move(assetsRoot)
 }
 
 SdlResources::~SdlResources() {
-    for (auto& [path, surface] : decoded_) SDL_FreeSurface(surface);
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stop_ = true;
+    }
+    queueReady_.notify_all();
+    for (auto& t : decoders_) t.join();
 }
 
 namespace {
@@ -65,37 +73,99 @@ SDL_Surface* Decode(const std::string& file) {
     if (loaded) SDL_FreeSurface(loaded);
     return rgba;
 }
+
+// The size a PNG file declares in its header (IHDR), without decoding it; false when the file
+// does not start like a PNG.
+bool PngSize(const std::string& file, int& w, int& h) {
+    unsigned char b[24];
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    const size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n != sizeof b || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+    auto be = [&](int at) {
+        return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
+               (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
+    };
+    const uint32_t pw = be(16), ph = be(20);
+    constexpr uint32_t kMax = 1u << 15;  // far beyond any picture of the game
+    if (pw == 0 || ph == 0 || pw > kMax || ph > kMax) return false;
+    w = static_cast<int>(pw);
+    h = static_cast<int>(ph);
+    return true;
+}
 }  // namespace
 
-void SdlResources::PreloadPictures() {
-    std::vector<std::string> names, files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/Images", ec)) {
-        const std::string f = entry.path().string();
-        if (!EndsWith(f, ".png")) continue;
-        std::string name = "Images/" + entry.path().stem().string();
-        if (sprites_.count(name) || decoded_.count(name)) continue;
-        names.push_back(std::move(name));
-        files.push_back(f);
+// A picture whose pixels are wanted later: decoded by a background decoder or, if none got to
+// it yet, by whoever asks first; shared by the sprite and the decoders.
+struct SdlResources::Pending {
+    std::string file;
+    std::mutex m;
+    std::condition_variable done;
+    enum class State { Waiting, Decoding, Done } state = State::Waiting;
+    SDL_Surface* result = nullptr;  // owned until taken
+    ~Pending() {
+        if (result) SDL_FreeSurface(result);
     }
-    if (files.empty()) return;
+    // The decoders' side: decodes unless someone already does or did.
+    void DecodeIfWaiting() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (state != State::Waiting) return;
+            state = State::Decoding;
+        }
+        SDL_Surface* s = Decode(file);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            result = s;
+            state = State::Done;
+        }
+        done.notify_all();
+    }
+    // The sprite's side: the pixels, decoded here if no decoder has started on them.
+    SDL_Surface* Take() {
+        std::unique_lock<std::mutex> lock(m);
+        if (state == State::Waiting) {
+            state = State::Decoding;
+            lock.unlock();
+            SDL_Surface* s = Decode(file);
+            lock.lock();
+            state = State::Done;
+            return s;
+        }
+        done.wait(lock, [this] { return state == State::Done; });
+        SDL_Surface* s = result;
+        result = nullptr;
+        return s;
+    }
+};
+
+void SdlResources::PreloadPictures() { StartDecoders(); }
+
+void SdlResources::StartDecoders() {
+    if (decodersStarted_) return;
+    decodersStarted_ = true;
     IMG_Init(IMG_INIT_PNG);  // the decoder library is set up once, here, before the threads
-    std::vector<SDL_Surface*> out(files.size(), nullptr);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < files.size();) out[i] = Decode(files[i]);
-    };
 #ifdef __EMSCRIPTEN__
-    const unsigned n = 1;  // the page has one thread
+    const unsigned n = 0;  // the page has one thread: every picture decodes when first drawn
 #else
-    const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned n = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
 #endif
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    for (size_t i = 0; i < files.size(); ++i)
-        if (out[i]) decoded_.emplace(names[i], out[i]);
+    for (unsigned t = 0; t < n; ++t)
+        decoders_.emplace_back([this] {
+            for (;;) {
+                std::shared_ptr<Pending> p;
+                {
+                    std::unique_lock<std::mutex> lock(queueMutex_);
+                    queueReady_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                    if (stop_) return;
+                    p = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                p->DecodeIfWaiting();
+            }
+        });
 }
 
 std::string SdlResources::FileFor(const std::string& path, const char* folder, const char* ext) const {
@@ -147,24 +217,42 @@ const std::unordered_map<std::string, SliceBorder>& SdlResources::slices() {
 std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
     if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
     if (missing_.count(path)) return nullptr;
-    std::string file;
-    SDL_Surface* rgba = nullptr;
-    if (auto pre = decoded_.find(path); pre != decoded_.end()) {
-        rgba = pre->second;
-        decoded_.erase(pre);
-    } else {
-        file = FileFor(path, "Images", ".png");
-        rgba = file.empty() ? nullptr : Decode(file);
-    }
-    if (!rgba) {
-        WarnMissing(path, file.empty() ? "picture" : "readable picture");
-        return nullptr;
-    }
+    const std::string file = FileFor(path, "Images", ".png");
     auto sprite = std::make_shared<Sprite>();
+    if (!file.empty() && PngSize(file, sprite->width, sprite->height)) {
+        // The size is known now; the pixels are decoded in the background, or when first drawn,
+        // so start-up waits only for the pictures its first frame shows.
+        StartDecoders();
+        auto pending = std::make_shared<Pending>();
+        pending->file = file;
+        if (!decoders_.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(queueMutex_);
+                queue_.push_back(pending);
+            }
+            queueReady_.notify_one();
+        }
+        const int w = sprite->width, h = sprite->height;
+        sprite->decode = [pending, path, w, h]() -> SDL_Surface* {
+            SDL_Surface* s = pending->Take();
+            if (s && (s->w != w || s->h != h)) {
+                SDL_FreeSurface(s);
+                s = nullptr;
+            }
+            if (!s) Warn("Resources: no readable picture at '" + path + "'");
+            return s;
+        };
+    } else {
+        SDL_Surface* rgba = file.empty() ? nullptr : Decode(file);
+        if (!rgba) {
+            WarnMissing(path, file.empty() ? "picture" : "readable picture");
+            return nullptr;
+        }
+        sprite->width = rgba->w;
+        sprite->height = rgba->h;
+        sprite->surface = rgba;
+    }
     sprite->path = path;
-    sprite->width = rgba->w;
-    sprite->height = rgba->h;
-    sprite->surface = rgba;
     sprite->id = nextId++;
     auto& table = slices();
     if (auto it = table.find(PictureName(path)); it != table.end()) sprite->border = it->second;

@@ -1,9 +1,14 @@
 #pragma once
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <thread>
+#include <vector>
 
 #include "platform/Resources.h"
 
@@ -25,8 +30,11 @@ public:
     std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
 
     const std::string& root() const { return root_; }
-    // Decodes every picture of the assets folder at once, on several threads, so that start-up
-    // does not wait for them one by one. Later loads of those paths find them ready.
+    // Starts the background decoders now (else the first picture loaded starts them). A
+    // picture's size comes from its file's header when it is loaded; its pixels are decoded on
+    // these threads in the order the pictures were loaded, or by the first Sprite::Surface() that
+    // gets there before them, so start-up waits only for what its first frame draws and pictures
+    // never loaded are never decoded.
     void PreloadPictures();
     // The borders read from slices.txt (read on first use), by picture name.
     const std::unordered_map<std::string, SliceBorder>& slices();
@@ -41,7 +49,13 @@ private:
     bool slicesLoaded_ = false;
     std::unordered_map<std::string, SliceBorder> slices_;
     std::unordered_map<std::string, std::shared_ptr<Sprite>> sprites_;
-    std::unordered_map<std::string, SDL_Surface*> decoded_;  // preloaded, not yet asked for
+    struct Pending;
+    void StartDecoders();
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<std::shared_ptr<Pending>> queue_;
+    bool stop_ = false, decodersStarted_ = false;
+    std::vector<std::thread> decoders_;
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
     std::unordered_set<std::string> missing_;

@@ -1,6 +1,7 @@
 // Loading pictures, fonts and sounds from an assets folder.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "SdlTestSupport.h"
@@ -64,8 +65,9 @@ TEST_F(ResourcesTest, LoadsPicturesWithTheirSizeBordersAndPixels) {
     EXPECT_NE(panel->id, button->id);
     EXPECT_EQ(panel->width, 24);
     EXPECT_EQ(panel->height, 12);
-    EXPECT_EQ(panel->surface->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
-    const auto* px = static_cast<const uint8_t*>(panel->surface->pixels);
+    ASSERT_TRUE(panel->Surface());
+    EXPECT_EQ(panel->Surface()->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+    const auto* px = static_cast<const uint8_t*>(panel->Surface()->pixels);
     EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{0, 0, 255, 128}));
     EXPECT_EQ(panel->border.left, 8);
     EXPECT_EQ(panel->border.bottom, 4);
@@ -100,6 +102,37 @@ TEST_F(ResourcesTest, MissingPathsGiveNullAndOneWarningEach) {
     std::ofstream(root / "Images/bad.png") << "not a png";
     EXPECT_EQ(res.LoadSprite("Images/bad"), nullptr);
     EXPECT_EQ(Warnings("Images/bad"), 1);
+}
+
+TEST_F(ResourcesTest, PicturesAreSizedAtOnceAndDecodedWhenWanted) {
+    SavePng(root / "Images/wide.png", 40, 3);
+    // A picture that starts like a PNG of 5 x 5 pixels and then breaks off.
+    {
+        std::ifstream good(root / "Images/panel.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+        std::ofstream(root / "Images/torn.png", std::ios::binary) << bytes.substr(0, 40);
+    }
+    std::shared_ptr<Sprite> torn, wide, dropped;
+    {
+        SdlResources res(root.string());
+        res.PreloadPictures();
+        wide = res.LoadSprite("Images/wide");
+        torn = res.LoadSprite("Images/torn");
+        dropped = res.LoadSprite("Images/panel");
+        ASSERT_TRUE(wide && torn && dropped);
+        EXPECT_EQ(wide->width, 40);
+        EXPECT_EQ(wide->height, 3);
+        EXPECT_EQ(torn->width, 24) << "the size comes from the header";
+        ASSERT_TRUE(wide->Surface());
+        EXPECT_EQ(wide->Surface()->w, 40);
+        EXPECT_EQ(wide->Surface(), wide->Surface()) << "decoded once";
+        dropped.reset();  // never drawn: its pixels go with the decoders
+    }
+    // The loader is gone; a picture not yet decoded decodes on its own.
+    EXPECT_EQ(torn->Surface(), nullptr);
+    EXPECT_EQ(torn->Surface(), nullptr);
+    EXPECT_EQ(Warnings("Images/torn"), 1) << "one warning, when first drawn";
+    EXPECT_TRUE(wide->Surface());
 }
 
 TEST_F(ResourcesTest, WorksWithoutSlicesFileOrSystem) {
