@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
     auto options = ParseAppOptions(args, error, help);
     if (help) {
         std::printf("%s", AppUsage().c_str());
+        std::printf("keys in the window:\n"
+                    "  Space, Enter           spin (as pressing SPIN)\n"
+                    "  Esc, back              close the open popup (its close or cancel button)\n"
+                    "  M                      sound off / on\n");
         return kExitOk;
     }
     if (!options) {

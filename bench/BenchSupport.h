@@ -88,4 +88,10 @@ std::string SelfBinary();
 // Whether the game program offers an option (read from its --help).
 bool GameHasOption(const std::string& option);
 
+// Windowed frames (window_bench.cpp): the video and audio drivers the user's environment named,
+// taken before main sets the offscreen ones, for children that open real windows; and the child
+// run itself.
+void RememberUserDrivers();
+int ChildWindowFrames(int argc, char** argv);
+
 }  // namespace bench

@@ -138,6 +138,8 @@ int ChildFirstStoreUse() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--child-first-store-use") == 0) return ChildFirstStoreUse();
+    if (argc >= 2 && std::strcmp(argv[1], "--child-window-frames") == 0) return bench::ChildWindowFrames(argc - 2, argv + 2);
+    bench::RememberUserDrivers();
     // No window and no sound device: the offscreen video driver and its software renderer.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -104,5 +104,24 @@ check "not required: one network start" 1 "$(jget "$DIR/c3.json" ads.sdkInits)"
 check "bad sim value" 2 $?
 grep -q 'ads.show' "$DIR/err.txt" || { echo "FAIL the usage error does not name ads.show"; fails=$((fails + 1)); }
 
+# Desktop keys: Space and Enter spin as a press of "Spin Button" does, M turns the sound off and on.
+printf 'key Space\nidle\nkey Return\nidle\nkey M\ndump %s/keys.json\n' "$DIR" >"$DIR/keys.txt"
+"$GAME" --headless --script "$DIR/keys.txt" --seed 5 --data-dir "$DIR/k" --sim consent=not-required
+check "keys exit" 0 $?
+check "keys spin" 2 "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["spinCount"])' "$DIR/keys.json")"
+check "M stores the sound off" False "$("$PREFS" --data-dir "$DIR/k" get isSound)"
+printf 'key M\n' >"$DIR/m.txt"
+"$GAME" --headless --script "$DIR/m.txt" --data-dir "$DIR/k" --sim consent=not-required
+check "M again stores it on" True "$("$PREFS" --data-dir "$DIR/k" get isSound)"
+
+# No display and no driver asked for: one line naming --headless, exit 1, at once. (Where a DRM
+# device exists SDL may take over the console instead: not checked there.)
+if [ ! -e /dev/dri ]; then
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR timeout 20 "$GAME" --frames 100000 --data-dir "$DIR/nd" 2>&1)
+    check "no display exit" 1 $?
+    check "no display: one line" 1 "$(printf '%s\n' "$out" | wc -l)"
+    case "$out" in *--headless*) ;; *) check "no display names --headless" "--headless" "$out" ;; esac
+fi
+
 [ $fails -eq 0 ] && echo "game: all checks passed"
 exit $((fails > 0))

@@ -74,6 +74,7 @@ printf 'wait 0.1\nclock 259300\nwait 0.1\nquit\n' >"$DIR/later.txt"
 "$GAME" --headless --script "$DIR/later.txt" --tz Europe/Berlin --data-dir "$D"
 check "run past a fire time" 0 $?
 list --data-dir "$D" >"$DIR/later.json"
+sleep 1.1  # fire times are listed to the second: the restart must start in a later one
 "$GAME" --headless --script "$DIR/start.txt" --tz Europe/Berlin --data-dir "$D"
 list --data-dir "$D" >"$DIR/restart.json"
 python3 - "$DIR/later.json" "$DIR/restart.json" "$DIR/posted" "$DIR" <<'PY' || fails=$((fails + 1))

@@ -6,6 +6,8 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
 #include "Scripts/Reel.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Audio.h"
 #include "app/game/Json.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sim/Overlay.h"
@@ -29,6 +31,22 @@ bool GameClient::Idle() const {
 
 void GameClient::OnPause(bool paused) {
     if (game_) game_->OnApplicationPause(paused);
+}
+
+void GameClient::OnKey(const std::string& key) {
+    if (!game_ || !session_) return;
+    if (key == "Space" || key == "Return" || key == "Keypad Enter") {
+        std::string why;
+        session_->Click("Spin Button", why);  // covered or gone: the key does nothing
+    } else if (key == "M") {
+        Game& g = *game_;
+        g.isSound = !g.isSound;
+        SecurityPrefs::SetString("isSound", g.isSound ? "True" : "False");
+        if (!g.isSound) {  // what is sounding stops too (the reel loop would outlast the spin)
+            if (g.reelSource) g.reelSource->Stop();
+            if (g.audioSource) g.audioSource->Stop();
+        }
+    }
 }
 
 SessionClient::Command GameClient::RunCommand(const std::string&, const std::string&, std::string&) {

@@ -12,6 +12,8 @@ public:
     void Build(Session& session) override;
     bool Idle() const override;
     void OnPause(bool paused) override;
+    // Space or Enter spins as a press of "Spin Button" does; M turns the sound off and on.
+    void OnKey(const std::string& key) override;
     std::string DumpJson() const override;
     Command RunCommand(const std::string& cmd, const std::string& arg, std::string& why) override;
     void Shutdown() override;

@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/app/ScriptLine.h"
 #include "platform/System.h"
+#include "platform/scene/Graphics.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sim/LocalNotifications.h"
@@ -91,6 +92,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     WindowOptions wo;
     wo.headless = opt_.headless;
     wo.title = opt_.title;
+    wo.iconFile = files::Join(assets, "Images/app_icon.png");
 #ifdef __EMSCRIPTEN__
     web::PageCssSize(wo.width, wo.height);  // the canvas backs it at the device's full resolution
 #else
@@ -106,11 +108,16 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         error_ = "cannot open the window: " + window_->error();
         return;
     }
+    if (opt_.verbose && !opt_.headless) std::fprintf(stderr, "drawing with %s\n", window_->rendererChoice().c_str());
     notifications_ = std::make_unique<LocalNotifications>(
         dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
         system_.get());
     auto audio = std::make_unique<SdlAudio>();
-    if (!audio->available()) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
+    if (!audio->available()) {
+        // The one line about it: the game plays on silently.
+        if (opt_.verbose) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
+        else std::fprintf(stderr, "velmora: no sound device; playing without sound\n");
+    }
     audio_ = std::move(audio);
     resources_ = std::make_unique<SdlResources>(assets);
     resources_->PreloadPictures();
@@ -212,7 +219,10 @@ void Session::Frame(float dt) {
     StepFrame(platform_, dt);
     WatchSave();
     // Nobody looks at a headless screen: it is drawn for the first frame and for screenshots.
-    if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) Draw(false);
+    if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) {
+        Draw(exposed_);
+        exposed_ = false;
+    }
 }
 
 namespace {
@@ -286,6 +296,38 @@ bool Session::Click(const std::string& name, std::string& why) {
         why = "no object named '" + name + "' on screen";
         return false;
     }
+    return Click(o, why);
+}
+
+namespace {
+// The last drawn active close or cancel button under `o`, or `best` as it was.
+void FindClose(SceneObject* o, SceneObject*& best) {
+    if (!o->activeSelf() || o->destroyRequested()) return;
+    const std::string& n = o->name();
+    if (n.find("Close") != std::string::npos || n.find("Cancel") != std::string::npos)
+        if (Button* b = o->GetComponent<Button>(); b && b->enabled && b->interactable()) best = o;
+    for (auto& c : o->children()) FindClose(c.get(), best);
+}
+}  // namespace
+
+void Session::Key(const std::string& key) {
+    std::string why;
+    if (key == "Escape" || key == "AC Back") Back(why);  // nothing to close: the key does nothing
+    else client_.OnKey(key);
+}
+
+bool Session::Back(std::string& why) {
+    SceneObject* best = nullptr;
+    for (auto& root : scene_->roots()) FindClose(root.get(), best);
+    if (!best) {
+        why = "no popup with a close or cancel button is open";
+        return false;
+    }
+    return Click(best, why);
+}
+
+bool Session::Click(SceneObject* o, std::string& why) {
+    const std::string name = o->name();
     if (listVersion_ != scene_->version() || viewDirty_) {
         if (viewDirty_) ApplyView();
         BuildDrawList(*scene_, list_);
@@ -358,6 +400,9 @@ int Session::RunLoop() {
                 case WindowEvent::Type::Pause: Pause(true); break;
                 case WindowEvent::Type::Resume: Pause(false); last = clock::now(); viewDirty_ = true; break;
                 case WindowEvent::Type::Resized: viewDirty_ = true; break;
+                case WindowEvent::Type::Exposed: exposed_ = true; break;
+                case WindowEvent::Type::Back: Key("Escape"); break;
+                case WindowEvent::Type::Key: Key(e.key); break;
                 case WindowEvent::Type::Quit: quit_ = true; break;
                 default: break;
             }
@@ -455,6 +500,9 @@ int Session::RunScript() {
             std::ofstream out(arg);
             out << DumpJson() << "\n";
             if (!out) return fail("cannot write " + arg);
+        } else if (cmd == "key") {
+            if (arg.empty()) return fail("key needs a NAME");
+            Key(arg);
         } else if (cmd == "quit") {
             break;
         } else {

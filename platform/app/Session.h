@@ -43,6 +43,9 @@ public:
     // Nothing under way that a script's `idle` should wait for.
     virtual bool Idle() const { return true; }
     virtual void OnPause(bool /*paused*/) {}
+    // A key pressed in the window (its SDL name: "Space", "Return", "M"); Escape and the back key
+    // come as Session::Back instead.
+    virtual void OnKey(const std::string& /*key*/) {}
     virtual std::string DumpJson() const { return "{}"; }
     // A script command the session does not know itself; Failed sets `why`.
     virtual Command RunCommand(const std::string& /*cmd*/, const std::string& /*arg*/, std::string& /*why*/) {
@@ -67,6 +70,14 @@ public:
     // Press and release on a named object through hit testing; false with `why` set when it
     // does not exist or something else lies on top.
     bool Click(const std::string& name, std::string& why);
+    bool Click(SceneObject* o, std::string& why);
+    // Escape or the back key: presses the close or cancel button of the topmost open popup (an
+    // active button whose name holds "Close" or "Cancel", the last drawn), through hit testing.
+    // False with `why` set when there is none or it is covered.
+    bool Back(std::string& why);
+    // A key as the window delivers it, by its SDL name: Escape and "AC Back" go to Back, the
+    // rest to the client.
+    void Key(const std::string& key);
     bool Idle() const;
     void Pause(bool paused);
     bool Screenshot(const std::string& path, std::string& why);
@@ -126,4 +137,5 @@ private:
     bool paused_ = false;
     bool quit_ = false;
     bool viewDirty_ = true;
+    bool exposed_ = false;  // the window lost its pixels: draw the next frame in full
 };

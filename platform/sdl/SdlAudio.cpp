@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
+
 #include "platform/Platform.h"
 #include "platform/System.h"
 
@@ -19,9 +23,32 @@ int ToMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0
 void Log(System::Level level, const std::string& m) {
     if (Ctx().system) Ctx().system->DebugLog(level, m);
 }
+
+#if defined(__linux__) && !defined(__ANDROID__)
+void NoAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes each step of a failing open to stderr (eight lines on a machine without a sound
+// card). SDL loads the library by this same name, so its handler set here is the one SDL's
+// ALSA calls meet; the failure itself still reaches SDL as an error code.
+void QuietAlsa() {
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (set) set(NoAlsaMessage);
+        return set != nullptr;  // the library stays loaded: SDL uses it next
+    }();
+    (void)done;
+}
+#else
+void QuietAlsa() {}
+#endif
 }  // namespace
 
 SdlAudio::SdlAudio() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log(System::Level::Info, std::string("Audio: no audio: ") + SDL_GetError());
         return;

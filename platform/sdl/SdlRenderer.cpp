@@ -395,6 +395,7 @@ void SdlRenderer::Render(const DrawList& list) {
         drawn_.swap(drawing_);
         drawnView_ = list.view;
     }
+    lastFull_ = full;
     SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
     if (full) {
         SDL_RenderClear(renderer_);

@@ -41,6 +41,9 @@ public:
         uint64_t skippedFrames = 0;   // frames with nothing changed on screen
     };
     const Stats& stats() const { return stats_; }
+    // What the last frame changed on screen, in output pixels: nullptr when it was drawn in full
+    // (or the target does not keep its pixels), else the damaged rects (none: nothing changed).
+    const std::vector<SDL_Rect>* LastDamage() const { return lastFull_ ? nullptr : &damage_; }
     // The layout the last frame used for `text`, or nullptr.
     const TextLayout* CachedLayout(const Text* text) const;
 
@@ -119,6 +122,7 @@ private:
     std::vector<Drawn> drawn_, drawing_;
     View drawnView_;
     bool partial_ = false;  // the target keeps its pixels between frames (software renderer)
+    bool lastFull_ = true;
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     const RunTex* Run(TTF_Font* font, std::string_view text);
     const TextLayout& LayoutFor(const DrawCmd& cmd, float ppu);

@@ -1,8 +1,70 @@
 #include "platform/sdl/SdlWindow.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+// Whether the user named a video driver (SDL reads the environment too); asked once, before this
+// file sets a driver list of its own.
+bool DriverChosen() {
+    static const bool chosen = [] {
+        const char* h = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        return h && *h;
+    }();
+    return chosen;
+}
+
+// Only drivers that show a window on a screen. Left to itself SDL falls back to its offscreen
+// driver when there is no display, and the game would run on with nothing to see. Wayland is
+// tried only where a session could have one: without XDG_RUNTIME_DIR its library complains on
+// stderr.
+void PrepareVideo(bool headless) {
+    if (headless || DriverChosen()) return;
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool maybeWayland = (runtime && *runtime) || (wayland && *wayland);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, maybeWayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+#endif
+}
+
+// A driver that shows nothing, which the user did not ask for.
+bool NoScreen() {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return !DriverChosen() && d && (std::strcmp(d, "offscreen") == 0 || std::strcmp(d, "dummy") == 0);
+}
+
+// The OpenGL renderer string behind an SDL renderer that draws with OpenGL, else "".
+std::string GlRendererName(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
+    if (!SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+}  // namespace
+
+bool IsSoftwareRasteriser(const std::string& glRenderer) {
+    std::string s = glRenderer;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "lavapipe", "swrast", "software rasterizer", "swiftshader",
+                            "gdi generic", "apple software renderer"})
+        if (s.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+const char* SdlWindow::NoDisplayMessage() {
+    return "there is no display to open a window on (no X or Wayland session); "
+           "use --headless on a machine without a screen";
+}
 
 SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     if (o.headless) {
@@ -11,12 +73,17 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
         // Keep the offscreen window's pixels in plain memory rather than a GL texture.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    PrepareVideo(o.headless);
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a mouse is a mouse; touches come as fingers
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error_ = std::string("SDL video: ") + SDL_GetError();
+        error_ = o.headless || DriverChosen() ? std::string("SDL video: ") + SDL_GetError() : NoDisplayMessage();
         return;
     }
     videoInit_ = true;
+    if (!o.headless && NoScreen()) {
+        error_ = NoDisplayMessage();
+        return;
+    }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.headless) flags |= SDL_WINDOW_HIDDEN;
@@ -25,17 +92,44 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
         error_ = std::string("SDL window: ") + SDL_GetError();
         return;
     }
+    if (!o.iconFile.empty()) {
+        if (SDL_Surface* icon = IMG_Load(o.iconFile.c_str())) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     if (!o.headless) {
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+        const std::string gl = renderer_ ? GlRendererName(renderer_) : "";
+        if (renderer_ && !(asked && *asked) && IsSoftwareRasteriser(gl)) {
+            // OpenGL on the CPU redraws and converts the whole window every frame: many times
+            // the software renderer's cost, which redraws only what changed.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            rendererChoice_ = "software (OpenGL is " + gl + ", which runs on the CPU)";
+        } else if (renderer_) {
+            SDL_RendererInfo info;
+            SDL_GetRendererInfo(renderer_, &info);
+            rendererChoice_ = std::string(info.name ? info.name : "?") + (gl.empty() ? "" : " (" + gl + ")");
+        }
     }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        // The window's pixels straight in memory (shared with the display server where it can),
+        // not a texture of a GL context; an environment setting still wins.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (rendererChoice_.empty()) rendererChoice_ = "software";
+    }
     if (!renderer_) {
         error_ = std::string("SDL renderer: ") + SDL_GetError();
         return;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     canvas_ = std::make_unique<SdlRenderer>(renderer_);
+    SDL_RendererInfo info;
+    framebuffer_ = !o.headless && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 SdlWindow::~SdlWindow() {
@@ -58,7 +152,23 @@ View SdlWindow::MakeView(float halfHeight) const {
 }
 
 void SdlWindow::Present() {
-    if (renderer_) SDL_RenderPresent(renderer_);
+    if (!renderer_) return;
+    if (const std::vector<SDL_Rect>* damage = framebuffer_ ? canvas_->LastDamage() : nullptr) {
+        // Only what changed goes to the screen: the whole window each frame costs more than the
+        // drawing (and as much again in the display server).
+        SDL_RenderFlush(renderer_);
+        int w = 0, h = 0;
+        OutputSize(w, h);
+        const SDL_Rect all{0, 0, w, h};
+        present_.clear();
+        for (const SDL_Rect& d : *damage) {
+            SDL_Rect r;
+            if (SDL_IntersectRect(&d, &all, &r)) present_.push_back(r);
+        }
+        if (!present_.empty()) SDL_UpdateWindowSurfaceRects(window_, present_.data(), static_cast<int>(present_.size()));
+        return;
+    }
+    SDL_RenderPresent(renderer_);
 }
 
 void SdlWindow::ToOutput(int wx, int wy, float& x, float& y) const {
@@ -97,6 +207,7 @@ bool SdlWindow::Translate(const SDL_Event& ev, WindowEvent& e) {
                 case SDL_WINDOWEVENT_FOCUS_LOST: return pause(true);
                 case SDL_WINDOWEVENT_FOCUS_GAINED: return pause(false);
 #endif
+                case SDL_WINDOWEVENT_EXPOSED: e.type = T::Exposed; return true;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     OutputSize(ow, oh);
                     e.type = T::Resized;
@@ -106,8 +217,14 @@ bool SdlWindow::Translate(const SDL_Event& ev, WindowEvent& e) {
                 default: return false;
             }
         case SDL_KEYDOWN:
-            if (ev.key.repeat || (ev.key.keysym.sym != SDLK_AC_BACK && ev.key.keysym.sym != SDLK_ESCAPE)) return false;
-            e.type = T::Back;
+            if (ev.key.repeat) return false;
+            if (ev.key.keysym.sym == SDLK_AC_BACK || ev.key.keysym.sym == SDLK_ESCAPE) {
+                e.type = T::Back;
+                return true;
+            }
+            if (ev.key.keysym.sym == SDLK_UNKNOWN) return false;
+            e.type = T::Key;
+            e.key = SDL_GetKeyName(ev.key.keysym.sym);
             return true;
         case SDL_RENDER_DEVICE_RESET:  // every texture is gone: make them again on demand
             if (canvas_) canvas_->ClearCaches();
@@ -167,6 +284,7 @@ void SdlWindow::FitSize(int deviceW, int deviceH, int desktopW, int desktopH, in
 void SdlWindow::DefaultSize(int deviceW, int deviceH, int& w, int& h) {
     w = deviceW;
     h = deviceH;
+    PrepareVideo(false);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) FitSize(deviceW, deviceH, usable.w, usable.h, w, h);

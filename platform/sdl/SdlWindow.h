@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/render/DrawList.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -13,18 +14,24 @@ struct WindowOptions {
     bool headless = false;  // offscreen video, dummy audio, software renderer
     bool vsync = true;
     bool resizable = true;
+    std::string iconFile;  // PNG shown as the window's icon ("" or unreadable: the system's)
 };
 
 // What happened to the window, in a form the game understands. Pointer coordinates are pixels of
 // the render output (the space of the draw list's view), origin top left.
 struct WindowEvent {
-    // Back: the device's back button or Escape.
-    enum class Type { None, PointerDown, PointerUp, PointerMove, Pause, Resume, Resized, Quit, Back };
+    // Back: the device's back button or Escape. Key: any other key pressed (not its repeats).
+    // Exposed: the system lost the window's pixels; the next frame must be drawn again.
+    enum class Type { None, PointerDown, PointerUp, PointerMove, Pause, Resume, Resized, Quit, Back, Key, Exposed };
     Type type = Type::None;
     float x = 0, y = 0;     // pointer events
     bool down = false;      // PointerMove: the pointer is pressed
     int width = 0, height = 0;  // Resized: the new output size
+    std::string key;            // Key: its name, as SDL_GetKeyName gives it ("Space", "Return", "M")
 };
+
+// Whether an OpenGL renderer string names a rasteriser that runs on the CPU (no GPU behind it).
+bool IsSoftwareRasteriser(const std::string& glRenderer);
 
 // The game's window with its renderer. Headless it draws with the software renderer into an
 // offscreen window, so screenshots are the same on every machine.
@@ -47,6 +54,8 @@ public:
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
     bool headless() const { return headless_; }
+    // What draws: "software" or the GPU renderer's name, and why it was chosen.
+    const std::string& rendererChoice() const { return rendererChoice_; }
     bool paused() const { return paused_; }
     // Pixel size of the render output.
     void OutputSize(int& w, int& h) const;
@@ -58,6 +67,8 @@ public:
     static void FitSize(int deviceW, int deviceH, int desktopW, int desktopH, int& w, int& h);
     // FitSize for the primary display's usable area (the device size when there is no display).
     static void DefaultSize(int deviceW, int deviceH, int& w, int& h);
+    // The message of a window that could not open because there is no display.
+    static const char* NoDisplayMessage();
 
 private:
     bool Translate(const SDL_Event& ev, WindowEvent& e);
@@ -67,9 +78,12 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> canvas_;
     std::string error_;
+    std::string rendererChoice_;
     bool headless_ = false;
     bool videoInit_ = false;
     bool paused_ = false;
+    bool framebuffer_ = false;  // a software renderer on the window's own pixels: presents only what changed
+    std::vector<SDL_Rect> present_;
     bool mouseDown_ = false;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;

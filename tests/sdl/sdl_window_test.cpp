@@ -111,15 +111,47 @@ TEST_F(WindowTest, PauseResumeBackAndQuit) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_AC_BACK;
     Push(key);
-    key.key.keysym.sym = SDLK_a;  // other keys are not the game's business
+    key.key.keysym.sym = SDLK_ESCAPE;
     Push(key);
+    key.key.keysym.sym = SDLK_SPACE;  // other keys by their name, held-down repeats not
+    Push(key);
+    key.key.repeat = 1;
+    Push(key);
+    key.key.repeat = 0;
+    key.key.keysym.sym = SDLK_m;
+    Push(key);
+    Push(WindowChange(SDL_WINDOWEVENT_EXPOSED));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);
     auto events = Drain();
     std::vector<T> types;
-    for (auto& ev : events) types.push_back(ev.type);
-    EXPECT_EQ(types, (std::vector<T>{T::Pause, T::Resume, T::Back, T::Quit}));
+    std::vector<std::string> keys;
+    for (auto& ev : events) {
+        types.push_back(ev.type);
+        if (ev.type == T::Key) keys.push_back(ev.key);
+    }
+    EXPECT_EQ(types, (std::vector<T>{T::Pause, T::Resume, T::Back, T::Back, T::Key, T::Key, T::Exposed, T::Quit}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Space", "M"}));
+}
+
+TEST(WindowRenderer, OpenGlOnTheCpuIsNoGpu) {
+    struct Case {
+        const char* renderer;
+        bool cpu;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"GDI Generic", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1650/PCIe/SSE2", false},
+        {"virgl (Intel(R) Iris(R) Xe Graphics)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSoftwareRasteriser(c.renderer), c.cpu) << c.renderer;
 }
 
 TEST(WindowSize, FitsTheDesktopKeepingTheAspect) {
