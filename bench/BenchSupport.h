@@ -20,6 +20,8 @@
 #include "platform/render/DrawList.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlResources.h"
+#include "platform/sim/SimAds.h"
+#include "platform/sim/SimVideoAds.h"
 #include "platform/tasks/Task.h"
 #include "TestPlatform.h"
 #include "support/CountingNew.h"
@@ -30,10 +32,23 @@ namespace bench {
 // The whole game on the tests' platform: manual clock, seeded draws, in-memory store, real assets.
 struct GameOnPlatform : TestPlatform {
     Game* game = nullptr;
+    std::unique_ptr<SimAds> ads;
+    std::unique_ptr<SimVideoAds> videoAds;
 
-    explicit GameOnPlatform(ScreenInfo screen = {}) : TestPlatform(screen) {
+    explicit GameOnPlatform(ScreenInfo screen = {}, bool withAds = false) : TestPlatform(screen) {
+        if (withAds) {
+            // Both ad networks, no consent form, and the banner up before measuring starts.
+            SimSettings sim;
+            sim.consent = SimSettings::Consent::NotRequired;
+            ads = std::make_unique<SimAds>(sim, "");
+            videoAds = std::make_unique<SimVideoAds>(sim);
+            p.ads = ads.get();
+            p.videoAds = videoAds.get();
+            p.services = {ads.get(), videoAds.get()};
+        }
         game = BuildGameScene(scene, &resources);
         Frame();  // the first-frame routine
+        if (withAds) Run(2);
     }
     ~GameOnPlatform() { game = nullptr; }
     GameOnPlatform(const GameOnPlatform&) = delete;

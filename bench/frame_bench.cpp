@@ -23,8 +23,8 @@ struct RenderedGame {
     uint64_t drawnVersion = 0;
     int64_t drawn = 0;
 
-    RenderedGame(int width, int height, float dpi)
-        : game(bench::Screen(width, height, dpi)), window(Options(width, height)) {
+    RenderedGame(int width, int height, float dpi, bool withAds = false)
+        : game(bench::Screen(width, height, dpi), withAds), window(Options(width, height)) {
         list.view = window.MakeView(game.p.cameraHalfHeight);
     }
     static WindowOptions Options(int width, int height) {
@@ -93,8 +93,13 @@ BENCHMARK(BM_SpinningFrameUpdateRender)->ArgNames({"w", "h"})->Args({640, 1136})
 // (as the game's allocation test counts them) and the renderer on top.
 static void BM_HeapAllocationsPerFrame(benchmark::State& state) {
     const Shown v = static_cast<Shown>(state.range(0));
-    state.SetLabel(Name(v));
-    RenderedGame rg(640, 1136, 326);
+    const bool banner = state.range(1) != 0;
+    state.SetLabel(std::string(Name(v)) + (banner ? ", banner showing" : ""));
+    RenderedGame rg(640, 1136, 326, banner);
+    if (banner && !rg.game.ads->bannerObject()) {
+        state.SkipWithError("the banner did not come up");
+        return;
+    }
     if (!rg.ok()) {
         state.SkipWithError(rg.window.error().c_str());
         return;
@@ -120,10 +125,12 @@ static void BM_HeapAllocationsPerFrame(benchmark::State& state) {
     state.counters["allocs_render"] = static_cast<double>(render) / n;
 }
 BENCHMARK(BM_HeapAllocationsPerFrame)
-    ->ArgName("view")
-    ->Arg(static_cast<int>(Shown::Spinning))
-    ->Arg(static_cast<int>(Shown::IdleGlow))
-    ->Arg(static_cast<int>(Shown::IdleStill))
+    ->ArgNames({"view", "banner"})
+    ->Args({static_cast<int>(Shown::Spinning), 0})
+    ->Args({static_cast<int>(Shown::IdleGlow), 0})
+    ->Args({static_cast<int>(Shown::IdleStill), 0})
+    ->Args({static_cast<int>(Shown::Spinning), 1})
+    ->Args({static_cast<int>(Shown::IdleGlow), 1})
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
 

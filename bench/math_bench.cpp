@@ -107,6 +107,38 @@ static void BM_ComputeParByEnumeration(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeParByEnumeration)->Unit(benchmark::kMillisecond);
 
+// The yardstick of par: one bare pass over the 26^3 windows, each weighed by the closed-form
+// stop distributions and paid from the whole-spin table, for every bet and both kinds of spin
+// (ev, second moment, hit; the tables made beforehand). ComputePar does this and the kinds of
+// win, from the line rules, tables included.
+static void BM_ParYardstick(benchmark::State& state) {
+    Game g;
+    g.BuildTables();
+    std::vector<int> bets;
+    for (int b = 1; b <= 9; ++b) bets.push_back(b);
+    const machine_math::SpinPayTable pays(g, bets);
+    const machine_math::StopDistribution dist[2] = {machine_math::StopsInClosedForm(false),
+                                                    machine_math::StopsInClosedForm(true)};
+    for (auto _ : state) {
+        double acc[10][2][3] = {};
+        for (int i0 = 0; i0 < 26; ++i0)
+            for (int i1 = 0; i1 < 26; ++i1)
+                for (int i2 = 0; i2 < 26; ++i2) {
+                    const double w[2] = {dist[0].P(i0, i1, i2), dist[1].P(i0, i1, i2)};
+                    for (int bet = 1; bet <= 9; ++bet) {
+                        const double pay = pays.Pay(bet, i0, i1, i2);
+                        for (int t = 0; t < 2; ++t) {
+                            acc[bet][t][0] += w[t] * pay;
+                            acc[bet][t][1] += w[t] * pay * pay;
+                            if (pay > 0) acc[bet][t][2] += w[t];
+                        }
+                    }
+                }
+        benchmark::DoNotOptimize(acc);
+    }
+}
+BENCHMARK(BM_ParYardstick)->Unit(benchmark::kMillisecond);
+
 namespace {
 double SecondsOf(auto&& f) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -166,13 +198,13 @@ static void BM_SimulateThreadScaling(benchmark::State& state) {
     };
     for (auto _ : state) {
         o.threads = 1;
-        o.spins = 4 * o.chunk;
+        o.spins = 8 * o.chunk;
         double c0 = cpuSeconds();
         const double a = SecondsOf([&] { benchmark::DoNotOptimize(machine_math::Simulate(o).all.pay); });
         const double cpuOne = (cpuSeconds() - c0) / static_cast<double>(o.spins);
         one.push_back(static_cast<double>(o.spins) / a);
         o.threads = n;
-        o.spins = 4 * o.chunk * n;
+        o.spins = 8 * o.chunk * n;
         c0 = cpuSeconds();
         const double b = SecondsOf([&] { benchmark::DoNotOptimize(machine_math::Simulate(o).all.pay); });
         const double cpuMany = (cpuSeconds() - c0) / static_cast<double>(o.spins);

@@ -4,11 +4,11 @@
 #   art/gen_svg.py      -> art/*.svg           (vector sources, committed)
 #   art/*.svg           -> assets/Images/*.png (rsvg-convert, exact pixel sizes)
 #   slice borders       -> assets/Images/slices.txt
-#   system fonts        -> assets/Fonts/*.ttf
+#   system fonts        -> assets/Fonts/*.ttf (the meters' one made by tools/make_meter_font.py)
 #
 # The rendered files are committed, so building or running the game never
 # needs this script (nor rsvg-convert, nor the fonts packages).
-# Needs: python3, rsvg-convert (librsvg2-bin), fonts-dejavu-core, fonts-dseg.
+# Needs: python3, rsvg-convert (librsvg2-bin), fonts-dejavu-core, fonts-dseg, python3-fonttools.
 # Usage: tools/make_assets.sh [--check]   (--check only verifies the outputs)
 set -euo pipefail
 
@@ -105,11 +105,13 @@ if [[ $CHECK_ONLY -eq 0 ]]; then
 
     # Fonts, under the logical names the game asks for.
     DEJAVU=/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf
-    DSEG=/usr/share/fonts/truetype/dseg/DSEG14Classic-Bold.ttf
+    DSEG=/usr/share/fonts/truetype/dseg/DSEG7Classic-Bold.ttf
     [[ -f "$DEJAVU" ]] || die "missing $DEJAVU (apt-get install fonts-dejavu-core)"
     [[ -f "$DSEG" ]] || die "missing $DSEG (apt-get install fonts-dseg)"
+    /usr/bin/python3 -c "import fontTools" 2>/dev/null || die "missing fontTools (apt-get install python3-fonttools)"
     cp "$DEJAVU" "$FONTS/Rambla-Bold.ttf"
-    cp "$DSEG" "$FONTS/Digital-7MonoA.ttf"
+    # The meters' face: DSEG's digits narrowed so the row of eights fits its boxes.
+    /usr/bin/python3 "$ROOT/tools/make_meter_font.py" "$FONTS/Digital-7MonoA.ttf" >/dev/null
 fi
 
 # ---- checks: every picture present at its exact size, fonts carry the glyphs

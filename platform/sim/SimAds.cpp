@@ -443,9 +443,14 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
         const float top = safe.Top() - 60;
         houseads::AddLabel(o, "Ad Tag", isRewarded ? "REWARDED AD" : "AD", 24, kCaption, Vec2(220, 40),
                            Vec3(safe.Left() + 130, top, 0), TextAnchor::MiddleLeft);
-        s.countdown = houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(safe.w - 320, 50),
-                                         Vec3(safe.cx, top, 0), TextAnchor::MiddleCenter, true);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
+        const float by = safe.cy - 10 - ch * 0.5f - 50;
+        // An interstitial counts down where its close button will be; a video under its progress.
+        s.countdown = isRewarded ? houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(cw, 50),
+                                                      Vec3(safe.cx, by - 45, 0), TextAnchor::MiddleCenter, true)
+                                 : houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(300, 50),
+                                                      Vec3(safe.Right() - 28 - 150, top, 0), TextAnchor::MiddleRight,
+                                                      true);
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, clicked);
         SceneObject* close = houseads::AddButton(o, "Ad Close Button", "Images/bt_close", Vec2(64, 64),
                                                  Vec3(safe.Right() - 60, top, 0), [this] { CloseFullScreen(); });
@@ -454,7 +459,6 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
         if (isRewarded) {
             // The video's progress along the bottom of the safe area.
             s.barWidth = cw;
-            const float by = safe.cy - 10 - ch * 0.5f - 50;
             houseads::AddImage(o, "Ad Progress", "", Vec2(cw, 12), Vec3(safe.cx, by, 0), Color(1, 1, 1, 0.2f));
             SceneObject* bar = houseads::AddImage(o, "Ad Progress Fill", "", Vec2(0, 12),
                                                   Vec3(safe.cx - cw * 0.5f, by, 0), Color(1.0f, 0.84f, 0.38f, 1));

@@ -95,9 +95,10 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
         const float top = safe.Top() - 60;
         houseads::AddLabel(o, "Ad Tag", "VIDEO AD", 24, kCaption, Vec2(220, 40), Vec3(safe.Left() + 130, top, 0),
                            TextAnchor::MiddleLeft);
-        s.countdown = houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(safe.w - 400, 50),
-                                         Vec3(safe.cx, top, 0), TextAnchor::MiddleCenter, true);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
+        const float by = safe.cy - 10 - ch * 0.5f - 50;
+        s.countdown = houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(cw, 50), Vec3(safe.cx, by - 45, 0),
+                                         TextAnchor::MiddleCenter, true);
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, [this, placementId, listener] {
             Post(0, [placementId, listener] {
                 if (auto l = listener.lock()) l->OnAdShowClick(placementId);
@@ -108,7 +109,6 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
         s.skipLabel = skip->child(0)->GetComponent<Text>();
         s.barWidth = cw;
         s.barX = safe.cx - cw * 0.5f;
-        const float by = safe.cy - 10 - ch * 0.5f - 50;
         houseads::AddImage(o, "Ad Progress", "", Vec2(cw, 12), Vec3(safe.cx, by, 0), Color(1, 1, 1, 0.2f));
         s.bar = houseads::AddImage(o, "Ad Progress Fill", "", Vec2(0, 12), Vec3(s.barX, by, 0),
                                    Color(1.0f, 0.84f, 0.38f, 1));
