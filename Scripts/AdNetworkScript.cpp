@@ -98,8 +98,7 @@ void AdNetworkScript::OnShowForm(std::optional<ads::FormError> error) {
 void AdNetworkScript::RequestBanner() {
     Ads* sdk = Sdk();
     if (!sdk) return;
-    // One banner on screen: the earlier one goes before its replacement is requested.
-    if (bannerView) bannerView->Destroy();
+    // The earlier banner stays up until the network puts the new one in its place.
     bannerView = sdk->CreateBanner(build_settings::kAdBannerId,
                                    sdk->PortraitAnchoredAdaptiveBannerAdSize(sdk->FullWidthDp()),
                                    ads::AdPosition::Bottom);

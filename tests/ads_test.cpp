@@ -43,7 +43,11 @@ TEST_F(AdsFixture, FirstStartAsksForConsentThenShowsTheBannerAndASecondStartDoes
 
     ASSERT_TRUE(Click("Consent Accept Button"));
     EXPECT_FALSE(Click("Consent Decline Button")) << "one answer";
-    Step(2);
+    SceneObject* first = ads->bannerObject();
+    Step(0.6);
+    EXPECT_EQ(ads->bannerObject(), first) << "the banner stays up while the second one loads";
+    Step(1.4);
+    EXPECT_NE(ads->bannerObject(), first) << "the second banner took its place";
     EXPECT_EQ(Overlay(), "");
     EXPECT_EQ(ads->consentAnswer(), "accepted");
     EXPECT_EQ(ads->GetConsentStatus(), ads::ConsentStatus::Obtained);
@@ -435,6 +439,18 @@ TEST_F(AdsFixture, WithoutAdNetworksTheGameRunsAsBefore) {
     r.Add(tp->scene);
     r.Show();
     EXPECT_EQ(r.calls, 1);
+}
+
+TEST(SimAdsTest, AdaptiveBannersGrowWithTheScreenWidthBetween50And90Dp) {
+    SimAds ads(SimSettings{}, "");
+    struct Case {
+        int widthDp, heightDp;
+    } cases[] = {{200, 50}, {320, 50}, {393, 61}, {480, 75}, {576, 90}, {1280, 90}};
+    for (const auto& c : cases) {
+        const ads::AdSize s = ads.PortraitAnchoredAdaptiveBannerAdSize(c.widthDp);
+        EXPECT_EQ(s.width, c.widthDp);
+        EXPECT_EQ(s.height, c.heightDp) << c.widthDp;
+    }
 }
 
 TEST(SimQueueTest, WhatADeliveryQueuesWaitsForTheNextPump) {

@@ -37,7 +37,8 @@ class SimAds::Banner : public ads::BannerView, public std::enable_shared_from_th
 public:
     Banner(SimAds& sim, std::string unitId, ads::AdSize size, ads::AdPosition position)
         : sim_(sim.token_), unitId_(std::move(unitId)), size_(size), position_(position) {}
-    ~Banner() override { Destroy(); }
+    // A handle let go without Destroy leaves its view on screen, as a native view would.
+    ~Banner() override { destroyed_ = true; }
 
     void LoadAd(const ads::AdRequest&) override {
         SimAds* sim = Sim(sim_);
@@ -329,6 +330,7 @@ std::shared_ptr<ads::BannerView> SimAds::CreateBanner(const std::string& adUnitI
 
 void SimAds::ShowBanner(Banner& banner) {
     if (!Ctx().scene) return;
+    // One banner at a time: a newer one that loads takes the place of the one showing.
     if (auto* old = bannerObject_.get()) old->Destroy();
     Scene& scene = *Ctx().scene;
     const float u = houseads::UnitsPerPixel();
@@ -374,15 +376,15 @@ void SimAds::ShowBanner(Banner& banner) {
     tag->GetComponent<Image>()->raycastTarget = false;
     houseads::AddLabel(tag, "Ad Banner Tag Label", "AD", 18, kCaption, Vec2(40, 24), Vec3(0, 1, 0));
     bannerObject_ = root;
-    shownBanner_ = &banner;
+    shownBanner_ = banner.weak_from_this();
     overlay::Layer(scene);  // full-screen overlays stay above the banner
 }
 
 void SimAds::RemoveBanner(const Banner& banner) {
-    if (shownBanner_ != &banner) return;
+    if (shownBanner_.lock().get() != &banner) return;
     if (auto* o = bannerObject_.get()) o->Destroy();
     bannerObject_ = Ref<SceneObject>();
-    shownBanner_ = nullptr;
+    shownBanner_.reset();
 }
 
 // ---- interstitial and rewarded ---------------------------------------------------------------

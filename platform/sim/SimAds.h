@@ -107,7 +107,7 @@ private:
     bool formAvailable_ = false;
     std::string answer_;
     Ref<SceneObject> consentOverlay_;
-    const Banner* shownBanner_ = nullptr;
+    std::weak_ptr<const Banner> shownBanner_;
     Ref<SceneObject> bannerObject_;
     std::optional<Showing> showing_;
 };
