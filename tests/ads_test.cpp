@@ -125,6 +125,17 @@ TEST_F(AdsFixture, AnUnreadableConsentRecordAsksAgainAndDecliningIsRemembered) {
     std::filesystem::remove(consentFile);
 }
 
+TEST_F(AdsFixture, AnAnswerThatCannotBeWrittenStillClosesTheForm) {
+    consentFile = "/nonexistent-velmora-dir/ads-consent.txt";
+    Launch();
+    Step(1.2);
+    ASSERT_TRUE(Click("Consent Accept Button"));
+    Step(1.5);
+    EXPECT_EQ(Overlay(), "");
+    EXPECT_EQ(ads->stats().sdkInits, 2);
+    EXPECT_TRUE(Logged(tp->system, "W ads: cannot write the consent record"));
+}
+
 TEST_F(AdsFixture, ABannerThatDoesNotFillKeepsTheEstimatedHeight) {
     sim.consent = SimSettings::Consent::NotRequired;
     sim.adsFill = false;

@@ -228,8 +228,8 @@ std::string FormatSimulation(const SimResult& r, bool json) {
     Append(out, "%lld spins, seed %llu, bet %s%s", static_cast<long long>(o.spins),
            static_cast<unsigned long long>(o.seed), bet.c_str(), o.bonuses ? ", bonuses when broke" : "");
     if (o.chunk > 0)
-        Append(out, ", %lld sessions of %lld spins (fresh players, stream per session)",
-               static_cast<long long>(r.sessions), static_cast<long long>(o.chunk));
+        Append(out, ", %lld session%s of up to %lld spins (each a fresh player on a stream of its own)",
+               static_cast<long long>(r.sessions), r.sessions == 1 ? "" : "s", static_cast<long long>(o.chunk));
     out += "\n";
     line("all", r.all);
     line("ordinary", r.ordinary);

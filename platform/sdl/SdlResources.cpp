@@ -69,8 +69,10 @@ SdlResources::~SdlResources() {
 namespace {
 SDL_Surface* Decode(const std::string& file) {
     SDL_Surface* loaded = IMG_Load(file.c_str());
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
+    // Pictures with an alpha channel decode as RGBA32 already: no second copy of their pixels.
+    if (!loaded || loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
     return rgba;
 }
 
