@@ -179,6 +179,7 @@ TEST(LocalNotifications, TwoProcessesNeverUndoEachOther) {
     LocalNotifications game(dir, &clock, a.poster());
     LocalNotifications timer(dir, &clock, b.poster());
     game.SendNotification(Note("one", Utc(2027, 3, 1, 10)), "default_channel", 1);
+    game.Flush();  // the end of the game's frame
     clock.ShiftWall(7200);
     EXPECT_EQ(timer.DeliverDue(clock.UtcNow()), 1);
     game.SendNotification(Note("two", Utc(2027, 3, 9)), "default_channel", 2);
@@ -238,6 +239,7 @@ TEST(LocalNotifications, KilledProcessNeverLeavesAnUnreadableSchedule) {
             for (int32_t id = 1; id <= 21; ++id)
                 svc.SendNotification(Note("round " + std::to_string(round) + " 🔆", Utc(2027, 4, 1)),
                                      "default_channel", id);
+            svc.Flush();  // what a frame of the game does
             if (round == 20) (void)!write(pipefd[1], "x", 1);
         }
     }

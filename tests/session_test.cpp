@@ -1,5 +1,6 @@
 // The session's keys: Escape (and the back key) press the topmost popup's close or cancel button
 // through hit testing; other keys go to the client.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ struct PopupClient : SessionClient {
 };
 
 struct SessionKeys : ::testing::Test {
+    explicit SessionKeys(ScreenInfo screen = {640, 1136, 0, 0, 640, 1136, 326}) { options.screen = screen; }
     std::string dir;
     AppOptions options;
     PopupClient client;
@@ -47,7 +49,6 @@ struct SessionKeys : ::testing::Test {
         dir = tmpl;
         options.headless = true;
         options.dataDir = dir;
-        options.screen = {640, 1136, 0, 0, 640, 1136, 326};
         session = std::make_unique<Session>(options, client);
         ASSERT_TRUE(session->ok()) << session->error();
     }
@@ -98,4 +99,31 @@ TEST_F(SessionKeys, NoPopupMeansNothingAndOtherKeysGoToTheClient) {
     session->Key("M");
     EXPECT_EQ(client.keys, (std::vector<std::string>{"Space", "M"}));
     EXPECT_TRUE(client.pressed.empty());
+}
+
+namespace {
+// A 300 x 600 phone whose safe area leaves 60 pixels at the top and 40 at the bottom.
+struct NotchedScreen : SessionKeys {
+    NotchedScreen() : SessionKeys({300, 600, 0, 40, 300, 500, 300}) {}
+};
+}  // namespace
+
+// The screenshot shows what the safe area avoids: a dimmed notch at the top, a home bar at the
+// bottom; the rest of the game's picture as it is.
+TEST_F(NotchedScreen, ScreenshotsShowTheNotchAndTheHomeBarDimmed) {
+    Game::CreateImage("Grey", "", Vec2(2000, 2000), Color(0.5f, 0.5f, 0.5f, 1));
+    const std::string file = dir + "/shot.png";
+    std::string why;
+    ASSERT_TRUE(session->Screenshot(file, why)) << why;
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    auto red = [&](int x, int y) { return static_cast<int>(static_cast<const uint8_t*>(s->pixels)[y * s->pitch + 4 * x]); };
+    EXPECT_LT(red(150, 10), 80);            // the notch, darker
+    EXPECT_NEAR(red(10, 10), 128, 2);       // beside it, the game's picture
+    EXPECT_NEAR(red(150, 300), 128, 2);
+    EXPECT_GT(red(150, 600 - 16), 150);     // the home bar, lighter
+    EXPECT_NEAR(red(10, 600 - 16), 128, 2);
+    SDL_FreeSurface(s);
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -181,12 +182,59 @@ void Session::Draw(bool force) {
     if (!force && version == drawnVersion_) return;
     BuildDrawList(*scene_, list_);
     listVersion_ = version;
+    AddScreenEdges();
     window_->renderer().Render(list_);
     if (!opt_.headless) window_->Present();  // a headless frame is only read back
     drawnVersion_ = version;
     if (++drawn_ == 1 && opt_.verbose) {
         std::fprintf(stderr, "first frame drawn\n");
         std::fflush(stderr);
+    }
+}
+
+void Session::AddScreenEdges() {
+    const ScreenInfo& sc = opt_.screen;
+    if (sc.width <= 0 || sc.height <= 0 || list_.cmds.empty()) return;
+    const View& v = list_.view;
+    const float ppu = v.PixelsPerUnit();
+    const float halfH = platform_.cameraHalfHeight;
+    const float unit = 2 * halfH / static_cast<float>(sc.height);  // canvas units a device pixel
+    const float halfW = halfH * static_cast<float>(sc.width) / static_cast<float>(sc.height);
+    const float viewHalfW = v.pixelWidth / ppu / 2, viewHalfH = v.pixelHeight / ppu / 2;
+
+    // A window of another shape than the device shows bars beside the screen: the picture at the
+    // bottom of the scene, when it is a tiled one covering the screen, goes on into them, its
+    // tiles in step with the screen's.
+    const DrawCmd& first = list_.cmds.front();
+    if ((viewHalfW > halfW + 0.5f / ppu || viewHalfH > halfH + 0.5f / ppu) && first.kind == DrawCmd::Kind::Tiled &&
+        first.sprite && first.sprite->width > 0 && first.sprite->height > 0 && first.rect.w >= 2 * halfW - 1 &&
+        first.rect.h >= 2 * halfH - 1) {
+        DrawCmd wide = first;
+        const float tw = first.sprite->width * std::fabs(first.scale.x), th = first.sprite->height * std::fabs(first.scale.y);
+        const float left = first.rect.cx - first.rect.w / 2, bottom = first.rect.cy - first.rect.h / 2;
+        const float newLeft = left - std::ceil(std::max(0.0f, left + viewHalfW) / tw) * tw;
+        const float newBottom = bottom - std::ceil(std::max(0.0f, bottom + viewHalfH) / th) * th;
+        const float right = std::max(viewHalfW, first.rect.cx + first.rect.w / 2);
+        const float top = std::max(viewHalfH, first.rect.cy + first.rect.h / 2);
+        wide.rect = {(newLeft + right) / 2, (newBottom + top) / 2, right - newLeft, top - newBottom};
+        list_.cmds.insert(list_.cmds.begin(), wide);
+    }
+
+    // What the safe area keeps clear of, dimmed: the notch at the top, the home bar at the bottom.
+    const float topInset = static_cast<float>(sc.height) - (sc.safeY + sc.safeHeight), bottomInset = sc.safeY;
+    DrawCmd cmd;
+    cmd.kind = DrawCmd::Kind::Rect;
+    if (topInset >= 8) {
+        const float h = topInset * 0.68f * unit, w = static_cast<float>(sc.width) * 0.56f * unit;
+        cmd.rect = {0, halfH - h / 2, w, h};
+        cmd.color = Color(0, 0, 0, 0.55f);
+        list_.cmds.push_back(cmd);
+    }
+    if (bottomInset >= 8) {
+        const float h = std::max(2.0f, bottomInset * 0.15f) * unit, w = static_cast<float>(sc.width) * 0.36f * unit;
+        cmd.rect = {0, -halfH + bottomInset * 0.4f * unit, w, h};
+        cmd.color = Color(1, 1, 1, 0.35f);
+        list_.cmds.push_back(cmd);
     }
 }
 
@@ -285,6 +333,7 @@ void Session::Pause(bool paused) {
     paused_ = paused;
     if (audio_) audio_->PauseAll(paused);
     client_.OnPause(paused);
+    if (notifications_) notifications_->Flush();  // the schedule a pause made is on disk before the app sleeps
     if (store_) store_->Flush();
 }
 

@@ -100,6 +100,9 @@ private:
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
     void ApplyView();
+    // The device around the game's picture: the background carried into a window's bars, and
+    // the notch and home bar of a screen whose safe area avoids them.
+    void AddScreenEdges();
     // Says on stderr (once per change) and on screen when progress is not reaching the save.
     void WatchSave();
     // Polls window events between script steps; false once a quit was asked for.

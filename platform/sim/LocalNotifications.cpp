@@ -336,25 +336,10 @@ std::string ListSchedule(const Schedule& s, const TimeZone& zone, bool json) {
     return o.str();
 }
 
-// ---- the service -------------------------------------------------------------------------
-// Holds the schedule's lock (shared with every other process using the same data directory).
-class LocalNotifications::Lock {
-public:
-    explicit Lock(int fd) : fd_(fd) {
-        if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~Lock() {
-        if (fd_ >= 0) flock(fd_, LOCK_UN);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    int fd_;
-};
-
+// ---- the service ----------------------------------------------------------------------------
+// The schedule's lock is shared with every other process using the same data directory. A
+// change takes it and keeps it until the change is written (at the next frame or Flush), so the
+// cache is the file's truth while it is held and nobody else's change falls in between.
 LocalNotifications::LocalNotifications(const std::string& dataDir, const Clock* clock, Poster poster, System* log)
     : path_(files::Join(dataDir, "notifications.txt")),
       lockPath_(files::Join(dataDir, "notifications.lock")),
@@ -366,17 +351,40 @@ LocalNotifications::LocalNotifications(const std::string& dataDir, const Clock* 
         error_ = "cannot open " + lockPath_ + ": " + std::strerror(errno);
         Log(error_);
     }
-    Lock lock(lockFd_);
-    Refresh();
+    Begin();
+    Flush();
 }
 
 LocalNotifications::~LocalNotifications() {
+    Flush();
     Reap(false);
     if (lockFd_ >= 0) close(lockFd_);
 }
 
 void LocalNotifications::Log(const std::string& message) {
     if (log_) log_->DebugLog(System::Level::Warning, "notifications: " + message);
+}
+
+void LocalNotifications::Begin() {
+    if (held_) return;
+    if (lockFd_ >= 0)
+        while (flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    held_ = true;
+    Refresh();
+}
+
+void LocalNotifications::Flush() {
+    if (dirty_) Save();
+    dirty_ = false;
+    if (held_ && lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    held_ = false;
+}
+
+void LocalNotifications::NextDue() {
+    nextDue_ = DateTime{INT64_MAX};
+    for (auto& e : cache_.entries)
+        if (e.state == ScheduleEntry::State::Pending && e.n.fireTime < nextDue_) nextDue_ = e.n.fireTime;
 }
 
 void LocalNotifications::Refresh() {
@@ -408,15 +416,11 @@ void LocalNotifications::Refresh() {
             Save();
         }
     }
-    nextDue_ = DateTime{INT64_MAX};
-    for (auto& e : cache_.entries)
-        if (e.state == ScheduleEntry::State::Pending && e.n.fireTime < nextDue_) nextDue_ = e.n.fireTime;
+    NextDue();
 }
 
 bool LocalNotifications::Save() {
-    nextDue_ = DateTime{INT64_MAX};
-    for (auto& e : cache_.entries)
-        if (e.state == ScheduleEntry::State::Pending && e.n.fireTime < nextDue_) nextDue_ = e.n.fireTime;
+    NextDue();
     // Write a new file beside the old one, make it durable, then swap it in: a reader (or a
     // restart after a kill) sees the old schedule or the new one, never part of one.
     const std::string tmp = path_ + ".tmp";
@@ -447,18 +451,17 @@ bool LocalNotifications::Save() {
 }
 
 void LocalNotifications::RegisterChannel(const NotificationChannel& channel) {
-    Lock lock(lockFd_);
-    Refresh();
+    Begin();
     for (auto& c : cache_.channels) {
         if (c.id != channel.id) continue;
         if (c.name == channel.name && c.description == channel.description && c.importance == channel.importance)
             return;  // already known as it is: no rewrite at every start
         c = channel;
-        Save();
+        dirty_ = true;
         return;
     }
     cache_.channels.push_back(channel);
-    Save();
+    dirty_ = true;
 }
 
 std::unique_ptr<NotificationPermissionRequest> LocalNotifications::CreatePermissionRequest() {
@@ -468,27 +471,25 @@ std::unique_ptr<NotificationPermissionRequest> LocalNotifications::CreatePermiss
 
 NotificationStatus LocalNotifications::CheckScheduledNotificationStatus(int32_t id) {
     if (clock_) DeliverDue(clock_->UtcNow());
-    Lock lock(lockFd_);
-    Refresh();
+    Begin();
     const ScheduleEntry* e = cache_.Find(id);
     if (!e) return NotificationStatus::Unknown;
     return e->state == ScheduleEntry::State::Pending ? NotificationStatus::Scheduled : NotificationStatus::Delivered;
 }
 
 void LocalNotifications::CancelNotification(int32_t id) {
-    Lock lock(lockFd_);
-    Refresh();
+    Begin();
     auto& v = cache_.entries;
     auto it = std::find_if(v.begin(), v.end(), [&](auto& e) { return e.id == id; });
     if (it == v.end()) return;
     v.erase(it);
-    Save();
+    dirty_ = true;
+    NextDue();
 }
 
 void LocalNotifications::Put(int32_t id, const Notification& n, const std::string& channelId) {
     if (clock_) DeliverDue(clock_->UtcNow());
-    Lock lock(lockFd_);
-    Refresh();
+    Begin();
     ScheduleEntry e;
     e.id = id;
     e.channel = channelId;
@@ -502,7 +503,8 @@ void LocalNotifications::Put(int32_t id, const Notification& n, const std::strin
         auto& v = cache_.entries;
         v.insert(std::lower_bound(v.begin(), v.end(), id, [](auto& a, int32_t b) { return a.id < b; }), std::move(e));
     }
-    Save();
+    dirty_ = true;
+    NextDue();
 }
 
 void LocalNotifications::UpdateScheduledNotification(int32_t id, const Notification& n, const std::string& channelId) {
@@ -514,21 +516,20 @@ void LocalNotifications::SendNotification(const Notification& n, const std::stri
 }
 
 int LocalNotifications::DeliverDue(DateTime now) {
-    if (now < nextDue_ && stamp_ == Stamp(path_)) return 0;
+    // Nothing known to be due, and nobody else changed the file: nothing to do.
+    if (now < nextDue_ && (held_ || stamp_ == Stamp(path_))) return 0;
+    Begin();
     std::vector<ScheduleEntry> due;
-    {
-        Lock lock(lockFd_);
-        Refresh();
-        for (auto& e : cache_.entries)
-            if (e.state == ScheduleEntry::State::Pending && e.n.fireTime <= now) {
-                e.state = ScheduleEntry::State::Delivered;
-                e.posted = true;
-                due.push_back(e);
-            }
-        if (due.empty()) return 0;
-        // Recorded before posting: a kill in between loses a post rather than doubling it.
-        Save();
-    }
+    for (auto& e : cache_.entries)
+        if (e.state == ScheduleEntry::State::Pending && e.n.fireTime <= now) {
+            e.state = ScheduleEntry::State::Delivered;
+            e.posted = true;
+            due.push_back(e);
+        }
+    if (due.empty()) return 0;
+    // Recorded before posting: a kill in between loses a post rather than doubling it.
+    dirty_ = true;
+    Flush();
     int posted = 0;
     for (auto& e : due)
         if (poster_ && poster_(e, cache_.Channel(e.channel))) ++posted;
@@ -536,17 +537,22 @@ int LocalNotifications::DeliverDue(DateTime now) {
 }
 
 void LocalNotifications::Pump() {
+    // The last frame's changes go to the file together, and the lock goes back.
+    Flush();
     Reap(false);
     if (clock_) {
         DateTime now = clock_->UtcNow();
         if (now >= nextDue_) DeliverDue(now);
     }
+    Flush();
 }
 
 Schedule LocalNotifications::Read() {
-    Lock lock(lockFd_);
-    Refresh();
-    return cache_;
+    const bool had = held_;
+    Begin();
+    Schedule copy = cache_;
+    if (!had) Flush();
+    return copy;
 }
 
 #ifdef __EMSCRIPTEN__

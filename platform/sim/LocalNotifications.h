@@ -48,8 +48,9 @@ std::string ListSchedule(const Schedule& s, const TimeZone& zone, bool json);
 std::string LocalIso8601(DateTime utc, const TimeZone& zone);
 
 // The local-notification service of the desktop: the schedule lives in `notifications.txt` in
-// the data directory, rewritten atomically under a lock at every change (so the game and a
-// `--notify-due` run never undo each other's work); due entries become delivered and are posted
+// the data directory. Changes of one frame are written together at the start of the next (Pump)
+// or by Flush, atomically and under a lock held from the first change until then, so the game and
+// a `--notify-due` run never undo each other's work. Due entries become delivered and are posted
 // to the desktop by `poster`.
 class LocalNotifications : public Notifications, public FrameService {
 public:
@@ -71,7 +72,10 @@ public:
     // Marks every pending entry due at `now` delivered, saves, then posts them; returns how many
     // were posted.
     int DeliverDue(DateTime now);
-    // The schedule as the file holds it now.
+    // Writes what changed and lets go of the lock (the session calls it when the app pauses; the
+    // destructor does too).
+    void Flush();
+    // The schedule as this service holds it (the file's, as of the lock).
     Schedule Read();
     const std::string& path() const { return path_; }
     // The last problem with the file ("" when none).
@@ -84,7 +88,8 @@ public:
     static void WaitForPosters(double seconds);
 
 private:
-    class Lock;
+    void Begin();
+    void NextDue();
     void Refresh();
     bool Save();
     void Put(int32_t id, const Notification& n, const std::string& channelId);
@@ -99,4 +104,6 @@ private:
     DateTime nextDue_{INT64_MAX};
     std::string error_;
     int lockFd_ = -1;
+    bool held_ = false;   // the lock is ours
+    bool dirty_ = false;  // the cache has changes the file lacks
 };

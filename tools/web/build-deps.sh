@@ -17,7 +17,10 @@ cd "$WORK/src"
 if [ ! -f .fetched ]; then
     # A private source list, so the system's own apt sources stay untouched.
     mkdir -p "$WORK/apt/lists/partial" "$WORK/apt/parts"
-    echo "deb-src http://deb.debian.org/debian bookworm main" >"$WORK/apt/sources.list"
+    # The machine's own Debian mirror, as its package sources name it.
+    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -1)
+    [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $2 !~ /security/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
+    echo "deb-src ${mirror:-http://deb.debian.org/debian} bookworm main" >"$WORK/apt/sources.list"
     APT=(-o Dir::Etc::SourceList="$WORK/apt/sources.list" -o Dir::Etc::SourceParts="$WORK/apt/parts"
          -o Dir::State::Lists="$WORK/apt/lists")
     apt-get "${APT[@]}" update -qq
