@@ -134,7 +134,9 @@ void Game::Start() {
     if (gameView) InitGameView();
 
     int32_t n = SecurityPrefs::GetInt("PlayCount", 0);
+    if (n > 0) StartTask(WWWBannerInfo());
     SecurityPrefs::SetInt("PlayCount", SaturatingAdd(n, 1));
+    SignInSilently();
 
     // The permission prompt runs on its own; the schedule does not wait for its answer.
     StartTask(RequestNotificationPermission());

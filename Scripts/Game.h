@@ -23,6 +23,7 @@ class Blink;
 class Effect;
 class AdNetworkScript;
 class VideoAdsScript;
+enum class SignInStatus;
 
 // Kinds of win per bet line, at most nine; a fixed buffer so an evaluation allocates nothing.
 struct WinTypes {
@@ -96,6 +97,8 @@ public:
         int32_t pay, kind;
     };
     WindowPay EvaluateWindow(const Window& reel_item, int32_t bet) const;
+    // The same at every bet 1..9 at once (out[bet]; out[0] is no bet): one pass over the lines.
+    void EvaluateWindowAtEveryBet(const Window& reel_item, std::array<WindowPay, 10>& out) const;
     // One bet line by the rules above, writing that line's kind and flags; returns its pay.
     int32_t EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet);
     int32_t GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline);
@@ -201,6 +204,21 @@ public:
     Task WWWBannerInfo();
     Task WWWBannerImage(std::string imageUrl, std::string bannerLink);
     void ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink);
+    // The sign-in result handler of the silent sign-in at the first frame.
+    void OnSignInResult(SignInStatus status);
+    void SignInSilently();
+    // After a win, when signed in: the new total to the leaderboard, the winning lines' achievements.
+    void ReportWin(int64_t total);
+    // The cache file name of a banner picture: the URL's last segment; none when that could
+    // leave the cache directory or name no file.
+    static std::optional<std::string> BannerFileName(const std::string& imageUrl);
+    static bool BannerIsPng(const std::string& fileName);
+    std::string BannerCacheDir() const;
+    void OpenBannerLink(const std::string& link);
+    std::string crossUrl = CROSS_URL;  // where the banner is asked for (a player's own server may replace it)
+    std::string bannerPicturePath;     // cache path of the last banner picture shown
+    // The stops of the next spin, set by a scripted session to play a chosen outcome.
+    std::optional<std::array<int32_t, 3>> forcedStops;
     // Starts a task owned by the controller (it ends when the controller goes).
     void StartTask(Task t);
 

@@ -1,12 +1,241 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Scripts/Game.h"
+#include "Scripts/GameServiceIds.h"
+#include "Scripts/Logger.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/GameService.h"
+#include "platform/Http.h"
+#include "platform/Picture.h"
+#include "platform/System.h"
 
-// The game service, the review link and the cross-promotion banner: not built yet.
+// The game service, the review link and the cross-promotion banner.
 
-void Game::OnLeaderBoard() { PlaySound(buttonSound, 1, 0); }
-void Game::OnAchievement() { PlaySound(buttonSound, 1, 0); }
-void Game::OnReview() { PlaySound(buttonSound, 1, 0); }
-bool Game::IsSignedIn() const { return false; }
-std::string Game::Language() const { return "en"; }
-Task Game::WWWBannerInfo() { co_return; }
-Task Game::WWWBannerImage(std::string, std::string) { co_return; }
-void Game::ShowBanner(std::shared_ptr<Sprite>, const std::string&) {}
+namespace {
+// A cached picture is never larger than this (a 4096 x 4096 PNG of noise stays below it).
+constexpr size_t kMaxCachedBytes = 80u << 20;
+
+void Warn(const std::string& message) {
+    if (Ctx().system) Ctx().system->DebugLog(System::Level::Warning, message);
+}
+}  // namespace
+
+// ---- game service ----
+
+void Game::OnSignInResult(SignInStatus status) {
+    if (status != SignInStatus::Success) return;
+    GameService* gs = Ctx().gameService;
+    if (!gs) return;
+    int64_t total = std::max<int64_t>(SecurityPrefs::GetLong("WinAll", 0), SecurityPrefs::GetInt("WinAll", 0));
+    gs->ReportScore(total, GameServiceIds::leaderboard_total_wins, [](bool) {});
+    SecurityPrefs::SetString("Authenticated", "True");
+}
+
+void Game::SignInSilently() {
+    if (GameService* gs = Ctx().gameService) gs->SignIn(true, [this](SignInStatus s) { OnSignInResult(s); });
+}
+
+bool Game::IsSignedIn() const { return Ctx().gameService && Ctx().gameService->IsSignedIn(); }
+
+void Game::OnLeaderBoard() {
+    PlaySound(buttonSound, 1, 0);
+    GameService* gs = Ctx().gameService;
+    if (!gs) return;
+    if (gs->IsSignedIn()) {
+        gs->ShowLeaderboard(GameServiceIds::leaderboard_total_wins);
+        return;
+    }
+    gs->SignIn(false, [gs](SignInStatus s) {
+        if (s == SignInStatus::Success) gs->ShowLeaderboard(GameServiceIds::leaderboard_total_wins);
+    });
+}
+
+void Game::OnAchievement() {
+    PlaySound(buttonSound, 1, 0);
+    GameService* gs = Ctx().gameService;
+    if (!gs) return;
+    if (gs->IsSignedIn()) {
+        gs->ShowAchievements();
+        return;
+    }
+    gs->SignIn(false, [gs](SignInStatus s) {
+        if (s == SignInStatus::Success) gs->ShowAchievements();
+    });
+}
+
+void Game::ReportWin(int64_t total) {
+    GameService* gs = Ctx().gameService;
+    if (!gs) return;
+    gs->ReportScore(total, GameServiceIds::leaderboard_total_wins, [](bool) {});
+    for (int p = 0; p < _winType.size(); ++p) {
+        const int32_t kind = _winType[p];
+        if (kind >= 1 && kind <= static_cast<int32_t>(achievementID.size()))
+            gs->ReportProgress(achievementID[static_cast<size_t>(kind - 1)], 1.0, [](bool) {});
+    }
+}
+
+// ---- links ----
+
+void Game::OnReview() {
+    PlaySound(buttonSound, 1, 0);
+    if (Ctx().system) Ctx().system->OpenUri(REVIEW_URL);
+}
+
+std::string Game::Language() const {
+    static const std::pair<const char*, const char*> kCodes[] = {
+        {"Arabic", "ar"},   {"Chinese", "zh"},    {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},
+        {"French", "fr"},   {"German", "de"},     {"Indonesian", "id"},        {"Italian", "it"},
+        {"Japanese", "ja"}, {"Korean", "ko"},     {"Portuguese", "pt"},        {"Russian", "ru"},
+        {"Spanish", "es"},  {"Thai", "th"},       {"Turkish", "tr"},           {"Vietnamese", "vi"},
+    };
+    const std::string lang = Ctx().system ? Ctx().system->Language() : "";
+    for (auto& [name, code] : kCodes)
+        if (lang == name) return code;
+    return "en";
+}
+
+// ---- cross-promotion ----
+
+std::optional<std::string> Game::BannerFileName(const std::string& imageUrl) {
+    size_t slash = imageUrl.rfind('/');
+    std::string name = slash == std::string::npos ? imageUrl : imageUrl.substr(slash + 1);
+    // The name comes from the server: it must stay a plain name inside the cache directory.
+    if (name.empty() || name == "." || name == ".." || name.size() > 255 ||
+        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        return std::nullopt;
+    return name;
+}
+
+bool Game::BannerIsPng(const std::string& fileName) {
+    if (fileName.size() < 3) return false;
+    std::string ext = fileName.substr(fileName.size() - 3);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext == "png";
+}
+
+std::string Game::BannerCacheDir() const { return Ctx().system ? Ctx().system->cacheDir : ""; }
+
+Task Game::WWWBannerInfo() {
+    const bool iphone = Ctx().system && Ctx().system->IsIPhone();
+    const std::string url = crossUrl + "&platform=" + (iphone ? "ios" : "android") + "&lang=" + Language();
+    HttpRequest request(Ctx().http, url);
+    while (!request.done()) co_await NextFrame{};
+    const HttpResponse& r = request.response();
+    if (!r.ok) {
+        LOG_INFO("cross-promotion: " + r.error);
+        co_return;
+    }
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        size_t bar = r.body.find('|', start);
+        fields.push_back(r.body.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    if (fields.size() < 2 || fields[0].empty()) co_return;
+    const std::string imageUrl = fields[0], link = fields[1];
+    auto name = BannerFileName(imageUrl);
+    const std::string dir = BannerCacheDir();
+    if (!name || dir.empty()) {
+        Warn("cross-promotion: refused the picture name of " + imageUrl);
+        co_return;
+    }
+    const std::string path = files::Join(dir, *name);
+    std::string bytes;
+    if (files::ReadFile(path, bytes, kMaxCachedBytes)) {
+        std::string why;
+        if (auto picture = picture::Decode(bytes, why, path)) {
+            if (!isBanner) ShowBanner(picture, link);
+            co_return;
+        }
+        // A cached file that no longer decodes is fetched again rather than shown as garbage.
+        Warn("cross-promotion: the cached " + *name + " is unreadable (" + why + "); fetching it again");
+        files::RemoveFile(path);
+    }
+    StartTask(WWWBannerImage(imageUrl, link));
+}
+
+Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
+    HttpRequest request(Ctx().http, imageUrl);
+    while (!request.done()) co_await NextFrame{};
+    const HttpResponse& r = request.response();
+    if (!r.ok) {
+        LOG_INFO("cross-promotion picture: " + r.error);
+        co_return;
+    }
+    auto name = BannerFileName(imageUrl);
+    const std::string dir = BannerCacheDir();
+    if (!name || dir.empty()) co_return;
+    std::string why;
+    auto picture = picture::Decode(r.body, why);
+    if (!picture) {
+        Warn("cross-promotion picture refused: " + why);
+        co_return;
+    }
+    const std::string path = files::Join(dir, *name);
+    picture->path = path;
+    std::string encoded;
+    bool png = BannerIsPng(*name);
+    if (png ? picture::EncodePng(*picture, encoded) : picture::EncodeJpeg(*picture, 75, encoded)) {
+        if (!files::EnsureDir(dir, &why) || !files::WriteFileReplace(path, encoded, &why))
+            Warn("cross-promotion: cannot cache " + path + ": " + why);
+    }
+    if (!isBanner) ShowBanner(picture, bannerLink);
+}
+
+void Game::OpenBannerLink(const std::string& link) {
+    const std::string scheme = uri::Scheme(link);
+    if (scheme != "https" && scheme != "http" && scheme != "market") {
+        Warn("cross-promotion: refused to open a link of scheme '" + scheme + "'");
+        return;
+    }
+    if (Ctx().system) Ctx().system->OpenUri(link);
+}
+
+void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink) {
+    if (isBanner || !texture) return;
+    isBanner = true;
+    bannerPicturePath = texture->path;
+    const float w = static_cast<float>(texture->width), h = static_cast<float>(texture->height);
+    const float H = (WIN_SIZE.y * 0.5f - BANNER_HEIGHT - 3) * 2;
+    float s = 1;
+    if (w * 1.1f > WIN_SIZE.x || h > H) s = 1 / std::max(w * 1.1f / WIN_SIZE.x, h / H);
+
+    SceneObject* popup = CreateImage("Banner Popup", "", WIN_SIZE, Color(0, 0, 0, 0.3f), Image::Type::Sliced);
+    popup->SetParent(bannerView, false);
+    popup->SetLocalPosition(Vec3(0, 0, 0));
+    Ref<SceneObject> popupRef(popup);
+    auto close = [this, popupRef] {
+        if (popupRef) popupRef->Destroy();
+        isBanner = false;
+    };
+    auto open = [this, bannerLink, close] {
+        PlaySound(buttonSound, 1, 0);
+        OpenBannerLink(bannerLink);
+        close();
+    };
+    SceneObject* banner = CreateButton("Banner", texture, Vec2(0, 0), open);
+    banner->SetParent(popup, false);
+    banner->SetLocalPosition(Vec3(SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f, 0));
+    banner->SetLocalScale(Vec3(s, s, 1));
+    SceneObject* closeButton = CreateButton("Close", "Images/bt_close", Vec2(0, 0), [this, close] {
+        PlaySound(buttonSound, 1, 0);
+        close();
+    });
+    closeButton->SetParent(banner, false);
+    closeButton->SetLocalPosition(Vec3(s * w * 0.5f - 10, s * h * 0.5f - 10, 0));
+    SceneObject* download = CreateButton("Download", "Images/bt_blue", Vec2(360, 80), open);
+    download->SetParent(banner, false);
+    download->SetLocalPosition(Vec3(0, static_cast<float>(80 - texture->height / 2), 0));
+    SceneObject* label = CreateLabel("Download Label", COMMON_FONT, "DOWNLOAD", 42, Color(1, 1, 1, 1), Vec2(360, 80),
+                                     TextAnchor::MiddleCenter, 1);
+    Outline* outline = label->AddComponent<Outline>();
+    outline->effectColor = Color(0, 0, 0, 0.7f);
+    label->SetParent(download, false);
+    label->SetLocalPosition(Vec3(0, 0, 0));
+    SecurityPrefs::SetString("banner", (Ctx().clock ? Ctx().clock->UtcNow() : DateTime{}).ToIso8601());
+}

@@ -23,6 +23,11 @@ void Game::ChooseStops(bool lucky) {
 
 bool Game::TakeBetAndDraw() {
     if (!TakeBetAndDrawStops(Rng())) return false;
+    if (forcedStops) {
+        // A scripted session chose this spin's outcome; the draws above keep the sequence.
+        _reelIndex = *forcedStops;
+        forcedStops.reset();
+    }
     for (int r = 0; r < 3; ++r)
         _reelItem[static_cast<size_t>(r)] = WindowOf(REEL[static_cast<size_t>(r)], _reelIndex[static_cast<size_t>(r)]);
     for (auto& slot : _winPayline) slot.reset();  // nine empty slots (cheaper than clearing the array)
@@ -134,9 +139,7 @@ void Game::UpdateResult() {
     SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0] - _reelAdjust[0]) + "|" +
                                          std::to_string(_reelIndex[1] - _reelAdjust[1]) + "|" +
                                          std::to_string(_reelIndex[2] - _reelAdjust[2]));
-    if (_win > 0 && IsSignedIn()) {
-        // Score and achievements go to the game service once it is connected.
-    }
+    if (_win > 0 && IsSignedIn()) ReportWin(total + _win);
 }
 
 void Game::OnCountFinished() {

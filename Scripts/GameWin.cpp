@@ -108,6 +108,29 @@ Game::WindowPay Game::EvaluateWindow(const Window& reel_item, int32_t bet) const
     return {pay, kind >= 1 && kind <= 6 ? kind : 0};
 }
 
+void Game::EvaluateWindowAtEveryBet(const Window& reel_item, std::array<WindowPay, 10>& out) const {
+    if (!lineResultsReady_) throw std::logic_error("Game::EvaluateWindowAtEveryBet before BuildTables");
+    std::array<const LineResult*, PAYLINES> lines{};
+    for (int p = 0; p < PAYLINES; ++p) {
+        const auto& line = PAYLINE[static_cast<size_t>(p)];
+        const int32_t s0 = reel_item[0][static_cast<size_t>(line[0])];
+        const int32_t s1 = reel_item[1][static_cast<size_t>(line[1])];
+        const int32_t s2 = reel_item[2][static_cast<size_t>(line[2])];
+        // A symbol the strips do not have pays nothing by the line rules.
+        if (static_cast<uint32_t>(s0) < 6 && static_cast<uint32_t>(s1) < 6 && static_cast<uint32_t>(s2) < 6)
+            lines[static_cast<size_t>(p)] = &lineResults_[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)];
+    }
+    out[0] = {0, 0};
+    int32_t kind = 100;
+    for (int bet = 1; bet <= PAYLINES; ++bet) {
+        if (const LineResult* last = lines[static_cast<size_t>(bet - 1)]) kind = std::min(kind, last->kind);
+        int32_t pay = 0;
+        for (int p = 0; p < bet; ++p)
+            if (const LineResult* r = lines[static_cast<size_t>(p)]) pay += LinePay(*r, bet);
+        out[static_cast<size_t>(bet)] = {pay, kind >= 1 && kind <= 6 ? kind : 0};
+    }
+}
+
 int32_t Game::GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline) {
     auto& flags = _winPayline[static_cast<size_t>(payline)];
     if (!flags) flags = Flags3{0, 0, 0};

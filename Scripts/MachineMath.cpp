@@ -160,9 +160,11 @@ struct ParAcc {
     std::array<double, 7> kinds{};
 };
 // Weighs every window by its probability on ordinary and on lucky spins; `evaluate(window,
-// bet)` gives its pay and kind. Windows in the same order for both callers, so the sums are.
+// out)` gives its pay and kind at every bet. Windows in the same order for both callers, so the
+// sums are.
 template <class Evaluate>
 std::vector<ParRow> ParOf(const Game& g, const StopDistribution (&dist)[2], Evaluate&& evaluate) {
+    std::array<Game::WindowPay, 10> pays;
     ParAcc acc[10][2];
     for (int i0 = 0; i0 < kStops; ++i0)
         for (int i1 = 0; i1 < kStops; ++i1)
@@ -172,8 +174,9 @@ std::vector<ParRow> ParOf(const Game& g, const StopDistribution (&dist)[2], Eval
                 win[0] = Game::WindowOf(g.REEL[0], i0);
                 win[1] = Game::WindowOf(g.REEL[1], i1);
                 win[2] = Game::WindowOf(g.REEL[2], i2);
+                evaluate(win, pays);
                 for (int bet = 1; bet <= 9; ++bet) {
-                    const Game::WindowPay wp = evaluate(win, bet);
+                    const Game::WindowPay wp = pays[static_cast<size_t>(bet)];
                     const double pay = wp.pay;
                     for (int t = 0; t < 2; ++t) {
                         ParAcc& a = acc[bet][t];
@@ -207,18 +210,20 @@ std::vector<ParRow> ComputePar() {
     Game g;
     g.BuildTables();
     const StopDistribution dist[2] = {StopsInClosedForm(false), StopsInClosedForm(true)};
-    return ParOf(g, dist, [&g](const Window& w, int bet) { return g.EvaluateWindow(w, bet); });
+    return ParOf(g, dist, [&g](const Window& w, std::array<Game::WindowPay, 10>& out) { g.EvaluateWindowAtEveryBet(w, out); });
 }
 
 std::vector<ParRow> ComputeParByEnumeration() {
     Game g;
     g.BuildTables();
     const StopDistribution dist[2] = {EnumerateStops(g, false), EnumerateStops(g, true)};
-    return ParOf(g, dist, [&g](const Window& w, int bet) {
-        g._win = 0;
-        g._winPayline = {};
-        g.GetWin(w, bet);
-        return Game::WindowPay{g._win, SpinKind(g)};
+    return ParOf(g, dist, [&g](const Window& w, std::array<Game::WindowPay, 10>& out) {
+        for (int bet = 1; bet <= 9; ++bet) {
+            g._win = 0;
+            g._winPayline = {};
+            g.GetWin(w, bet);
+            out[static_cast<size_t>(bet)] = Game::WindowPay{g._win, SpinKind(g)};
+        }
     });
 }
 

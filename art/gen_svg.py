@@ -410,6 +410,27 @@ def make_pattern():
 BG_W, BG_H = 642, 1136
 BG_SLICE = (72, 72, 72, 500)  # left, bottom, right, top, as on bg's line in tools/make_assets.sh
 BG_CORNICE = 446  # top of the gold cornice that closes the header
+# The top-right corner is cut away around the settings button (64 x 64, centred 46 from the
+# cabinet's right edge and 45 below its top on most screens, 16 below it on a notched one):
+# a quarter circle of this radius about the corner, the frame's mouldings following its arc.
+BG_BAY = 100
+
+
+def bay_mask(uid, r):
+    """Everything but the bay of radius r about the top-right corner."""
+    W = BG_W
+    return (f'<mask id="{uid}" maskUnits="userSpaceOnUse" x="-10" y="-10" width="{W + 20}" height="{BG_H + 20}">'
+            f'<rect x="-10" y="-10" width="{W + 20}" height="{BG_H + 20}" fill="#fff"/>'
+            f'<circle cx="{W}" cy="0" r="{f(r)}" fill="#000"/></mask>')
+
+
+def bay_arc(ins, stroke, width, extra=""):
+    """The arc of a line at inset ins around the bay: from the top edge to the right edge."""
+    W = BG_W
+    r = BG_BAY + ins
+    d = (r * r - ins * ins) ** .5
+    return (f'<path d="M{f(W - d)},{f(ins)} A{f(r)},{f(r)} 0 0 0 {f(W - ins)},{f(d)}" fill="none" '
+            f'stroke="{stroke}" stroke-width="{width}"{extra}/>')
 
 
 def palm(bx, by, tx, ty, fronds, uid):
@@ -598,29 +619,42 @@ def make_bg():
     bands = [(0, 40, "#2a1a04"), (1.5, 38.5, GOLD_D), (3.5, 36.5, GOLD_M), (6, 34, GOLD), (8, 32, GOLD_H),
              (9.5, 30.5, "#ecc868"), (14, 26, GOLD_M), (19, 21, "#9c6e1c"), (21.5, 18.5, GOLD_D),
              (23, 17, "#2a1a04")]
+    masks = {}
+
+    def bay(ins):
+        """The mask that cuts the bay out of what lies at inset ins."""
+        uid = "bay" + f(float(ins)).replace(".", "_")
+        if uid not in masks:
+            masks[uid] = bay_mask(uid, BG_BAY + ins)
+            b.append(masks[uid])
+        return f' mask="url(#{uid})"'
+
     for ins, r, col in bands:
-        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"/>')
+        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"{bay(ins)}/>')
     # lapis channel with a turquoise inlay line
-    b.append(f'<path d="{inset_path(W, H, 24, 16)}" fill="{LAPIS_D}"/>')
-    b.append(f'<path d="{inset_path(W, H, 25, 15)}" fill="{LAPIS}"/>')
-    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="{TURQ}" stroke-width="2"/>')
-    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="#bff8ef" stroke-width=".6" opacity=".7"/>')
+    b.append(f'<path d="{inset_path(W, H, 24, 16)}" fill="{LAPIS_D}"{bay(24)}/>')
+    b.append(f'<path d="{inset_path(W, H, 25, 15)}" fill="{LAPIS}"{bay(25)}/>')
+    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="{TURQ}" stroke-width="2"{bay(29.5)}/>')
+    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="#bff8ef" stroke-width=".6" opacity=".7"{bay(29.5)}/>')
+    b.append(bay_arc(29.5, TURQ, 2))
+    b.append(bay_arc(29.5, "#bff8ef", .6, ' opacity=".7"'))
     # inner gold lip
     for ins, r, col in [(34, 10, "#2a1a04"), (35, 9, GOLD_D), (36.5, 8, GOLD_H), (38, 7, GOLD), (40, 6, GOLD_M),
                         (42, 5, GOLD_D)]:
-        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"/>')
+        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"{bay(ins)}/>')
     # sandstone band
-    b.append(f'<path d="{inset_path(W, H, 43, 5)}" fill="#b8955c"/>')
-    b.append(f'<path d="{inset_path(W, H, 43.5, 4.5)}" fill="none" stroke="#fff1cc" stroke-width=".8" opacity=".6"/>')
-    b.append(f'<path d="{inset_path(W, H, 49, 4)}" fill="#5a3f18"/>')
+    b.append(f'<path d="{inset_path(W, H, 43, 5)}" fill="#b8955c"{bay(43)}/>')
+    b.append(f'<path d="{inset_path(W, H, 43.5, 4.5)}" fill="none" stroke="#fff1cc" stroke-width=".8" opacity=".6"{bay(43.5)}/>')
+    b.append(bay_arc(43.5, "#fff1cc", .8, ' opacity=".6"'))
+    b.append(f'<path d="{inset_path(W, H, 49, 4)}" fill="#5a3f18"{bay(49)}/>')
     # lapis interior (varies only across, so the centre stretches cleanly)
     inner = inset_path(W, H, 50, 4)
-    b.append(f'<path d="{inner}" fill="url(#bgInner)"/>')
+    b.append(f'<path d="{inner}" fill="url(#bgInner)"{bay(50)}/>')
     b.append(f'<clipPath id="inner"><path d="{inner}"/></clipPath>')
 
     # ---- header scene, inside the frame above the cornice
     b.append(f'<clipPath id="head"><path d="{rrect_path(50, 50, W - 100, CY - 46, 4)}"/></clipPath>')
-    b.append('<g clip-path="url(#head)">')
+    b.append(f'<g clip-path="url(#head)"{bay(50)}>')
     b.append(f'<rect x="50" y="50" width="{W - 100}" height="{CY - 50}" fill="url(#sky)"/>')
     b.append(f'<rect x="50" y="{CY - 200}" width="{W - 100}" height="200" fill="url(#dusk)"/>')
     # stars, kept out of the emblem, the name and the top-right corner
@@ -665,8 +699,8 @@ def make_bg():
     b.append(palm(546, CY - 6, 564, 336, [(180 - a, l, d) for a, l, d in fr], "rp"))
     b.append('</g>')
     # the frame's shadow on the interior
-    b.append(f'<g clip-path="url(#inner)"><path d="{inset_path(W, H, 47, 6)}" fill="none" stroke="#000" '
-             f'stroke-width="9" opacity=".6" filter="url(#blur4)"/></g>')
+    b.append(f'<g clip-path="url(#inner)"{bay(50)}><path d="{inset_path(W, H, 47, 6)}" fill="none" stroke="#000" '
+             f'stroke-width="9" opacity=".6" filter="url(#blur4)"/>{bay_arc(47, "#000", 9, chr(32) + "opacity=" + chr(34) + ".6" + chr(34) + " filter=" + chr(34) + "url(#blur4)" + chr(34))}</g>')
     # winged sun emblem
     b.append('<circle cx="321" cy="112" r="70" fill="url(#sunGlow)"/>')
     b.append(f'<g filter="url(#dsBig)">{wings(321, 134, 1.55)}</g>')
@@ -693,8 +727,8 @@ def make_bg():
     b.append(cornice(42, W - 42, CY))
     # overall light on the frame: top edge lit, bottom edge shaded, sides bevelled
     ring_d = f"{inset_path(W, H, 0, 40)} {inset_path(W, H, 49, 4)}"
-    b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgLightT)"/>')
-    b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgShadeB)"/>')
+    b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgLightT)"{bay(0)}/>')
+    b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgShadeB)"{bay(0)}/>')
     # studs on the frame: at the cornice ends, the lower corners and the bottom rail
     for (x, y) in [(18, CY + 22), (W - 18, CY + 22), (18, H - 62), (W - 18, H - 62), (62, H - 14), (W - 62, H - 14),
                    (150, 14), (W - 150, 14), (W // 2, 14)]:

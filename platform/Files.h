@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ std::string SettingsFile();
 // Creates the directory and its parents; false with `error` set when it cannot.
 bool EnsureDir(const std::string& dir, std::string* error = nullptr);
 std::string Join(const std::string& dir, const std::string& name);
+// The whole file, when it exists, is a regular file and holds at most `maxBytes`.
+bool ReadFile(const std::string& path, std::string& out, size_t maxBytes);
+// Replaces the file with `bytes` whole or not at all (written aside, synced, then renamed).
+bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+bool RemoveFile(const std::string& path);
 
 // The folder of the running program (from /proc/self/exe); empty when it cannot be told.
 std::string ExecutableDir();

@@ -33,6 +33,9 @@ struct Sprite {
     ~Sprite();
 };
 
+// A fresh id for a sprite, font or clip, unique in the process (renderers key textures by it).
+uint32_t NextResourceId();
+
 struct Font {
     std::string path;  // file on disk
     uint32_t id = 0;

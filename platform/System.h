@@ -7,11 +7,34 @@ class System {
 public:
     enum class Level { Info, Warning, Error };
     virtual ~System() = default;
-    virtual std::string Language() const { return "en"; }
+    // The system language by name: "English", "German", "ChineseSimplified", "ChineseTraditional"...
+    virtual std::string Language() const { return language; }
     virtual bool IsIPhone() const { return false; }
-    virtual void OpenUri(const std::string& uri) { opened.push_back(uri); }
+    // Hands the URI to the device's opener. Only https, http and market URIs are opened;
+    // anything else is refused and logged. Every URI asked for is kept in `opened`.
+    virtual void OpenUri(const std::string& uri);
     virtual void DebugLog(Level level, const std::string& message);
+    std::string language = "English";
+    // The temporary cache directory ("" when the device has none).
+    std::string cacheDir;
     std::vector<std::string> opened;
     std::vector<std::string> log;  // kept for tests and tools
     bool echo = false;             // also write to stderr
+    // Start the desktop's opener for each URI (a device without one only records them).
+    bool launch = false;
+    // The store's web page of an app, before its package id: what a market:// link becomes
+    // on a desktop, which has no store app to take it.
+    std::string storeWebPrefix;
 };
+
+// The language name of a POSIX locale ("de_DE.UTF-8" -> "German"); "English" when unknown.
+std::string LanguageOfLocale(const std::string& locale);
+
+namespace uri {
+// The URI's scheme in lower case, or "" when it has none.
+std::string Scheme(const std::string& uri);
+// What a desktop opens for `uri`: https and http URIs as they are, "market://details?id=ID"
+// as `storeWebPrefix` + ID; "" for every other URI (other schemes, control characters, a
+// market link without a well-formed package id).
+std::string ForDesktop(const std::string& uri, const std::string& storeWebPrefix);
+}  // namespace uri

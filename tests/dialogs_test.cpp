@@ -9,6 +9,10 @@
 #include "Scripts/Number.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/render/DrawList.h"
+#include "platform/sim/LocalNotifications.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 // Draws handed out in order, then a fixed value: lets a test choose the review draw.
@@ -270,6 +274,11 @@ TEST_F(DialogsTest, FreeCreditsOnAFirstStart) {
 }
 
 TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
+    const std::string dir = ::testing::TempDir() + "velmora_collect_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    LocalNotifications reminders(dir, &tp->clock, {});
+    tp->p.notifications = &reminders;
     tp->clock.ShiftWall(3601);  // hourly and daily both due
     tp->Frame();
     SceneObject* p = OpenFreeCredits();
@@ -284,8 +293,9 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         int64_t credit;
         const char* countdown;
         double period;
-    } cases[] = {{"Hourly Button", "Hourly Label", "hourly", 800, "00:59:59", 3600},
-                 {"Daily Button", "Daily Timer", "daily", 1300, "23:59:59", 86400}};
+        int32_t reminder;
+    } cases[] = {{"Hourly Button", "Hourly Label", "hourly", 800, "00:59:59", 3600, 101},
+                 {"Daily Button", "Daily Timer", "daily", 1300, "23:59:59", 86400, 102}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         const std::string other = TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label");
@@ -295,6 +305,11 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         EXPECT_EQ(Stored(c.key), Now().AddSeconds(c.period));
         EXPECT_EQ(TextOf(p, c.label), c.countdown);
         EXPECT_FALSE(Pressable(p, c.button));
+        // The reminder fires when the bonus is back.
+        const Schedule schedule = reminders.Read();
+        const ScheduleEntry* note = schedule.Find(c.reminder);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->n.fireTime, tp->clock.LocalNow().AddSeconds(c.period));
         EXPECT_EQ(TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label"), other);
         Click(p, c.button);  // not pressable any more: pays once
         EXPECT_EQ(game->_credit, c.credit);
@@ -305,6 +320,8 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         EXPECT_EQ(game->credit_free->current(), c.credit);
     }
     EXPECT_EQ(TextOf(p, "Video Label"), video);
+    tp->p.notifications = nullptr;
+    std::filesystem::remove_all(dir);
     // Both survive a restart.
     Launch();
     EXPECT_EQ(game->_credit, 1300);

@@ -353,11 +353,15 @@ TEST(WindowPayTest, PayOnlyPathAgreesWithTheLineSlotsOnEveryWindowAndBet) {
             for (int i2 = 0; i2 < kStops; ++i2) {
                 const Window w = {Game::WindowOf(g.REEL[0], i0), Game::WindowOf(g.REEL[1], i1),
                                   Game::WindowOf(g.REEL[2], i2)};
+                std::array<Game::WindowPay, 10> every;
+                g.EvaluateWindowAtEveryBet(w, every);
                 for (int bet = 1; bet <= 9; ++bet) {
                     g._win = 0;
                     g._winPayline = {};
                     g.GetWin(w, bet);
                     const Game::WindowPay p = g.EvaluateWindow(w, bet);
+                    ASSERT_EQ(every[static_cast<size_t>(bet)].pay, g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(every[static_cast<size_t>(bet)].kind, SpinKind(g)) << i0 << " " << i1 << " " << i2 << " bet " << bet;
                     ASSERT_EQ(p.pay, g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
                     ASSERT_EQ(p.kind, SpinKind(g)) << i0 << " " << i1 << " " << i2 << " bet " << bet;
                     ASSERT_EQ(table.Pay(bet, i0, i1, i2), g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
@@ -374,10 +378,14 @@ TEST(WindowPayTest, PayOnlyPathAgreesWithTheLineSlotsOnEveryWindowAndBet) {
         {{{0, 1, 2}, {1, 1, 1}, {2, 1, 0}}},
     };
     for (const Window& w : odd) {
+        std::array<Game::WindowPay, 10> every;
+        g.EvaluateWindowAtEveryBet(w, every);
         for (int bet = 1; bet <= 9; ++bet) {
             g._win = 0;
             g._winPayline = {};
             g.GetWin(w, bet);
+            EXPECT_EQ(every[static_cast<size_t>(bet)].pay, g._win) << "bet " << bet;
+            EXPECT_EQ(every[static_cast<size_t>(bet)].kind, SpinKind(g)) << "bet " << bet;
             EXPECT_EQ(g.EvaluateWindow(w, bet).pay, g._win) << "bet " << bet;
             EXPECT_EQ(g.EvaluateWindow(w, bet).kind, SpinKind(g)) << "bet " << bet;
         }

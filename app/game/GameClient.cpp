@@ -5,18 +5,40 @@
 
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
+#include "Scripts/GameServiceIds.h"
 #include "Scripts/Reel.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Audio.h"
 #include "app/game/Json.h"
+#include "BuildSettings.h"
+#include "platform/Files.h"
+#include "platform/System.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sim/Overlay.h"
+#include "platform/sim/SimGameService.h"
+
+GameClient::GameClient() = default;
+GameClient::~GameClient() = default;
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
 
 void GameClient::Build(Session& session) {
     session_ = &session;
-    game_ = BuildGameScene(session.scene(), session.platform().resources);
+    Platform& p = session.platform();
+    if (p.system) p.system->storeWebPrefix = build_settings::kStoreWebUrl;
+    SimGameService::Catalogue catalogue;
+    catalogue.leaderboardId = GameServiceIds::leaderboard_total_wins;
+    catalogue.achievements = {{GameServiceIds::achievement_super_triple, "Three Super Symbols"},
+                              {GameServiceIds::achievement_triple_7, "Three Sevens"},
+                              {GameServiceIds::achievement_triple_3bar, "Three Triple Bars"},
+                              {GameServiceIds::achievement_triple_2bar, "Three Double Bars"},
+                              {GameServiceIds::achievement_triple_1bar, "Three Single Bars"}};
+    gameService_ = std::make_unique<SimGameService>(catalogue, files::Join(session.dataDir(), "gameservice.txt"),
+                                                    session.options().sim);
+    p.gameService = gameService_.get();
+    p.services.push_back(gameService_.get());
+    game_ = BuildGameScene(session.scene(), p.resources);
+    if (game_ && !session.options().crossUrl.empty()) game_->crossUrl = session.options().crossUrl;
 }
 
 void GameClient::Shutdown() { game_ = nullptr; }
@@ -49,7 +71,21 @@ void GameClient::OnKey(const std::string& key) {
     }
 }
 
-SessionClient::Command GameClient::RunCommand(const std::string&, const std::string&, std::string&) {
+SessionClient::Command GameClient::RunCommand(const std::string& cmd, const std::string& arg, std::string& why) {
+    if (cmd == "force") {
+        // The next spin stops at these strip positions: lets a script play any outcome.
+        std::istringstream in(arg);
+        std::array<int32_t, 3> stops{};
+        std::string rest;
+        bool ok = true;
+        for (auto& s : stops) ok = ok && (in >> s) && s >= 0 && s < Game::STRIP_LENGTH;
+        if (!ok || (in >> rest)) {
+            why = "force needs three strip positions from 0 to 25";
+            return Command::Failed;
+        }
+        if (game_) game_->forcedStops = stops;
+        return Command::Done;
+    }
     return Command::Unknown;
 }
 
@@ -83,6 +119,15 @@ std::string GameClient::DumpJson() const {
     o << "], \"paylineAlpha\": [";
     for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
     o << "], \"finishedSpins\": " << g.finishedSpins;
+    o << ", \"isBanner\": " << (g.isBanner ? "true" : "false")
+      << ", \"bannerPicture\": " << json::String(g.bannerPicturePath);
+    if (GameService* gs = Ctx().gameService) {
+        GameService::Profile pr = gs->LocalProfile();
+        o << ", \"gameService\": {\"signedIn\": " << (pr.signedIn ? "true" : "false") << ", \"leaderboard\": " << pr.best
+          << ", \"achievements\": [";
+        for (size_t i = 0; i < pr.unlocked.size(); ++i) o << (i ? ", " : "") << json::String(pr.unlocked[i]);
+        o << "]}";
+    }
     // The advertising: the topmost network screen, the banner's room, what the networks were asked.
     o << ", \"overlay\": " << json::String(session_ ? overlay::Top(session_->scene()) : std::string())
       << ", \"bannerHeight\": " << g.BANNER_HEIGHT << ", \"ads\": {";

@@ -1,9 +1,11 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/app/Session.h"
 
 class Game;
+class SimGameService;
 
 // The game as a session runs it: builds the scene, says when the machine is at rest, dumps the
 // game's state and knows the script commands that reach into the game.
@@ -18,8 +20,11 @@ public:
     Command RunCommand(const std::string& cmd, const std::string& arg, std::string& why) override;
     void Shutdown() override;
     Game* game() const { return game_; }
+    GameClient();
+    ~GameClient() override;
 
 private:
     Session* session_ = nullptr;
     Game* game_ = nullptr;
+    std::unique_ptr<SimGameService> gameService_;
 };

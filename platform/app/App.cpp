@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -46,7 +47,10 @@ std::string AppUsage() {
          "  --assets DIR           the game's pictures, fonts and sounds (default: found next to the program)\n"
          "  --verbose              echo the debug log\n"
          "  --draw-every-frame     headless: still draw each changed frame (to measure drawing)\n"
-         "  --real-time            headless: run at the wall clock's pace instead of flat out\n"
+         "  --real-time            headless and scripts: run at the wall clock's pace instead of flat out\n"
+         "  --cross-url URL        the whole cross-promotion address (https), e.g. a server of your own\n"
+         "  --ca-file PEM          extra trusted certificates for HTTPS, beside the system's\n"
+         "  --cache-dir DIR        temporary cache (default $XDG_CACHE_HOME/velmora, else ~/.cache/velmora)\n"
          "  --tz ZONE              time zone of the local clock (like Europe/Berlin; default: the system's)\n"
          "  --notify-due           post the notifications that are due and exit (for a user timer)\n"
          "  --notifications        list the notification schedule and exit (--json: as JSON)\n"
@@ -204,6 +208,30 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.json = true;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
+        } else if (a == "--cross-url") {
+            if (!value(o.crossUrl)) return std::nullopt;
+            std::string lower = o.crossUrl.substr(0, 8);
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            bool clean = o.crossUrl.size() > 8;
+            for (unsigned char c : o.crossUrl) clean = clean && c > 0x20 && c != 0x7f;
+            if (lower != "https://" || !clean) {
+                error = "--cross-url wants an https:// address without spaces, got '" + o.crossUrl + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--ca-file") {
+            if (!value(o.caFile)) return std::nullopt;
+            if (std::FILE* f = std::fopen(o.caFile.c_str(), "rb")) {
+                std::fclose(f);
+            } else {
+                error = "--ca-file: cannot read '" + o.caFile + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--cache-dir") {
+            if (!value(o.cacheDir)) return std::nullopt;
+            if (o.cacheDir.empty()) {
+                error = "--cache-dir needs a directory";
+                return std::nullopt;
+            }
         } else if (a == "--sim") {
             if (!value(v)) return std::nullopt;
             if (!o.sim.Apply(v, error)) return std::nullopt;

@@ -35,8 +35,11 @@ struct AppOptions {
     std::string assetsDir;
     bool verbose = false;
     bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
-    bool realTime = false;        // headless: pace frames to the wall clock
+    bool realTime = false;        // headless and scripted runs: pace frames to the wall clock
     SimSettings sim;              // behaviour of the simulated services
+    std::string crossUrl;         // the whole cross-promotion address ("" keeps the built-in one)
+    std::string caFile;           // extra trusted certificates (PEM) for HTTPS
+    std::string cacheDir;         // the temporary cache directory ("" for the default)
     std::string tz;               // time zone of the device's local clock ("" : the system's)
     bool notifyDue = false;       // post the notifications that are due, then exit
     bool listNotifications = false;  // print the notification schedule, then exit

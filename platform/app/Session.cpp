@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Frame.h"
+#include "platform/curl/CurlHttp.h"
 #include "platform/Random.h"
 #include "platform/app/ScriptLine.h"
 #include "platform/System.h"
@@ -39,6 +42,14 @@ constexpr float kStep = 1.0f / 60;
 Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) {
     system_ = std::make_unique<System>();
     system_->echo = opt_.verbose;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* l = std::getenv(var); l && *l) {
+            system_->language = LanguageOfLocale(l);
+            break;
+        }
+    system_->cacheDir = opt_.cacheDir.empty() ? files::DefaultCacheDir() : opt_.cacheDir;
+    // Only a player at a window wants a browser to come up; tests and tools just record links.
+    system_->launch = !opt_.headless && opt_.script.empty();
     const bool scripted = !opt_.script.empty();
     if (scripted || opt_.headless) {
         // Scripted and headless runs step a device clock of their own, starting at the real now.
@@ -124,6 +135,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
+    http_ = std::make_unique<CurlHttp>(opt_.caFile);
 
     platform_.clock = clock_.get();
     platform_.random = random_.get();
@@ -133,6 +145,8 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     platform_.system = system_.get();
     platform_.scene = scene_.get();
     platform_.tasks = tasks_.get();
+    platform_.http = http_.get();
+    platform_.services.push_back(http_.get());
     platform_.screen = opt_.screen;
     platform_.notifications = notifications_.get();
     platform_.services.push_back(notifications_.get());
@@ -156,6 +170,10 @@ Session::~Session() {
                      static_cast<unsigned long long>(st.skippedFrames), static_cast<unsigned long long>(st.spriteTextures),
                      static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
     }
+    if (opt_.verbose && frameCount_)
+        std::fprintf(stderr, "frame time over %llu frames: mean %.3f ms, max %.3f ms\n",
+                     static_cast<unsigned long long>(frameCount_), frameMsSum_ / static_cast<double>(frameCount_),
+                     frameMsMax_);
     if (store_) store_->Flush();
     if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
@@ -264,6 +282,7 @@ void Session::Pointer(bool down, float px, float py) {
 }
 
 void Session::Frame(float dt) {
+    const auto start = std::chrono::steady_clock::now();
     StepFrame(platform_, dt);
     WatchSave();
     // Nobody looks at a headless screen: it is drawn for the first frame and for screenshots.
@@ -271,6 +290,20 @@ void Session::Frame(float dt) {
         Draw(exposed_);
         exposed_ = false;
     }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    frameMsSum_ += ms;
+    frameMsMax_ = std::max(frameMsMax_, ms);
+    ++frameCount_;
+}
+
+void Session::ScriptFrame() {
+    if (!opt_.realTime) {
+        Frame(kStep);
+        return;
+    }
+    const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(1'000'000 / 60);
+    Frame(kStep);
+    std::this_thread::sleep_until(next);
 }
 
 namespace {
@@ -519,7 +552,7 @@ int Session::RunScript() {
             if (!number(arg, secs)) return fail("wait needs SECONDS");
             for (int i = 0, n = static_cast<int>(secs / kStep + 0.5); i < n; ++i) {
                 if (i % 8 == 0 && !KeepRunning()) return interrupted();
-                Frame(kStep);
+                ScriptFrame();
             }
         } else if (cmd == "idle") {
             double limit = 30;
@@ -528,8 +561,20 @@ int Session::RunScript() {
             while (!Idle()) {
                 if (++n > static_cast<int>(limit / kStep)) return fail("the machine did not come to rest in time");
                 if (n % 8 == 0 && !KeepRunning()) return interrupted();
-                Frame(kStep);
+                ScriptFrame();
             }
+        } else if (cmd == "network") {
+            // A real server answers in wall-clock time: frames run at the wall clock's pace
+            // until no request is in flight, or for at most SECONDS (the script goes on).
+            double limit = 20;
+            if (!arg.empty() && !number(arg, limit)) return fail("network takes optional SECONDS");
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+            while (platform_.http && platform_.http->InFlight() > 0 && std::chrono::steady_clock::now() < end) {
+                const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(1'000'000 / 60);
+                Frame(kStep);
+                std::this_thread::sleep_until(next);
+            }
+            Frame(kStep);  // what the last answers started runs once more
         } else if (cmd == "clock") {
             if (!number(arg, secs)) return fail("clock needs SECONDS");
             if (manualClock_) manualClock_->ShiftWall(secs);

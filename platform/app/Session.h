@@ -24,6 +24,7 @@ class AudioBackend;
 class System;
 class Scene;
 class Scheduler;
+class CurlHttp;
 class SceneObject;
 class LocalNotifications;
 class SaveLock;
@@ -87,6 +88,7 @@ public:
     Scene& scene() { return *scene_; }
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const { return drawn_; }
+    const std::string& dataDir() const { return saveDir_; }
     // The simulated ad networks the platform offers the game.
     SimAds* simAds() const { return ads_.get(); }
     SimVideoAds* simVideoAds() const { return videoAds_.get(); }
@@ -97,6 +99,8 @@ private:
     [[noreturn]] void RunInBrowser();  // platform/web/WebSession.cpp
 #endif
     int RunScript();
+    // One scripted frame; with --real-time it also waits out the rest of the frame's time.
+    void ScriptFrame();
     void Draw(bool force);
     void Pointer(bool down, float px, float py);
     void ApplyView();
@@ -128,6 +132,10 @@ private:
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
+    std::unique_ptr<CurlHttp> http_;
+    // How long frames took (update and drawing), reported by verbose runs.
+    double frameMsMax_ = 0, frameMsSum_ = 0;
+    uint64_t frameCount_ = 0;
     std::unique_ptr<SimAds> ads_;
     std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;

@@ -20,8 +20,6 @@
 #include "platform/System.h"
 
 namespace {
-std::atomic<uint32_t> nextId{1};
-
 bool FileExists(const std::string& file) {
     if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
         std::fclose(f);
@@ -255,7 +253,7 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
         sprite->surface = rgba;
     }
     sprite->path = path;
-    sprite->id = nextId++;
+    sprite->id = NextResourceId();
     auto& table = slices();
     if (auto it = table.find(PictureName(path)); it != table.end()) sprite->border = it->second;
     sprites_.emplace(path, sprite);
@@ -272,7 +270,7 @@ std::shared_ptr<Font> SdlResources::LoadFont(const std::string& path) {
     }
     auto font = std::make_shared<Font>();
     font->path = file;
-    font->id = nextId++;
+    font->id = NextResourceId();
     fonts_.emplace(path, font);
     return font;
 }
@@ -288,7 +286,7 @@ std::shared_ptr<AudioClip> SdlResources::LoadClip(const std::string& path) {
     auto clip = std::make_shared<AudioClip>();
     clip->path = path;
     clip->file = file;
-    clip->id = nextId++;
+    clip->id = NextResourceId();
     clips_.emplace(path, clip);
     return clip;
 }

@@ -1,0 +1,129 @@
+#include "platform/Picture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+namespace picture {
+namespace {
+uint32_t Be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+unsigned Be16(const unsigned char* p) { return (unsigned(p[0]) << 8) | unsigned(p[1]); }
+
+const unsigned char kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+const unsigned char kPngEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+
+// A PNG ends with its IEND chunk and a JPEG with its end marker: a download cut short lacks them
+// (the JPEG decoder would otherwise fill the missing rows with grey and call it a success).
+bool Complete(const std::string& b, Format f) {
+    const auto* u = reinterpret_cast<const unsigned char*>(b.data());
+    if (f == Format::Png) return b.size() >= 12 && std::memcmp(u + b.size() - 12, kPngEnd, 12) == 0;
+    for (size_t i = b.size(), stop = b.size() > 64 ? b.size() - 64 : 0; i >= 2 && i - 2 >= stop; --i)
+        if (u[i - 2] == 0xff && u[i - 1] == 0xd9) return true;
+    return false;
+}
+}  // namespace
+
+Format Peek(const std::string& bytes, int& width, int& height) {
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    width = height = 0;
+    if (n >= 24 && std::memcmp(u, kPngMagic, 8) == 0 && std::memcmp(u + 12, "IHDR", 4) == 0) {
+        uint32_t w = Be32(u + 16), h = Be32(u + 20);
+        width = w > 0x7fffffff ? 0x7fffffff : static_cast<int>(w);
+        height = h > 0x7fffffff ? 0x7fffffff : static_cast<int>(h);
+        return Format::Png;
+    }
+    if (n >= 4 && u[0] == 0xff && u[1] == 0xd8) {
+        size_t i = 2;
+        while (i + 4 <= n) {
+            if (u[i] != 0xff) return Format::Unknown;
+            unsigned char m = u[i + 1];
+            if (m == 0xff) { ++i; continue; }  // fill byte
+            if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) { i += 2; continue; }
+            if (m == 0xd9 || m == 0xda) return Format::Unknown;  // no frame header before the data
+            unsigned len = Be16(u + i + 2);
+            if (len < 2) return Format::Unknown;
+            bool sof = m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
+            if (sof) {
+                if (i + 9 > n) return Format::Unknown;
+                height = static_cast<int>(Be16(u + i + 5));
+                width = static_cast<int>(Be16(u + i + 7));
+                return Format::Jpeg;
+            }
+            i += 2 + len;
+        }
+    }
+    return Format::Unknown;
+}
+
+std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const std::string& path) {
+    int w = 0, h = 0;
+    Format f = Peek(bytes, w, h);
+    if (f == Format::Unknown) {
+        why = "not a PNG or JPEG picture";
+        return nullptr;
+    }
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+        why = "the picture says it is " + std::to_string(w) + " x " + std::to_string(h) + " pixels (at most " +
+              std::to_string(kMaxSide) + " each way)";
+        return nullptr;
+    }
+    if (!Complete(bytes, f)) {
+        why = "the picture is cut short";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, f == Format::Png ? "PNG" : "JPG") : nullptr;
+    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    if (!rgba) {
+        why = std::string("the picture does not decode: ") + IMG_GetError();
+        return nullptr;
+    }
+    if (rgba->w != w || rgba->h != h) {
+        SDL_FreeSurface(rgba);
+        why = "the picture's size does not match its header";
+        return nullptr;
+    }
+    auto s = std::make_shared<Sprite>();
+    s->path = path;
+    s->width = rgba->w;
+    s->height = rgba->h;
+    s->surface = rgba;
+    s->id = NextResourceId();
+    return s;
+}
+
+namespace {
+size_t Append(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
+    auto* out = static_cast<std::string*>(ctx->hidden.unknown.data1);
+    out->append(static_cast<const char*>(ptr), size * num);
+    return num;
+}
+bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
+    out.clear();
+    SDL_Surface* surface = sprite.Surface();
+    if (!surface) return false;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = &Append;
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    rw->hidden.unknown.data1 = &out;
+    int rc = png ? IMG_SavePNG_RW(surface, rw, 1) : IMG_SaveJPG_RW(surface, rw, 1, quality);
+    return rc == 0 && !out.empty();
+}
+}  // namespace
+
+bool EncodePng(const Sprite& sprite, std::string& out) { return Encode(sprite, true, 0, out); }
+bool EncodeJpeg(const Sprite& sprite, int quality, std::string& out) { return Encode(sprite, false, quality, out); }
+}  // namespace picture
