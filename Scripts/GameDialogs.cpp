@@ -131,10 +131,11 @@ void Game::ShowInfo() {
                        }),
           popup, Vec3(263, 393, 0));
 
-    // One row: its caption, then its button with the button's label.
+    // One row: its caption (one line, shrinking rather than wrapping onto the button), then its
+    // button with the button's label.
     auto row = [&](const std::string& name, const std::string& text, float y, const std::string& sprite,
                    float buttonY, const std::string& caption, std::function<void()> action) {
-        Place(CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)), popup, Vec3(0, y, 0));
+        Place(CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 50)), popup, Vec3(0, y, 0));
         SceneObject* button = CreateButton(name + " Button", sprite, Vec2(340, 70), std::move(action));
         Place(button, popup, Vec3(0, buttonY, 0));
         ButtonLabel(button, name + " Label", caption);
@@ -145,7 +146,7 @@ void Game::ShowInfo() {
         [this] { OnLeaderBoard(); });
 
     Place(CreateLabel("Write Review", COMMON_FONT, "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!", 30,
-                      TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)),
+                      TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 80)),  // two lines, clear of the stars
           popup, Vec3(0, -30, 0));
     // Placed from right to left: the first star sits at x = 100.
     for (float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {

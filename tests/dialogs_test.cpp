@@ -8,7 +8,12 @@
 #include "Scripts/Blink.h"
 #include "Scripts/Number.h"
 #include "Scripts/SecurityPrefs.h"
+#include "platform/Http.h"
 #include "platform/render/DrawList.h"
+#include "platform/sim/LocalNotifications.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 // Draws handed out in order, then a fixed value: lets a test choose the review draw.
@@ -23,6 +28,18 @@ struct ScriptedRandom : Random {
         }
         return std::max(lo, std::min(hi - 1, v));
     }
+};
+
+// Remembers what was asked for and never answers.
+struct RecordingHttp : Http {
+    std::vector<std::string> urls;
+    Id Get(const std::string& url, Done) override {
+        urls.push_back(url);
+        return urls.size();
+    }
+    void Cancel(Id) override {}
+    size_t InFlight() const override { return 0; }
+    void Pump() override {}
 };
 
 struct DialogsTest : GameFixture {
@@ -270,6 +287,11 @@ TEST_F(DialogsTest, FreeCreditsOnAFirstStart) {
 }
 
 TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
+    const std::string dir = ::testing::TempDir() + "velmora_collect_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    LocalNotifications reminders(dir, &tp->clock, {});
+    tp->p.notifications = &reminders;
     tp->clock.ShiftWall(3601);  // hourly and daily both due
     tp->Frame();
     SceneObject* p = OpenFreeCredits();
@@ -284,8 +306,9 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         int64_t credit;
         const char* countdown;
         double period;
-    } cases[] = {{"Hourly Button", "Hourly Label", "hourly", 800, "00:59:59", 3600},
-                 {"Daily Button", "Daily Timer", "daily", 1300, "23:59:59", 86400}};
+        int32_t reminder;
+    } cases[] = {{"Hourly Button", "Hourly Label", "hourly", 800, "00:59:59", 3600, 101},
+                 {"Daily Button", "Daily Timer", "daily", 1300, "23:59:59", 86400, 102}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         const std::string other = TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label");
@@ -295,6 +318,11 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         EXPECT_EQ(Stored(c.key), Now().AddSeconds(c.period));
         EXPECT_EQ(TextOf(p, c.label), c.countdown);
         EXPECT_FALSE(Pressable(p, c.button));
+        // The reminder fires when the bonus is back.
+        const Schedule schedule = reminders.Read();
+        const ScheduleEntry* note = schedule.Find(c.reminder);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->n.fireTime, tp->clock.LocalNow().AddSeconds(c.period));
         EXPECT_EQ(TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label"), other);
         Click(p, c.button);  // not pressable any more: pays once
         EXPECT_EQ(game->_credit, c.credit);
@@ -305,6 +333,8 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         EXPECT_EQ(game->credit_free->current(), c.credit);
     }
     EXPECT_EQ(TextOf(p, "Video Label"), video);
+    tp->p.notifications = nullptr;
+    std::filesystem::remove_all(dir);
     // Both survive a restart.
     Launch();
     EXPECT_EQ(game->_credit, 1300);
@@ -385,4 +415,47 @@ TEST_F(DialogsTest, SpinAndMaxBetWithoutCreditsOpenThePopup) {
         RunUntilIdle();
         tp->Frame();
     }
+}
+
+// Openings are counted; past five of them, closing may offer the cross-promotion banner instead
+// of the review prompt. "More Games" always asks for it.
+TEST_F(DialogsTest, OpeningsCountAndTheCrossPromotionBranch) {
+    UseScriptedDraws();
+    RecordingHttp http;
+    tp->p.http = &http;
+    struct Case {
+        int32_t storedCount;
+        int32_t spins, review, banner;
+        bool fetched;
+    } cases[] = {
+        {5, 0, 50, 29, true},   // sixth opening, 29 < 30
+        {5, 0, 50, 30, false},  // the second draw says no
+        {4, 0, 50, 0, false},   // fifth opening: not yet
+        {9, 60, 0, 0, false},   // the review prompt comes instead
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.storedCount) + " banner draw " + std::to_string(c.banner));
+        SecurityPrefs::SetInt("OpenCount", c.storedCount);
+        game->_spinCount = c.spins;
+        game->isReview = false;
+        http.urls.clear();
+        game->ShowFreeCredits();
+        EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), c.storedCount + 1);
+        draws.next = {c.review, c.banner};
+        ASSERT_TRUE(Click(Top(), "Close"));
+        tp->Frame();
+        EXPECT_EQ(http.urls.size(), c.fetched ? 1u : 0u);
+        if (Count("Confirm Popup")) {
+            ASSERT_TRUE(Click(Top(), "Cancel Button"));
+            tp->Frame();
+        }
+    }
+    http.urls.clear();
+    game->ShowInfo();
+    ASSERT_TRUE(Click(Top(), "More Games Button"));
+    tp->Frame();
+    ASSERT_EQ(http.urls.size(), 1u);
+    EXPECT_NE(http.urls[0].find("/cross/"), std::string::npos);
+    tp->tasks.CancelAll();  // the fetches still wait on `http`
+    tp->p.http = nullptr;
 }

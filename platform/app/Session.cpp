@@ -15,7 +15,11 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Frame.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/FetchHttp.h"
+#else
 #include "platform/curl/CurlHttp.h"
+#endif
 #include "platform/Random.h"
 #include "platform/app/ScriptLine.h"
 #include "platform/System.h"
@@ -40,7 +44,11 @@ constexpr float kStep = 1.0f / 60;
 }  // namespace
 
 Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) {
+#ifdef __EMSCRIPTEN__
+    system_ = std::make_unique<web::WebSystem>();
+#else
     system_ = std::make_unique<System>();
+#endif
     system_->echo = opt_.verbose;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* l = std::getenv(var); l && *l) {
@@ -74,8 +82,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
 
 #ifdef __EMSCRIPTEN__
     // The page: its own screen, language and links, its storage for the save.
-    system_ = std::make_unique<web::WebSystem>();
-    system_->echo = opt_.verbose;
+    system_->language = LanguageOfLocale(web::PageLocale());
+    system_->launch = true;
+    system_->cacheDir = std::string(web::DataDir()) + "/cache";
     opt_.screen = web::PageScreen();
     opt_.headless = false;
     std::string dir = opt_.dataDir.empty() ? std::string(web::DataDir()) : opt_.dataDir;
@@ -135,7 +144,11 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
+#ifdef __EMSCRIPTEN__
+    http_ = std::make_unique<FetchHttp>();  // the browser checks the certificates
+#else
     http_ = std::make_unique<CurlHttp>(opt_.caFile);
+#endif
 
     platform_.clock = clock_.get();
     platform_.random = random_.get();
