@@ -61,7 +61,9 @@ bool Read(const std::string& path, std::vector<Entry>& out, std::string& error) 
             error = where + "expected NAME = VALUE with the name of a command-line option, got '" + line + "'";
             return false;
         }
-        if (e.name == "help" || e.name == "version") {
+        // Options that make a run do something else than play are for the command line only.
+        if (e.name == "help" || e.name == "version" || e.name == "notifications" || e.name == "notify-due" ||
+            e.name == "json") {
             error = where + "'" + e.name + "' is not a setting";
             return false;
         }

@@ -78,6 +78,7 @@ void System::OpenUri(const std::string& u) {
     }
     DebugLog(Level::Info, "open " + target);
     if (!launch) return;
+#ifndef __EMSCRIPTEN__
     // Started directly, never through a shell, so no character of the URI can become a command.
     char opener[] = "xdg-open";
     std::string arg = target;
@@ -93,4 +94,5 @@ void System::OpenUri(const std::string& u) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+#endif
 }

@@ -8,6 +8,7 @@
 #include "Scripts/Blink.h"
 #include "Scripts/Number.h"
 #include "Scripts/SecurityPrefs.h"
+#include "platform/Http.h"
 #include "platform/render/DrawList.h"
 #include "platform/sim/LocalNotifications.h"
 
@@ -27,6 +28,18 @@ struct ScriptedRandom : Random {
         }
         return std::max(lo, std::min(hi - 1, v));
     }
+};
+
+// Remembers what was asked for and never answers.
+struct RecordingHttp : Http {
+    std::vector<std::string> urls;
+    Id Get(const std::string& url, Done) override {
+        urls.push_back(url);
+        return urls.size();
+    }
+    void Cancel(Id) override {}
+    size_t InFlight() const override { return 0; }
+    void Pump() override {}
 };
 
 struct DialogsTest : GameFixture {
@@ -402,4 +415,47 @@ TEST_F(DialogsTest, SpinAndMaxBetWithoutCreditsOpenThePopup) {
         RunUntilIdle();
         tp->Frame();
     }
+}
+
+// Openings are counted; past five of them, closing may offer the cross-promotion banner instead
+// of the review prompt. "More Games" always asks for it.
+TEST_F(DialogsTest, OpeningsCountAndTheCrossPromotionBranch) {
+    UseScriptedDraws();
+    RecordingHttp http;
+    tp->p.http = &http;
+    struct Case {
+        int32_t storedCount;
+        int32_t spins, review, banner;
+        bool fetched;
+    } cases[] = {
+        {5, 0, 50, 29, true},   // sixth opening, 29 < 30
+        {5, 0, 50, 30, false},  // the second draw says no
+        {4, 0, 50, 0, false},   // fifth opening: not yet
+        {9, 60, 0, 0, false},   // the review prompt comes instead
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.storedCount) + " banner draw " + std::to_string(c.banner));
+        SecurityPrefs::SetInt("OpenCount", c.storedCount);
+        game->_spinCount = c.spins;
+        game->isReview = false;
+        http.urls.clear();
+        game->ShowFreeCredits();
+        EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), c.storedCount + 1);
+        draws.next = {c.review, c.banner};
+        ASSERT_TRUE(Click(Top(), "Close"));
+        tp->Frame();
+        EXPECT_EQ(http.urls.size(), c.fetched ? 1u : 0u);
+        if (Count("Confirm Popup")) {
+            ASSERT_TRUE(Click(Top(), "Cancel Button"));
+            tp->Frame();
+        }
+    }
+    http.urls.clear();
+    game->ShowInfo();
+    ASSERT_TRUE(Click(Top(), "More Games Button"));
+    tp->Frame();
+    ASSERT_EQ(http.urls.size(), 1u);
+    EXPECT_NE(http.urls[0].find("/cross/"), std::string::npos);
+    tp->tasks.CancelAll();  // the fetches still wait on `http`
+    tp->p.http = nullptr;
 }

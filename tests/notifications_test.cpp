@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/Clock.h"
+#include "platform/SettingsFile.h"
 #include "platform/sim/LocalNotifications.h"
 
 namespace {
@@ -313,4 +314,20 @@ TEST(ScheduleListing, JsonCarriesTheKeysWithLocalTimes) {
               "\"title\": \"Merry Christmas🎄!!\", \"text\": \"We hope your Christmas🎁 be lucky with 🔆VELMORA! \", "
               "\"channel\": \"default_channel\", \"smallIcon\": \"icon_0\", \"largeIcon\": \"icon_1\"}\n]\n");
     EXPECT_EQ(ListSchedule(Schedule{}, *berlin, true), "[]\n");
+}
+
+TEST(NotificationOptions, ToolsAreForTheCommandLineOnly) {
+    // A settings file that turned every start into a listing would keep the game from starting.
+    std::string dir = FreshDir("conf");
+    for (const char* line : {"notifications", "notify-due = true", "json"}) {
+        std::ofstream(dir + "/velmora.conf") << line << "\n";
+        std::vector<settings_file::Entry> entries;
+        std::string error;
+        EXPECT_FALSE(settings_file::Read(dir + "/velmora.conf", entries, error)) << line;
+        EXPECT_NE(error.find("is not a setting"), std::string::npos) << error;
+    }
+    std::ofstream(dir + "/velmora.conf") << "tz = Europe/Berlin\n";
+    std::vector<settings_file::Entry> entries;
+    std::string error;
+    EXPECT_TRUE(settings_file::Read(dir + "/velmora.conf", entries, error)) << error;
 }

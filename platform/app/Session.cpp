@@ -15,7 +15,11 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Frame.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/FetchHttp.h"
+#else
 #include "platform/curl/CurlHttp.h"
+#endif
 #include "platform/Random.h"
 #include "platform/app/ScriptLine.h"
 #include "platform/System.h"
@@ -40,7 +44,11 @@ constexpr float kStep = 1.0f / 60;
 }  // namespace
 
 Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) {
+#ifdef __EMSCRIPTEN__
+    system_ = std::make_unique<web::WebSystem>();
+#else
     system_ = std::make_unique<System>();
+#endif
     system_->echo = opt_.verbose;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* l = std::getenv(var); l && *l) {
@@ -74,8 +82,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
 
 #ifdef __EMSCRIPTEN__
     // The page: its own screen, language and links, its storage for the save.
-    system_ = std::make_unique<web::WebSystem>();
-    system_->echo = opt_.verbose;
+    system_->language = LanguageOfLocale(web::PageLocale());
+    system_->launch = true;
+    system_->cacheDir = std::string(web::DataDir()) + "/cache";
     opt_.screen = web::PageScreen();
     opt_.headless = false;
     std::string dir = opt_.dataDir.empty() ? std::string(web::DataDir()) : opt_.dataDir;
@@ -135,7 +144,11 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
+#ifdef __EMSCRIPTEN__
+    http_ = std::make_unique<FetchHttp>();  // the browser checks the certificates
+#else
     http_ = std::make_unique<CurlHttp>(opt_.caFile);
+#endif
 
     platform_.clock = clock_.get();
     platform_.random = random_.get();
@@ -170,10 +183,12 @@ Session::~Session() {
                      static_cast<unsigned long long>(st.skippedFrames), static_cast<unsigned long long>(st.spriteTextures),
                      static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
     }
-    if (opt_.verbose && frameCount_)
-        std::fprintf(stderr, "frame time over %llu frames: mean %.3f ms, max %.3f ms\n",
-                     static_cast<unsigned long long>(frameCount_), frameMsSum_ / static_cast<double>(frameCount_),
-                     frameMsMax_);
+    if (opt_.verbose && frameCount_ > 1)
+        std::fprintf(stderr,
+                     "first frame %.3f ms; frame time over the %llu after it: mean %.3f ms, max %.3f ms, %llu over 1/60 s\n",
+                     firstFrameMs_, static_cast<unsigned long long>(frameCount_ - 1),
+                     frameMsSum_ / static_cast<double>(frameCount_ - 1), frameMsMax_,
+                     static_cast<unsigned long long>(slowFrames_));
     if (store_) store_->Flush();
     if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
@@ -291,9 +306,13 @@ void Session::Frame(float dt) {
         exposed_ = false;
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    frameMsSum_ += ms;
-    frameMsMax_ = std::max(frameMsMax_, ms);
-    ++frameCount_;
+    if (frameCount_++ == 0) {
+        firstFrameMs_ = ms;  // the first-frame routine: start-up, not a frame of play
+    } else {
+        frameMsSum_ += ms;
+        frameMsMax_ = std::max(frameMsMax_, ms);
+        if (ms > 1000.0 / 60) ++slowFrames_;
+    }
 }
 
 void Session::ScriptFrame() {

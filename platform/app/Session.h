@@ -24,7 +24,13 @@ class AudioBackend;
 class System;
 class Scene;
 class Scheduler;
+#ifdef __EMSCRIPTEN__
+class FetchHttp;
+using NetHttp = FetchHttp;
+#else
 class CurlHttp;
+using NetHttp = CurlHttp;
+#endif
 class SceneObject;
 class LocalNotifications;
 class SaveLock;
@@ -132,10 +138,10 @@ private:
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
-    std::unique_ptr<CurlHttp> http_;
+    std::unique_ptr<NetHttp> http_;
     // How long frames took (update and drawing), reported by verbose runs.
-    double frameMsMax_ = 0, frameMsSum_ = 0;
-    uint64_t frameCount_ = 0;
+    double firstFrameMs_ = 0, frameMsMax_ = 0, frameMsSum_ = 0;
+    uint64_t frameCount_ = 0, slowFrames_ = 0;
     std::unique_ptr<SimAds> ads_;
     std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;

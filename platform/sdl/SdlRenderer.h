@@ -99,8 +99,11 @@ private:
     };
     struct BakeHash {
         size_t operator()(const BakeKey& k) const {
-            return (static_cast<size_t>(k.sprite) * 0x9E3779B97F4A7C15ull) ^ (static_cast<size_t>(k.kind) << 56) ^
-                   (static_cast<size_t>(k.w) << 28) ^ static_cast<size_t>(k.h) ^ (static_cast<size_t>(k.tint) << 13);
+            // Mixed in 64 bits whatever size_t is (the browser's is 32).
+            const uint64_t h = (static_cast<uint64_t>(k.sprite) * 0x9E3779B97F4A7C15ull) ^
+                               (static_cast<uint64_t>(k.kind) << 56) ^ (static_cast<uint64_t>(k.w) << 28) ^
+                               static_cast<uint64_t>(k.h) ^ (static_cast<uint64_t>(k.tint) << 13);
+            return static_cast<size_t>(h ^ (h >> 32));
         }
     };
     // Returns the texture and whether the command's colour is already in it.

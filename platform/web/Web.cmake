@@ -22,7 +22,8 @@ set_target_properties(velmora PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_include_directories(velmora PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
   ${VELMORA_WEB_DEPS}/include ${VELMORA_WEB_DEPS}/include/SDL2)
 target_compile_definitions(velmora PRIVATE VELMORA_SOURCE_DIR="/" $<$<BOOL:${VELMORA_LOG}>:ENABLE_LOG>)
-target_compile_options(velmora PRIVATE -Wno-deprecated-experimental-coroutine -fcoroutines-ts)
+# -Uunix: the compiler predefines `unix`, a word the sources use as a name.
+target_compile_options(velmora PRIVATE -Wno-deprecated-experimental-coroutine -fcoroutines-ts -Uunix)
 # By full path: a bare -lSDL2_mixer turns the compiler's download ports back on.
 set(D ${VELMORA_WEB_DEPS}/lib)
 target_link_libraries(velmora PRIVATE ${D}/libSDL2_ttf.a ${D}/libfreetype.a ${D}/libSDL2_image.a

@@ -26,7 +26,7 @@ EM_JS(int, velmora_page_metric, (int which), {
 });
 
 EM_JS(char*, velmora_page_language, (), {
-    const lang = (navigator.language || "en").split("-")[0].toLowerCase();
+    const lang = (navigator.language || "en").replace("-", "_");
     const len = lengthBytesUTF8(lang) + 1;
     const p = _malloc(len);
     stringToUTF8(lang, p, len);
@@ -126,16 +126,21 @@ void RunForever(std::function<void()> frame) {
     std::abort();  // not reached: the browser owns the loop now
 }
 
-std::string WebSystem::Language() const {
+std::string PageLocale() {
     char* p = velmora_page_language();
-    std::string lang = p ? p : "en";
+    std::string locale = p ? p : "en";
     std::free(p);
-    return lang.empty() ? "en" : lang;
+    return locale;
 }
 
-void WebSystem::OpenUri(const std::string& uri) {
-    opened.push_back(uri);
-    if (uri.rfind("https://", 0) == 0 || uri.rfind("http://", 0) == 0) velmora_page_open(uri.c_str());
-    else DebugLog(Level::Warning, "not opening a link of another kind in the browser: " + uri);
+void WebSystem::OpenUri(const std::string& u) {
+    opened.push_back(u);
+    const std::string target = uri::ForDesktop(u, storeWebPrefix);
+    if (target.empty()) {
+        DebugLog(Level::Warning, "refused to open a link that is not https, http or a store link");
+        return;
+    }
+    DebugLog(Level::Info, "open " + target);
+    if (launch) velmora_page_open(target.c_str());
 }
 }  // namespace web

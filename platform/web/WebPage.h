@@ -29,10 +29,12 @@ void SetHooks(Hooks hooks);
 // The browser calls `frame` once per animation frame, for ever; this never returns.
 [[noreturn]] void RunForever(std::function<void()> frame);
 
+// The browser's language as a locale name ("de_DE").
+std::string PageLocale();
+
 class WebSystem : public System {
 public:
-    std::string Language() const override;
-    // A new tab, for the http(s) addresses the game hands over; nothing else is opened.
+    // A new tab for https and http links (a store link becomes the store's web page).
     void OpenUri(const std::string& uri) override;
 };
 }  // namespace web

@@ -22,7 +22,7 @@ if [ ! -f .fetched ]; then
     [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $2 !~ /security/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
     echo "deb-src ${mirror:-http://deb.debian.org/debian} bookworm main" >"$WORK/apt/sources.list"
     APT=(-o Dir::Etc::SourceList="$WORK/apt/sources.list" -o Dir::Etc::SourceParts="$WORK/apt/parts"
-         -o Dir::State::Lists="$WORK/apt/lists")
+         -o Dir::State::Lists="$WORK/apt/lists" -o APT::Sandbox::User=root)
     apt-get "${APT[@]}" update -qq
     for p in libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype openssl; do
         apt-get "${APT[@]}" source --download-only -qq "$p" >/dev/null
