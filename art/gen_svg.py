@@ -739,14 +739,27 @@ def make_bg():
     svg("bg", W, H, "".join(b), defs)
 
 
+# The reels stand at the game's own places: centres -175, 17 and 209 (192 apart) under a
+# cabinet whose opening is 542 wide about 0. So that the block of reels sits in the opening with
+# equal margins, each reel's pictures draw their drum, frame and symbols REEL_SHIFT to the left of
+# the reel's centre (centres -192, 0, 192 on screen), and the frame is REEL_FRAME_W wide: 4 of
+# margin on either side, 42 between frames.
+REEL_SHIFT = 17
+REEL_FRAME_W = 150
+REEL_HOLE_RIM = 12
+SYMBOL_SCALE = .8  # the symbols fit the narrower window
+
+
 def make_reel():
     W, H = 184, 236
     defs = (lin("drum", [(0, "#6e5a36"), (.08, "#b9a47a"), (.2, "#e6d8b4"), (.38, "#f8efd8"), (.5, "#fcf6e6"),
                          (.62, "#f8efd8"), (.8, "#e6d8b4"), (.92, "#b9a47a"), (1, "#6e5a36")]) +
             lin("drumSide", [(0, "#3a2a10", .35), (.1, "#3a2a10", 0), (.9, "#3a2a10", 0), (1, "#3a2a10", .35)],
                 x2=1, y2=0))
-    b = [f'<clipPath id="rc"><path d="{rrect_path(0, 0, W, H, 10)}"/></clipPath>',
-         f'<path d="{rrect_path(0, 0, W, H, 10)}" fill="url(#drum)"/>',
+    dw = REEL_FRAME_W - 2 * REEL_HOLE_RIM + 8  # a little wider than the window in front of it
+    dx = W / 2 - REEL_SHIFT - dw / 2
+    b = [f'<clipPath id="rc"><path d="{rrect_path(dx, 0, dw, H, 10)}"/></clipPath>',
+         f'<path d="{rrect_path(dx, 0, dw, H, 10)}" fill="url(#drum)"/>',
          '<g clip-path="url(#rc)">']
     rnd = random.Random(11)
     # papyrus fibres: horizontal and vertical strips
@@ -756,23 +769,25 @@ def make_reel():
     for _ in range(26):
         x = rnd.uniform(0, W)
         b.append(f'<rect x="{f(x)}" y="0" width="{f(rnd.uniform(.6, 2.5))}" height="{H}" fill="#8a6a30" opacity="{f(rnd.uniform(.02, .06))}"/>')
-    b.append(f'<rect width="{W}" height="{H}" fill="url(#drumSide)"/>')
+    b.append(f'<rect x="{f(dx)}" width="{f(dw)}" height="{H}" fill="url(#drumSide)"/>')
     b.append('</g>')
     svg("reel", W, H, "".join(b), defs)
 
 
 def make_reel_cover():
     W, H = 204, 256
-    hx, hy, hw, hh = 14, 14, 176, 228
+    FW = REEL_FRAME_W
+    X0 = W / 2 - REEL_SHIFT - FW / 2  # the frame's left edge in the picture
+    hx, hy, hw, hh = X0 + REEL_HOLE_RIM, 14, FW - 2 * REEL_HOLE_RIM, 228
     hole = rrect_path(hx, hy, hw, hh, 6)
     defs = (lin("shTop", [(0, "#000", .55), (.35, "#000", .2), (1, "#000", 0)]) +
             lin("shBot", [(0, "#000", 0), (.65, "#000", .2), (1, "#000", .55)]) +
             lin("gleam", [(0, "#fff", 0), (.5, "#fff", .09), (1, "#fff", 0)], x2=1, y2=0))
-    b = [f'<path fill-rule="evenodd" d="{rrect_path(0, 0, W, H, 16)} {hole}" fill="#2a1a04"/>',
-         f'<path fill-rule="evenodd" d="{rrect_path(1.5, 1.5, W - 3, H - 3, 14.5)} {hole}" fill="url(#gold)"/>',
-         f'<path fill-rule="evenodd" d="{rrect_path(4, 4, W - 8, H - 8, 12)} {hole}" fill="url(#goldS)"/>',
-         f'<path fill-rule="evenodd" d="{rrect_path(8, 8, W - 16, H - 16, 10)} {hole}" fill="url(#goldR)"/>',
-         f'<path d="{rrect_path(4.5, 4.5, W - 9, H - 9, 11.5)}" fill="none" stroke="#fff6cc" stroke-width=".8" opacity=".7"/>',
+    b = [f'<path fill-rule="evenodd" d="{rrect_path(X0, 0, FW, H, 16)} {hole}" fill="#2a1a04"/>',
+         f'<path fill-rule="evenodd" d="{rrect_path(X0 + 1.5, 1.5, FW - 3, H - 3, 14.5)} {hole}" fill="url(#gold)"/>',
+         f'<path fill-rule="evenodd" d="{rrect_path(X0 + 3.5, 3.5, FW - 7, H - 7, 12.5)} {hole}" fill="url(#goldS)"/>',
+         f'<path fill-rule="evenodd" d="{rrect_path(X0 + 6.5, 6.5, FW - 13, H - 13, 10.5)} {hole}" fill="url(#goldR)"/>',
+         f'<path d="{rrect_path(X0 + 4, 4, FW - 8, H - 8, 12)}" fill="none" stroke="#fff6cc" stroke-width=".8" opacity=".7"/>',
          f'<path d="{rrect_path(hx - 1, hy - 1, hw + 2, hh + 2, 7)}" fill="none" stroke="#2a1a04" stroke-width="2"/>',
          f'<clipPath id="hole"><path d="{hole}"/></clipPath>',
          '<g clip-path="url(#hole)">',
@@ -782,16 +797,17 @@ def make_reel_cover():
          f'<path d="M{hx + 18},{hy} L{hx + 44},{hy} L{hx + 20},{hy + hh} L{hx - 6},{hy + hh}Z" fill="url(#gleam)"/>',
          '</g>']
     # studs at the corners, payline pointers at the middle row
-    for (x, y) in [(7, 7), (W - 7, 7), (7, H - 7), (W - 7, H - 7)]:
+    X1 = X0 + FW
+    for (x, y) in [(X0 + 6, 7), (X1 - 6, 7), (X0 + 6, H - 7), (X1 - 6, H - 7)]:
         b.append(jewel(x, y, 3.2, "turqDome"))
     for side in (0, 1):
         if side == 0:
-            p = [(2.5, 128 - 6), (12, 128), (2.5, 128 + 6)]
+            p = [(X0 + 2, 128 - 5), (X0 + 10, 128), (X0 + 2, 128 + 5)]
         else:
-            p = [(W - 2.5, 128 - 6), (W - 12, 128), (W - 2.5, 128 + 6)]
+            p = [(X1 - 2, 128 - 5), (X1 - 10, 128), (X1 - 2, 128 + 5)]
         b.append(f'<path d="{poly(p)}" fill="url(#carn)" stroke="#2a1a04" stroke-width="1" stroke-linejoin="round"/>')
     for y in (53, 203):
-        for x in (7, W - 7):
+        for x in (X0 + 6, X1 - 6):
             b.append(f'<circle cx="{x}" cy="{y}" r="1.8" fill="{BRONZE}" opacity=".6"/>')
     svg("reel_cover", W, H, "".join(b), defs)
 
@@ -799,11 +815,12 @@ def make_reel_cover():
 def make_reel_cover_on():
     W, H = 128, 170
     d = 22
-    b = [f'<path d="{inset_path(W, H, d, 16)}" fill="none" stroke="#ffb020" stroke-width="16" opacity=".55" filter="url(#blur6)"/>',
-         f'<path d="{inset_path(W, H, d, 16)}" fill="none" stroke="#ffe680" stroke-width="8" opacity=".9" filter="url(#blur4)"/>',
-         f'<path d="{inset_path(W, H, d, 16)}" fill="none" stroke="#fff8d8" stroke-width="4" filter="url(#blur2)"/>',
-         f'<path d="{inset_path(W, H, d, 16)}" fill="none" stroke="#ffffff" stroke-width="2"/>']
-    for (x, y) in [(d, d), (W - d, d), (d, H - d), (W - d, H - d)]:
+    ring = rrect_path(d - REEL_SHIFT, d, W - 2 * d, H - 2 * d, 16)
+    b = [f'<path d="{ring}" fill="none" stroke="#ffb020" stroke-width="16" opacity=".55" filter="url(#blur6)"/>',
+         f'<path d="{ring}" fill="none" stroke="#ffe680" stroke-width="8" opacity=".9" filter="url(#blur4)"/>',
+         f'<path d="{ring}" fill="none" stroke="#fff8d8" stroke-width="4" filter="url(#blur2)"/>',
+         f'<path d="{ring}" fill="none" stroke="#ffffff" stroke-width="2"/>']
+    for (x, y) in [(d - REEL_SHIFT, d), (W - d - REEL_SHIFT, d), (d - REEL_SHIFT, H - d), (W - d - REEL_SHIFT, H - d)]:
         b.append(f'<circle cx="{x}" cy="{y}" r="7" fill="#fff6c0" opacity=".9" filter="url(#blur2)"/>')
         b.append(sparkle(x, y, 12, .95))
     svg("reel_cover_on", W, H, "".join(b))
@@ -870,12 +887,19 @@ SYM_DEFS = (MASK_DEFS + GLOSS_TEXT + ON_FILTER + ON_FAINT +
             lin("goldBar", [(0, "#fff0a8"), (.5, "#e8c25a"), (1, "#b8862a")]))
 
 
+def placed(body):
+    """A symbol drawn about the item's centre, moved onto the drum's centre and scaled to its window."""
+    cx, cy = ITEM_W / 2, ITEM_H / 2
+    return (f'<g transform="translate({f(cx - REEL_SHIFT)} {f(cy)}) scale({SYMBOL_SCALE}) translate({f(-cx)} {f(-cy)})">'
+            f'{body}</g>')
+
+
 def make_items():
     for n in range(6):
-        body = symbol(n)
+        body = placed(symbol(n))
         svg(f"item_{n}", ITEM_W, ITEM_H, body, SYM_DEFS)
         if n == 0:
-            on = f'<g filter="url(#onFaint)">{ankh(75, 35, 26, "#fff", 1)}</g>{ankh(75, 35, 26, "#fff4c0", .5)}'
+            on = placed(f'<g filter="url(#onFaint)">{ankh(75, 35, 26, "#fff", 1)}</g>{ankh(75, 35, 26, "#fff4c0", .5)}')
         else:
             on = f'<g filter="url(#on)">{body}</g>'
         svg(f"item_{n}_on", ITEM_W, ITEM_H, on, SYM_DEFS)
@@ -890,7 +914,10 @@ ROW_Y = {"T": 45, "M": 120, "B": 195}
 # nine badges on each side never sit on each other.
 BADGE_OFFSET = {1: (0, 0), 2: (0, 0), 3: (0, 0), 4: (24, -24), 5: (-24, 24), 6: (-24, -24), 7: (24, 24),
                 8: (24, 24), 9: (-24, -24)}
-REEL_X = (118, 310, 502)
+# The picture's centre is 7 right of the cabinet's: drum centres -192, 0, 192 on screen; the
+# badges at -281 and 281, on the frame's inner lip on both sides.
+REEL_X = (118 - REEL_SHIFT, 310 - REEL_SHIFT, 502 - REEL_SHIFT)
+BADGE_X = (300 - 7 - 281, 300 - 7 + 281)
 
 
 def make_lines():
@@ -900,21 +927,22 @@ def make_lines():
         pts = [(x, ROW_Y[r]) for x, r in zip(REEL_X, rows)]
         offs = BADGE_OFFSET[n]
         ly, ry = pts[0][1] + offs[0], pts[2][1] + offs[1]
+        lx, rx = BADGE_X
         if offs[0] == 0:
-            path_pts = [(13, ly)] + pts
+            path_pts = [(lx, ly)] + pts
         else:
-            path_pts = [(13, ly), (26, ly), (56, pts[0][1])] + pts
+            path_pts = [(lx, ly), (lx + 13, ly), (lx + 40, pts[0][1])] + pts
         if offs[1] == 0:
-            path_pts += [(W - 13, ry)]
+            path_pts += [(rx, ry)]
         else:
-            path_pts += [(W - 56, pts[2][1]), (W - 26, ry), (W - 13, ry)]
+            path_pts += [(rx - 40, pts[2][1]), (rx - 13, ry), (rx, ry)]
         d = "M" + " L".join(f"{f(x)},{f(y)}" for x, y in path_pts)
         lite = mix(col, "#ffffff", .6)
         b = [f'<path d="{d}" fill="none" stroke="{col}" stroke-width="12" stroke-linejoin="round" stroke-linecap="round" opacity=".35" filter="url(#blur4)"/>',
              f'<path d="{d}" fill="none" stroke="#120a02" stroke-width="9" stroke-linejoin="round" stroke-linecap="round" opacity=".85"/>',
              f'<path d="{d}" fill="none" stroke="{col}" stroke-width="5.5" stroke-linejoin="round" stroke-linecap="round"/>',
              f'<path d="{d}" fill="none" stroke="{lite}" stroke-width="1.6" stroke-linejoin="round" stroke-linecap="round" opacity=".9"/>']
-        for (x, y) in [(13, ly), (W - 13, ry)]:
+        for (x, y) in [(lx, ly), (rx, ry)]:
             b.append(f'<circle cx="{x}" cy="{y}" r="11.5" fill="#120a02" filter="url(#ds)"/>')
             b.append(f'<circle cx="{x}" cy="{y}" r="10.6" fill="url(#gold)"/>')
             b.append(f'<circle cx="{x}" cy="{y}" r="8.4" fill="{mix(col, "#000000", .25)}"/>')
