@@ -183,10 +183,12 @@ Session::~Session() {
                      static_cast<unsigned long long>(st.skippedFrames), static_cast<unsigned long long>(st.spriteTextures),
                      static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
     }
-    if (opt_.verbose && frameCount_)
-        std::fprintf(stderr, "frame time over %llu frames: mean %.3f ms, max %.3f ms\n",
-                     static_cast<unsigned long long>(frameCount_), frameMsSum_ / static_cast<double>(frameCount_),
-                     frameMsMax_);
+    if (opt_.verbose && frameCount_ > 1)
+        std::fprintf(stderr,
+                     "first frame %.3f ms; frame time over the %llu after it: mean %.3f ms, max %.3f ms, %llu over 1/60 s\n",
+                     firstFrameMs_, static_cast<unsigned long long>(frameCount_ - 1),
+                     frameMsSum_ / static_cast<double>(frameCount_ - 1), frameMsMax_,
+                     static_cast<unsigned long long>(slowFrames_));
     if (store_) store_->Flush();
     if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
@@ -304,9 +306,13 @@ void Session::Frame(float dt) {
         exposed_ = false;
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    frameMsSum_ += ms;
-    frameMsMax_ = std::max(frameMsMax_, ms);
-    ++frameCount_;
+    if (frameCount_++ == 0) {
+        firstFrameMs_ = ms;  // the first-frame routine: start-up, not a frame of play
+    } else {
+        frameMsSum_ += ms;
+        frameMsMax_ = std::max(frameMsMax_, ms);
+        if (ms > 1000.0 / 60) ++slowFrames_;
+    }
 }
 
 void Session::ScriptFrame() {

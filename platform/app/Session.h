@@ -140,8 +140,8 @@ private:
     std::unique_ptr<Scheduler> tasks_;
     std::unique_ptr<NetHttp> http_;
     // How long frames took (update and drawing), reported by verbose runs.
-    double frameMsMax_ = 0, frameMsSum_ = 0;
-    uint64_t frameCount_ = 0;
+    double firstFrameMs_ = 0, frameMsMax_ = 0, frameMsSum_ = 0;
+    uint64_t frameCount_ = 0, slowFrames_ = 0;
     std::unique_ptr<SimAds> ads_;
     std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;

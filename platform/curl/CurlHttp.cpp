@@ -77,12 +77,12 @@ Http::Id CurlHttp::Get(const std::string& url, Done done) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 3L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile_.empty()) {
-        // The extra certificates come in addition to the system's, not instead of them.
-        curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
-        const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
-        curl_easy_setopt(e, CURLOPT_CAPATH, v && v->capath ? v->capath : "/etc/ssl/certs");
-    }
+    // The system's certificates come from the hashed directory, looked up one by one as a server
+    // names its issuer: loading the whole bundle would cost a frame its time on the first
+    // connection. The extra certificates come in addition to them, not instead.
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    curl_easy_setopt(e, CURLOPT_CAPATH, v && v->capath ? v->capath : "/etc/ssl/certs");
+    curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.empty() ? nullptr : caFile_.c_str());
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits_.totalMs);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMs);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBody));

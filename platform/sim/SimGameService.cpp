@@ -310,10 +310,12 @@ void SimGameService::ShowAchievements() {
                                at ? kRow : Color(0.2f, 0.13f, 0.26f, 1));
         Box(row, "Achievement Mark " + n, Vec2(56, 56), Vec3(-rw * 0.5f + 50, 0, 0),
             at ? kGold : Color(0.35f, 0.3f, 0.38f, 1));
-        Label(row, "Achievement Name " + n, name, 32, at ? kText : kMuted, Vec2(rw - 330, rowH - 30),
-              Vec3(-rw * 0.5f + 95 + (rw - 330) * 0.5f, 0, 0), TextAnchor::MiddleLeft);
-        Label(row, "Achievement State " + n, at ? "Unlocked " + Day(at) : "Locked", 24, at ? kGold : kMuted,
-              Vec2(210, rowH - 30), Vec3(rw * 0.5f - 120, 0, 0), TextAnchor::MiddleRight);
+        // The name on its own line, whether and when it was unlocked below it.
+        const float textW = rw - 130, textX = -rw * 0.5f + 95 + textW * 0.5f;
+        Label(row, "Achievement Name " + n, name, 32, at ? kText : kMuted, Vec2(textW, 46), Vec3(textX, 18, 0),
+              TextAnchor::MiddleLeft);
+        Label(row, "Achievement State " + n, at ? "Unlocked on " + Day(at) : "Locked", 24, at ? kGold : kMuted,
+              Vec2(textW, 34), Vec3(textX, -24, 0), TextAnchor::MiddleLeft);
     }
     Label(panel, "Achievements Count",
           std::to_string(unlocked) + " of " + std::to_string(catalogue_.achievements.size()) + " unlocked", 28, kMuted,
