@@ -51,8 +51,11 @@ playcount() { "$PREFS" "$@" list | awk -F'\t' '$1 == "PlayCount" { print $2 }'; 
 check "installed game runs" 0 $?
 [ -f "$HOME/.local/share/velmora/prefs.db" ] || { echo "FAIL no save in ~/.local/share/velmora"; fails=$((fails + 1)); }
 check "installed prefs reads the save" 1 "$(playcount)"
-"$GAME" --headless --frames 3
+printf 'click Spin Button\nidle\nquit\n' >"$T/spin.txt"
+"$GAME" --headless --script "$T/spin.txt" --seed 7
+check "installed game plays" 0 $?
 check "save kept across restarts" 2 "$(playcount)"
+check "the spin is in the save" 1 "$("$PREFS" list | awk -F'\t' '$1 == "SpinCount" { print $2 }')"
 export XDG_DATA_HOME="$T/xdg-data"
 "$GAME" --headless --frames 3
 check "save under XDG_DATA_HOME" 1 "$(playcount --data-dir "$XDG_DATA_HOME/velmora")"
