@@ -201,6 +201,10 @@ struct ServicesFixture : GameFixture {
     const std::string info = Game::CROSS_URL + "&platform=android&lang=en";
 
     ~ServicesFixture() override {
+        // The game's tasks end with the platform, before the services they hold requests of.
+        game = nullptr;
+        tp.reset();
+        service.reset();
         fs::remove_all(cache);
         fs::remove_all(data);
     }
@@ -515,8 +519,8 @@ TEST_F(LocalServer, StalledServerEndsAtTheBoundAndCancelDropsTheCallback) {
 
 TEST_F(LocalServer, TwoRealFetchesInFlightShowOnePopup) {
     MemoryPreferenceStore store;
+    CurlHttp http(ca);  // outlives the platform and the tasks holding its requests
     TestPlatform tp(ScreenInfo{}, &store);
-    CurlHttp http(ca);
     tp.p.http = &http;
     tp.p.services.push_back(&http);
     const std::string cache = TempDir("real-cache");
