@@ -1,4 +1,5 @@
-# `make run` plays the game, `make test` runs every test (a plain build and a sanitizer build).
+# `make run` plays the game, `make test` runs every test (a plain build, a sanitizer build and the
+# browser build in headless Chromium).
 # Both first install what a fresh Debian 12 machine lacks.
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
@@ -17,7 +18,8 @@ FUZZ_TARGETS := fuzz_store_value fuzz_numbers fuzz_reel fuzz_rich_text fuzz_scri
 KILLS ?= 500
 
 WEB_BUILD ?= build-web
-WEB_DEPS ?= $(CURDIR)/build-web-deps
+# Built once per machine and kept between builds and checkouts.
+WEB_DEPS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velmora-web-deps
 # The browser build: the compiler and what builds its libraries from Debian's sources.
 WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates
 # The browser tests: Chromium, and Node.js with npm for the test driver.
@@ -61,7 +63,7 @@ test-asan: deps
 	@# The video drivers SDL loads and unloads leave allocations LeakSanitizer cannot attribute.
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -R '^WindowTest'
 
-test: test-plain test-asan
+test: test-plain test-asan test-web
 
 # Installs the Debian packages named in $(1) that are missing.
 define apt_install
@@ -93,8 +95,10 @@ serve-web: web
 test-web: web
 	$(call apt_install,$(WEB_TEST_PACKAGES))
 	@command -v npm >/dev/null || { $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm; }
-	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
-	node tests/web/play.mjs $(WEB_BUILD)
+	@# The driver comes from the npm registry; a machine that cannot reach it says so and skips.
+	@if ! (cd tests/web && npm ping >/dev/null 2>&1); then \
+	  echo "test-web: SKIPPED: the npm registry cannot be reached to install playwright-core"; exit 0; fi; \
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node play.mjs $(abspath $(WEB_BUILD))
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF >/dev/null

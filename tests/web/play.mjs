@@ -19,7 +19,8 @@ function check(ok, what) {
 }
 
 const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", "--use-gl=swiftshader", "--enable-unsafe-swiftshader"];
+              "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--use-gl=swiftshader",
+              "--enable-unsafe-swiftshader"];
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-chromium-"));
 const context = await chromium.launchPersistentContext(profile, {
