@@ -18,7 +18,8 @@ FUZZ_TARGETS := fuzz_store_value fuzz_numbers fuzz_reel fuzz_rich_text fuzz_scri
 KILLS ?= 500
 
 WEB_BUILD ?= build-web
-WEB_DEPS ?= $(CURDIR)/build-web-deps
+# Built once per machine and kept between builds and checkouts.
+WEB_DEPS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velmora-web-deps
 # The browser build: the compiler and what builds its libraries from Debian's sources.
 WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates
 # The browser tests: Chromium, and Node.js with npm for the test driver.

@@ -52,8 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package's dependencies are the libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Reminders reach the desktop through notify-send, and their emoji need a colour emoji font.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin, fonts-noto-color-emoji")
+# Tools the game calls when they are there: the desktop's opener for links, notify-send for
+# reminders (whose emoji need a colour emoji font), and the certificate store for HTTPS.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify-bin, fonts-noto-color-emoji, ca-certificates")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

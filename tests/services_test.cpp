@@ -201,6 +201,10 @@ struct ServicesFixture : GameFixture {
     const std::string info = Game::CROSS_URL + "&platform=android&lang=en";
 
     ~ServicesFixture() override {
+        // The game's tasks end with the platform, before the services they hold requests of.
+        game = nullptr;
+        tp.reset();
+        service.reset();
         fs::remove_all(cache);
         fs::remove_all(data);
     }
@@ -515,8 +519,8 @@ TEST_F(LocalServer, StalledServerEndsAtTheBoundAndCancelDropsTheCallback) {
 
 TEST_F(LocalServer, TwoRealFetchesInFlightShowOnePopup) {
     MemoryPreferenceStore store;
+    CurlHttp http(ca);  // outlives the platform and the tasks holding its requests
     TestPlatform tp(ScreenInfo{}, &store);
-    CurlHttp http(ca);
     tp.p.http = &http;
     tp.p.services.push_back(&http);
     const std::string cache = TempDir("real-cache");
@@ -536,4 +540,41 @@ TEST_F(LocalServer, TwoRealFetchesInFlightShowOnePopup) {
     EXPECT_EQ(game->bannerView->childCount(), 1u);
     EXPECT_TRUE(fs::exists(cache + "/banner.png"));
     fs::remove_all(cache);
+}
+
+// The desktop's opener gets the URI as one argument, never through a shell.
+TEST(DesktopOpener, StartedWithoutAShell) {
+    const std::string dir = TempDir("opener");
+    const std::string record = dir + "/args";
+    {
+        std::ofstream f(dir + "/xdg-open");
+        f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >> '" << record << "'\n";
+    }
+    fs::permissions(dir + "/xdg-open", fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", (dir + ":" + saved).c_str(), 1);
+    System sys;
+    sys.launch = true;
+    sys.storeWebPrefix = "https://store.example/details?id=";
+    // Shell syntax without spaces (a URI with a space is refused before any opener).
+    const std::string tricky = "https://example.org/x?a=1&b=$(touch${IFS}" + dir + "/pwned)`id`;echo>" + dir + "/pwned";
+    sys.OpenUri(tricky);
+    sys.OpenUri("market://details?id=com.velmora.slots");
+    sys.OpenUri("file:///etc/passwd");  // refused: never reaches the opener
+    ::setenv("PATH", saved.c_str(), 1);
+    std::string got;
+    for (int i = 0; i < 200; ++i) {
+        files::ReadFile(record, got, 1 << 16);
+        if (std::count(got.begin(), got.end(), '\n') >= 4) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    files::ReadFile(record, got, 1 << 16);
+    // Both in either order (two children run side by side), each as exactly one argument.
+    EXPECT_NE(got.find("1\n" + tricky + "\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("1\nhttps://store.example/details?id=com.velmora.slots\n"), std::string::npos) << got;
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 4) << got;
+    EXPECT_FALSE(fs::exists(dir + "/pwned"));
+    fs::remove_all(dir);
 }

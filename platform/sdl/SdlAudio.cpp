@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
 
@@ -24,7 +24,7 @@ void Log(System::Level level, const std::string& m) {
     if (Ctx().system) Ctx().system->DebugLog(level, m);
 }
 
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
 void NoAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 // ALSA writes each step of a failing open to stderr (eight lines on a machine without a sound

@@ -25,7 +25,7 @@ bool DriverChosen() {
 // stderr.
 void PrepareVideo(bool headless) {
     if (headless || DriverChosen()) return;
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool maybeWayland = (runtime && *runtime) || (wayland && *wayland);
