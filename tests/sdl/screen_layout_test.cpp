@@ -145,6 +145,11 @@ struct ScreenLayout : AdsFixture {
                                                    << " runs onto " << pic->name() << " " << Describe(r);
             }
         }
+        for (const SceneObject* pic : pictures) {
+            const CanvasRect r = RectOf(list, pic);
+            EXPECT_TRUE(Inside(r, SafeRect())) << at << pic->name() << " " << Describe(r) << " leaves the safe area "
+                                               << Describe(SafeRect());
+        }
         if (!keepToSafeArea) return;
         // The ad screen's own parts: inside the safe area, and no button under a text.
         for (auto& child : root->children()) {
