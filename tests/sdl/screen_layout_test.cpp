@@ -127,7 +127,8 @@ struct ScreenLayout : AdsFixture {
                     << at << "\"" << a.text << "\" " << Describe(a.rect) << " leaves the safe area";
             }
         }
-        // No text runs onto a picture it is not drawn on (an icon, a star, another button).
+        // No text runs onto a picture it is not drawn on (an icon, a star, another button) without lying
+        // wholly on it.
         std::vector<const SceneObject*> pictures;
         std::vector<const SceneObject*> todo{root};
         while (!todo.empty()) {
@@ -141,6 +142,7 @@ struct ScreenLayout : AdsFixture {
             for (const SceneObject* pic : pictures) {
                 if (Under(ink.object, pic)) continue;
                 const CanvasRect r = RectOf(list, pic);
+                if (Inside(ink.rect, r, 0)) continue;  // drawn over a backdrop, as the banner's frame
                 EXPECT_FALSE(Overlap(ink.rect, r)) << at << "\"" << ink.text << "\" " << Describe(ink.rect)
                                                    << " runs onto " << pic->name() << " " << Describe(r);
             }
@@ -193,6 +195,7 @@ TEST_F(ScreenLayout, AdScreensAndDialogsOnEveryDevice) {
         Check(OverlayObject(), "consent form", true);
         ASSERT_TRUE(Click("Consent Accept Button"));
         Step(1.5);
+        Check(tp->scene.FindRoot("Ad Banner"), "banner", true);
         game->ShowInfo();
         Check(TopPopup(), "information popup", false);
         ASSERT_TRUE(Click("Close"));
