@@ -42,7 +42,7 @@ target_link_options(velmora PRIVATE
 # The page's other files: the manifest, the icons and the offline worker stamped with this build.
 add_custom_command(TARGET velmora POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web/sw.js -DOUT=${CMAKE_BINARY_DIR}/sw.js -DDIR=${CMAKE_BINARY_DIR}
-          -P ${CMAKE_SOURCE_DIR}/platform/web/StampWorker.cmake)
+          -P ${CMAKE_SOURCE_DIR}/cmake/StampWorker.cmake)
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)
 foreach(f manifest.webmanifest icon-180.png icon-192.png icon-512.png)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
