@@ -75,6 +75,8 @@ const SecurityPrefs::Derived& SecurityPrefs::Keys() {
     return d;
 }
 
+void SecurityPrefs::DeriveKeys() { Keys(); }
+
 int SecurityPrefs::DerivationCount() { return g_derivations; }
 
 std::string SecurityPrefs::MakeHash(const std::string& original) { return crypto::Md5Hex(original); }

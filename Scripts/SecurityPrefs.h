@@ -35,6 +35,8 @@ public:
     static bool ParseInt32(const std::string& text, int32_t& out);
     static bool ParseInt64(const std::string& text, int64_t& out);
     static bool ParseFloat(const std::string& text, float& out);
+    // Runs the one-time key derivation now, on any thread, so the first read need not.
+    static void DeriveKeys();
     // How many times the one-time derivation ran in this process (1 after first use).
     static int DerivationCount();
 

@@ -75,9 +75,11 @@ ScreenInfo Screen(int width, int height, float dpi);
 struct ProcessRun {
     int exitCode = -1;
     double wallSeconds = 0, cpuSeconds = 0;  // cpu: user + system of the child
-    std::string output;                       // its standard output
+    std::string output;                       // its standard output (standard error when timing a mark)
+    double markSeconds = 0;                   // when `stderrMark` first appeared on standard error
 };
-ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput = false);
+ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput = false,
+                      const std::string& stderrMark = "");
 
 // A fresh directory under the temporary directory, removed with everything in it on destruction.
 class TempDir {

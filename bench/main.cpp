@@ -43,22 +43,23 @@ double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput) {
+ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput, const std::string& stderrMark) {
     ProcessRun run;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     int fds[2] = {-1, -1};
+    // One pipe: the child's standard output, or its standard error when a line of it is timed.
+    const int piped = stderrMark.empty() ? STDOUT_FILENO : STDERR_FILENO;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (captureOutput && pipe(fds) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if ((captureOutput || !stderrMark.empty()) && pipe(fds) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], piped);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (fds[0] < 0 || fd != piped) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
     const double start = WallSeconds();
     pid_t pid = -1;
     const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -68,7 +69,11 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput) 
         if (fds[0] >= 0) {
             char buf[4096];
             ssize_t n;
-            while ((n = read(fds[0], buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
+            while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+                run.output.append(buf, static_cast<size_t>(n));
+                if (!stderrMark.empty() && run.markSeconds == 0 && run.output.find(stderrMark) != std::string::npos)
+                    run.markSeconds = WallSeconds() - start;
+            }
         }
         int status = 0;
         rusage usage{};

@@ -123,5 +123,12 @@ if [ ! -e /dev/dri ]; then
     case "$out" in *--headless*) ;; *) check "no display names --headless" "--headless" "$out" ;; esac
 fi
 
+# The first frame maps only what it needs: the sound and network libraries are loaded later
+# (the sound device at the second frame).
+libs() { LD_DEBUG=files "$GAME" --headless --frames "$1" --data-dir "$DIR/data-libs$1" 2>&1 >/dev/null |
+         grep -oE 'file=[^ ]*(SDL2_mixer|libcurl)[^ ]*' | sed 's|file=.*/|file=|' | sort -u | tr '\n' ' '; }
+check "libraries at start" "" "$(libs 1)"
+check "sound library after the first frame" "file=libSDL2_mixer-2.0.so.0 " "$(libs 2)"
+
 [ $fails -eq 0 ] && echo "game: all checks passed"
 exit $((fails > 0))

@@ -2,7 +2,8 @@
 # Renders Velmora's pictures and installs its fonts.
 #
 #   art/gen_svg.py      -> art/*.svg           (vector sources, committed)
-#   art/*.svg           -> assets/Images/*.png (rsvg-convert, exact pixel sizes)
+#   art/*.svg           -> assets/Images/*.png (rsvg-convert, exact pixel sizes; then
+#                          tools/repack_png.py: unfiltered rows at level 1, quick to decode)
 #   slice borders       -> assets/Images/slices.txt
 #   system fonts        -> assets/Fonts/*.ttf (the meters' one made by tools/make_meter_font.py)
 #
@@ -101,6 +102,8 @@ if [[ $CHECK_ONLY -eq 0 ]]; then
         rsvg-convert --format=png --width="$w" --height="$h" --keep-aspect-ratio \
             "$ART/$name.svg" --output="$IMG/$name.png"
     done <<<"$EXPECTED"
+    # Written again to decode in half the time (the game decodes them at start).
+    python3 "$ROOT/tools/repack_png.py" "$IMG"/*.png
     printf '%s\n' "$SLICES" >"$IMG/slices.txt"
 
     # Fonts, under the logical names the game asks for.

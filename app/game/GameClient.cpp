@@ -18,7 +18,17 @@
 #include "platform/sim/SimGameService.h"
 
 GameClient::GameClient() = default;
-GameClient::~GameClient() = default;
+GameClient::~GameClient() {
+    if (keys_.joinable()) keys_.join();
+}
+
+void GameClient::Prepare() {
+#ifndef __EMSCRIPTEN__
+    // The derivation is the save's largest cost at start (a few ms) and needs nothing but the
+    // build's settings; the first read of the save waits for it if it has not ended.
+    if (!keys_.joinable()) keys_ = std::thread(&SecurityPrefs::DeriveKeys);
+#endif
+}
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/app/Session.h"
 
@@ -11,6 +12,7 @@ class SimGameService;
 // game's state and knows the script commands that reach into the game.
 class GameClient : public SessionClient {
 public:
+    void Prepare() override;
     void Build(Session& session) override;
     bool Idle() const override;
     void OnPause(bool paused) override;
@@ -27,4 +29,5 @@ private:
     Session* session_ = nullptr;
     Game* game_ = nullptr;
     std::unique_ptr<SimGameService> gameService_;
+    std::thread keys_;  // derives the save's keys while the window opens
 };

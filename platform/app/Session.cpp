@@ -50,6 +50,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     system_ = std::make_unique<System>();
 #endif
     system_->echo = opt_.verbose;
+    client_.Prepare();
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* l = std::getenv(var); l && *l) {
             system_->language = LanguageOfLocale(l);
@@ -133,13 +134,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     notifications_ = std::make_unique<LocalNotifications>(
         dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
         system_.get());
-    auto audio = std::make_unique<SdlAudio>();
-    if (!audio->available()) {
-        // The one line about it: the game plays on silently.
-        if (opt_.verbose) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
-        else std::fprintf(stderr, "velmora: no sound device; playing without sound\n");
-    }
-    audio_ = std::move(audio);
+    // The sound device is opened after the first frame is shown (or by the first sound), as is the
+    // window's icon decoded.
+    audio_ = std::make_unique<SdlAudio>();
     resources_ = std::make_unique<SdlResources>(assets);
     resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
@@ -217,7 +214,10 @@ void Session::Draw(bool force) {
     listVersion_ = version;
     AddScreenEdges();
     window_->renderer().Render(list_);
-    if (!opt_.headless) window_->Present();  // a headless frame is only read back
+    // A headless frame is only read back, but drawn all the same: SDL keeps the drawing queued
+    // until something needs the pixels.
+    if (opt_.headless) SDL_RenderFlush(window_->sdlRenderer());
+    else window_->Present();
     drawnVersion_ = version;
     if (++drawn_ == 1 && opt_.verbose) {
         std::fprintf(stderr, "first frame drawn\n");
@@ -296,7 +296,20 @@ void Session::Pointer(bool down, float px, float py) {
         for (size_t i = 0; alive && i < pressed->components().size(); ++i) pressed->components()[i]->OnPointerClick();
 }
 
+void Session::AfterFirstFrame() {
+    auto* audio = static_cast<SdlAudio*>(audio_.get());
+    if (afterFirst_ || !audio) return;
+    afterFirst_ = true;
+    window_->ShowIcon();
+    if (!audio->Open()) {
+        // The one line about it: the game plays on silently.
+        if (opt_.verbose) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
+        else std::fprintf(stderr, "velmora: no sound device; playing without sound\n");
+    }
+}
+
 void Session::Frame(float dt) {
+    if (frameCount_ == 1) AfterFirstFrame();
     const auto start = std::chrono::steady_clock::now();
     StepFrame(platform_, dt);
     WatchSave();

@@ -45,6 +45,9 @@ class SessionClient {
 public:
     enum class Command { Unknown, Done, Failed };
     virtual ~SessionClient() = default;
+    // Called first, before the save and the window are opened: starts work of the client's own
+    // that needs neither (it runs beside their opening).
+    virtual void Prepare() {}
     // Called once the platform is installed; builds the scene.
     virtual void Build(Session& session) = 0;
     // Nothing under way that a script's `idle` should wait for.
@@ -108,6 +111,9 @@ private:
     // One scripted frame; with --real-time it also waits out the rest of the frame's time.
     void ScriptFrame();
     void Draw(bool force);
+    // Once, at the second frame: what the first need not wait for (the sound device, saying
+    // when there is none; the window's icon).
+    void AfterFirstFrame();
     void Pointer(bool down, float px, float py);
     void ApplyView();
     // The device around the game's picture: the background carried into a window's bars, and
@@ -154,5 +160,6 @@ private:
     bool paused_ = false;
     bool quit_ = false;
     bool viewDirty_ = true;
+    bool afterFirst_ = false;
     bool exposed_ = false;  // the window lost its pixels: draw the next frame in full
 };

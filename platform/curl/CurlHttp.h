@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,7 +10,9 @@
 // Http over libcurl's multi interface: every transfer is advanced without waiting in Pump, so a
 // slow or silent server costs a frame nothing. Only https URLs are fetched, and the server's
 // certificate and name are always checked against the system's trusted certificates plus, when
-// given, the ones in `caFile`.
+// given, the ones in `caFile`. libcurl is loaded on a thread of its own when the first request is
+// made; requests made before it is there start at the first Pump after.
+struct CurlApi;
 class CurlHttp : public Http {
 public:
     explicit CurlHttp(std::string caFile = "", HttpLimits limits = {});
@@ -19,13 +22,26 @@ public:
 
     Id Get(const std::string& url, Done done) override;
     void Cancel(Id id) override;
-    size_t InFlight() const override { return transfers_.size() + refused_.size(); }
+    size_t InFlight() const override { return transfers_.size() + refused_.size() + waiting_.size(); }
     void Pump() override;
-    bool ok() const { return multi_ != nullptr; }
+    // Waits for the library: false when it cannot be loaded or cannot start.
+    bool ok() { return Ready(true) && startError_.empty(); }
 
 private:
     struct Transfer;
+    struct Waiting {
+        Id id;
+        std::string url;
+        Done done;
+    };
+    bool Ready(bool wait);  // the library's load has ended (starting it; waiting for it when `wait`)
+    void Start(Id id, const std::string& url, Done done);
     void Finish(Transfer& t, int code);
+    bool loadStarted_ = false;
+    std::future<std::pair<const CurlApi*, std::string>> loading_;
+    const CurlApi* curl_ = nullptr;
+    std::string startError_;
+    std::vector<Waiting> waiting_;
     void* multi_ = nullptr;
     std::string caFile_;
     HttpLimits limits_;

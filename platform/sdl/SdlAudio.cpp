@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlAudio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "platform/sdl/MixerApi.h"
 
 namespace {
 constexpr int kChannelBits = 5;  // 32 channels
@@ -47,43 +47,58 @@ void QuietAlsa() {}
 #endif
 }  // namespace
 
-SdlAudio::SdlAudio() {
+SdlAudio::SdlAudio() = default;
+
+bool SdlAudio::Open() {
+    if (tried_) return open_;
+    tried_ = true;
+    std::string why;
+    mix_ = Mixer(&why);
+    if (!mix_) {
+        reason_ = why;
+        Log(System::Level::Info, "Audio: no audio: " + why);
+        return false;
+    }
     QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log(System::Level::Info, std::string("Audio: no audio: ") + SDL_GetError());
-        return;
+        reason_ = SDL_GetError();
+        Log(System::Level::Info, "Audio: no audio: " + reason_);
+        return false;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        Log(System::Level::Info, std::string("Audio: no device: ") + Mix_GetError());
+    if (mix_->Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        reason_ = SDL_GetError();
+        Log(System::Level::Info, "Audio: no device: " + reason_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
-    Mix_AllocateChannels(kChannels);
+    mix_->Mix_AllocateChannels(kChannels);
     open_ = true;
+    if (paused_) mix_->Mix_Pause(-1);
+    return true;
 }
 
 SdlAudio::~SdlAudio() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    mix_->Mix_HaltChannel(-1);
     for (auto& [file, chunk] : chunks_)
-        if (chunk) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+        if (chunk) mix_->Mix_FreeChunk(chunk);
+    mix_->Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
-    if (!open_) return -1;
+    if (!Open()) return -1;
     auto it = chunks_.find(clip.file);
     if (it == chunks_.end()) {
-        Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
-        if (!chunk) Log(System::Level::Warning, "Audio: cannot decode '" + clip.file + "': " + Mix_GetError());
+        Mix_Chunk* chunk = mix_->Mix_LoadWAV_RW(SDL_RWFromFile(clip.file.c_str(), "rb"), 1);
+        if (!chunk) Log(System::Level::Warning, "Audio: cannot decode '" + clip.file + "': " + SDL_GetError());
         it = chunks_.emplace(clip.file, chunk).first;
     }
     if (!it->second) return -1;
-    int channel = Mix_PlayChannel(-1, it->second, loop ? -1 : 0);
+    int channel = mix_->Mix_PlayChannelTimed(-1, it->second, loop ? -1 : 0, -1);
     if (channel < 0 || channel >= kChannels) return -1;
-    Mix_Volume(channel, ToMixVolume(volume));
-    if (paused_) Mix_Pause(channel);
+    mix_->Mix_Volume(channel, ToMixVolume(volume));
+    if (paused_) mix_->Mix_Pause(channel);
     unsigned gen = generation_[channel] = (generation_[channel] + 1) & kGenerationMask;
     return static_cast<int>((gen << kChannelBits) | static_cast<unsigned>(channel));
 }
@@ -96,21 +111,21 @@ int SdlAudio::Channel(int voice) const {
 }
 
 void SdlAudio::Stop(int voice) {
-    if (int ch = Channel(voice); ch >= 0) Mix_HaltChannel(ch);
+    if (int ch = Channel(voice); ch >= 0) mix_->Mix_HaltChannel(ch);
 }
 
 void SdlAudio::SetVolume(int voice, float volume) {
-    if (int ch = Channel(voice); ch >= 0) Mix_Volume(ch, ToMixVolume(volume));
+    if (int ch = Channel(voice); ch >= 0) mix_->Mix_Volume(ch, ToMixVolume(volume));
 }
 
 bool SdlAudio::IsPlaying(int voice) const {
     int ch = Channel(voice);
-    return ch >= 0 && Mix_Playing(ch) != 0;
+    return ch >= 0 && mix_->Mix_Playing(ch) != 0;
 }
 
 void SdlAudio::PauseAll(bool paused) {
     paused_ = paused;
     if (!open_) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) mix_->Mix_Pause(-1);
+    else mix_->Mix_Resume(-1);
 }

@@ -5,10 +5,12 @@
 #include "platform/Audio.h"
 
 struct Mix_Chunk;
+struct MixerApi;
 
 // Plays clips with SDL_mixer: 44.1 kHz stereo, 32 channels. A clip's file is decoded on its
-// first play and kept. Without an audio device everything quietly does nothing and Play
-// returns -1.
+// first play and kept. The device (and the mixer library) is opened by Open() or the first Play,
+// not when this is made: the first frame need not wait for it. Without an audio device
+// everything quietly does nothing and Play returns -1.
 //
 // A voice id names one play on one channel: a later play on the same channel gets a new id, so
 // stopping or asking about an old voice never touches the sound that replaced it.
@@ -20,7 +22,10 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    bool available() const { return open_; }
+    // Opens the device once; false (with reason()) when there is none.
+    bool Open();
+    bool available() { return Open(); }
+    const std::string& reason() const { return reason_; }
     int Play(const AudioClip& clip, float volume, bool loop) override;
     void Stop(int voice) override;
     void SetVolume(int voice, float volume) override;
@@ -32,7 +37,10 @@ public:
 private:
     int Channel(int voice) const;  // the channel still playing `voice`, or -1
 
+    const MixerApi* mix_ = nullptr;
+    bool tried_ = false;
     bool open_ = false;
+    std::string reason_;
     bool paused_ = false;
     unsigned generation_[kChannels] = {};
     std::unordered_map<std::string, Mix_Chunk*> chunks_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -273,22 +274,31 @@ bool SdlRenderer::Visible(const SDL_Rect& r) const {
     return clips_.empty() || SDL_HasIntersection(&r, &clips_.back());
 }
 
-SDL_Surface* SdlRenderer::Compose(const DrawCmd& cmd, int w, int h) {
+bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out) {
+    const int w = out->w, h = out->h;
     const Sprite& sp = *cmd.sprite;
-    if (!sp.Surface()) return nullptr;
+    if (!sp.Surface()) return false;
     // Pictures come as RGBA32; anything else is converted for the composition.
     SDL_Surface* converted = sp.surface->format->format == SDL_PIXELFORMAT_RGBA32
                                  ? nullptr
                                  : SDL_ConvertSurfaceFormat(sp.surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_Surface* src = converted ? converted : sp.surface;
-    if (src->format->format != SDL_PIXELFORMAT_RGBA32) return nullptr;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!out) {
+    if (src->format->format != SDL_PIXELFORMAT_RGBA32) {
         SDL_FreeSurface(converted);
-        return nullptr;
+        return false;
     }
     auto stretch = [&](SDL_Rect a, SDL_Rect b) {
-        if (a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0) SDL_SoftStretchLinear(src, &a, out, &b);
+        if (a.w <= 0 || a.h <= 0 || b.w <= 0 || b.h <= 0) return;
+        if (a.w != b.w || a.h != b.h) {
+            SDL_SoftStretchLinear(src, &a, out, &b);
+            return;
+        }
+        // Same size: the pixels as they are (most pictures are drawn at their own size).
+        const auto* from = static_cast<const uint8_t*>(src->pixels) + static_cast<ptrdiff_t>(a.y) * src->pitch + 4 * a.x;
+        auto* to = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(b.y) * out->pitch + 4 * b.x;
+        for (int y = 0; y < a.h; ++y)
+            std::memcpy(to + static_cast<ptrdiff_t>(y) * out->pitch, from + static_cast<ptrdiff_t>(y) * src->pitch,
+                        4 * static_cast<size_t>(a.w));
     };
     if (cmd.kind == DrawCmd::Kind::Sliced) {
         // The borders keep their size on screen (shrunk together when the rect is smaller).
@@ -327,7 +337,7 @@ SDL_Surface* SdlRenderer::Compose(const DrawCmd& cmd, int w, int h) {
         stretch({0, 0, sp.width, sp.height}, {0, 0, w, h});
     }
     SDL_FreeSurface(converted);
-    return out;
+    return true;
 }
 
 SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted) {
@@ -346,21 +356,54 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     }
     if (dst.w > 8192 || dst.h > 8192) return nullptr;
     SDL_Texture* tex = nullptr;
-    if (SDL_Surface* surf = Compose(cmd, dst.w, dst.h)) {
+    // The software renderer's texture is plain memory: compose straight into it rather than into
+    // a surface that is then copied.
+    SDL_Texture* target = partial_ ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                                       dst.w, dst.h)
+                                   : nullptr;
+    SDL_Surface* surf = nullptr;
+    if (target) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(target, nullptr, &pixels, &pitch) == 0)
+            surf = SDL_CreateRGBSurfaceWithFormatFrom(pixels, dst.w, dst.h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+        if (!surf) {
+            SDL_DestroyTexture(target);
+            target = nullptr;
+        }
+    }
+    if (!surf) surf = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surf && !Compose(cmd, surf)) {
+        SDL_FreeSurface(surf);
+        surf = nullptr;
+        if (target) {
+            SDL_UnlockTexture(target);
+            SDL_DestroyTexture(target);
+            target = nullptr;
+        }
+    }
+    if (surf) {
         bool opaque = true;
         auto* px = static_cast<uint8_t*>(surf->pixels);
         const uint32_t m[4] = {tint >> 15 & 31, tint >> 10 & 31, tint >> 5 & 31, tint & 31};
-        for (int y = 0; y < surf->h; ++y) {
+        const bool tinting = large && tint != 0xFFFFFu;
+        for (int y = 0; y < surf->h && (opaque || tinting); ++y) {
             uint8_t* row = px + static_cast<ptrdiff_t>(y) * surf->pitch;
             for (int x = 0; x < surf->w; ++x) {
                 uint8_t* p = row + 4 * x;  // R, G, B, A
-                if (large && tint != 0xFFFFFu)
+                if (tinting)
                     for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>((p[c] * m[c] + 15) / 31);
                 opaque = opaque && p[3] == 255;
             }
         }
-        tex = SDL_CreateTextureFromSurface(renderer_, surf);
-        SDL_FreeSurface(surf);
+        if (target) {
+            SDL_FreeSurface(surf);  // only the wrapper: the pixels are the texture's
+            SDL_UnlockTexture(target);
+            tex = target;
+        } else {
+            tex = SDL_CreateTextureFromSurface(renderer_, surf);
+            SDL_FreeSurface(surf);
+        }
         // A fully opaque picture is copied, not blended.
         if (tex) SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }

@@ -108,7 +108,7 @@ private:
     };
     // Returns the texture and whether the command's colour is already in it.
     SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted);
-    SDL_Surface* Compose(const DrawCmd& cmd, int w, int h);
+    bool Compose(const DrawCmd& cmd, SDL_Surface* out);  // fills all of `out` (RGBA32)
     void DrawImage(const DrawCmd& cmd);
     bool Visible(const SDL_Rect& r) const;
     // What each command of the last frame covered, to redraw only what changed.

@@ -92,12 +92,7 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
         error_ = std::string("SDL window: ") + SDL_GetError();
         return;
     }
-    if (!o.iconFile.empty()) {
-        if (SDL_Surface* icon = IMG_Load(o.iconFile.c_str())) {
-            SDL_SetWindowIcon(window_, icon);
-            SDL_FreeSurface(icon);
-        }
-    }
+    iconFile_ = o.iconFile;  // decoded by ShowIcon, after the first frame
     if (!o.headless) {
         const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
@@ -130,6 +125,15 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     canvas_ = std::make_unique<SdlRenderer>(renderer_);
     SDL_RendererInfo info;
     framebuffer_ = !o.headless && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+void SdlWindow::ShowIcon() {
+    if (!window_ || iconFile_.empty()) return;
+    if (SDL_Surface* icon = IMG_Load(iconFile_.c_str())) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    iconFile_.clear();
 }
 
 SdlWindow::~SdlWindow() {

@@ -49,6 +49,8 @@ public:
     // first finger down); mouse events that SDL makes up from touches are ignored.
     bool Poll(WindowEvent& e);
     void Present();
+    // Sets the window's icon from WindowOptions::iconFile, once; the start leaves it for later.
+    void ShowIcon();
 
     SdlRenderer& renderer() { return *canvas_; }
     SDL_Renderer* sdlRenderer() const { return renderer_; }
@@ -77,6 +79,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> canvas_;
+    std::string iconFile_;
     std::string error_;
     std::string rendererChoice_;
     bool headless_ = false;

@@ -103,3 +103,15 @@ TEST_F(AudioTest, WithoutADeviceEverythingIsQuiet) {
     if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else unsetenv("SDL_AUDIODRIVER");
 }
+
+TEST_F(AudioTest, TheDeviceOpensWhenFirstWantedNotWhenMade) {
+    SdlAudio audio;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // the first frame does not wait for it
+    audio.PauseAll(true);                         // remembered for when it opens
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    const int voice = audio.Play(clip, 1, false);
+    if (!audio.available()) GTEST_SKIP() << "no audio driver";
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    ASSERT_GE(voice, 0);
+    EXPECT_TRUE(audio.IsPlaying(voice));  // paused, not finished
+}
