@@ -52,8 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package's dependencies are the libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Sound and the network are loaded when first wanted, not linked: dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0, libcurl4")
+# Text, pictures, sound and the network are loaded when first wanted, not linked:
+# dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, libsdl2-mixer-2.0-0, libcurl4")
 # Tools the game calls when they are there: the desktop's opener for links, notify-send for
 # reminders (whose emoji need a colour emoji font), and the certificate store for HTTPS.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify-bin, fonts-noto-color-emoji, ca-certificates")

@@ -1,9 +1,10 @@
 #include "platform/Picture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstring>
+
+#include "platform/ImageApi.h"
 
 namespace picture {
 namespace {
@@ -75,12 +76,14 @@ std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const
         why = "the picture is cut short";
         return nullptr;
     }
+    const ImageApi* img = ImageLibrary(&why);
+    if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, f == Format::Png ? "PNG" : "JPG") : nullptr;
+    SDL_Surface* loaded = rw ? img->IMG_LoadTyped_RW(rw, 1, f == Format::Png ? "PNG" : "JPG") : nullptr;
     SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
     if (!rgba) {
-        why = std::string("the picture does not decode: ") + IMG_GetError();
+        why = std::string("the picture does not decode: ") + SDL_GetError();
         return nullptr;
     }
     if (rgba->w != w || rgba->h != h) {
@@ -106,7 +109,8 @@ size_t Append(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
 bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
     out.clear();
     SDL_Surface* surface = sprite.Surface();
-    if (!surface) return false;
+    const ImageApi* img = ImageLibrary();
+    if (!surface || !img) return false;
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) return false;
     rw->type = SDL_RWOPS_UNKNOWN;
@@ -119,7 +123,7 @@ bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
         return 0;
     };
     rw->hidden.unknown.data1 = &out;
-    int rc = png ? IMG_SavePNG_RW(surface, rw, 1) : IMG_SaveJPG_RW(surface, rw, 1, quality);
+    int rc = png ? img->IMG_SavePNG_RW(surface, rw, 1) : img->IMG_SaveJPG_RW(surface, rw, 1, quality);
     return rc == 0 && !out.empty();
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Frame.h"
+#include "platform/ImageApi.h"
+#include "platform/sdl/TtfApi.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/FetchHttp.h"
 #else
@@ -92,6 +95,13 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
 #else
     std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
 #endif
+    // The picture decoders start first: they load their library while the save and window open,
+    // as does a thread of its own the text's.
+#ifndef __EMSCRIPTEN__
+    textLoading_ = std::async(std::launch::async, [] { TtfLibrary(); });
+#endif
+    resources_ = std::make_unique<SdlResources>(assets);
+    resources_->PreloadPictures();
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
         return;
@@ -107,7 +117,10 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return;
     }
     if (!lock_) std::fprintf(stderr, "velmora: %s\n", why.c_str());
-    store_ = std::make_unique<SqlitePreferenceStore>(files::Join(dir, "prefs.db"));
+    // The save opens (and checks itself) on a thread of its own while the window opens.
+    auto opening = std::async(std::launch::async, [file = files::Join(dir, "prefs.db")] {
+        return std::make_unique<SaveStore>(file);
+    });
 #endif
     saveDir_ = dir;
 
@@ -126,6 +139,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     }
 #endif
     window_ = std::make_unique<SdlWindow>(wo);
+#ifndef __EMSCRIPTEN__
+    store_ = opening.get();
+#endif
     if (!window_->ok()) {
         error_ = "cannot open the window: " + window_->error();
         return;
@@ -137,8 +153,6 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     // The sound device is opened after the first frame is shown (or by the first sound), as is the
     // window's icon decoded.
     audio_ = std::make_unique<SdlAudio>();
-    resources_ = std::make_unique<SdlResources>(assets);
-    resources_->PreloadPictures();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
 #ifdef __EMSCRIPTEN__
@@ -300,6 +314,7 @@ void Session::AfterFirstFrame() {
     auto* audio = static_cast<SdlAudio*>(audio_.get());
     if (afterFirst_ || !audio) return;
     afterFirst_ = true;
+    if (std::string why; !ImageLibrary(&why)) std::fprintf(stderr, "velmora: %s; pictures cannot be shown\n", why.c_str());
     window_->ShowIcon();
     if (!audio->Open()) {
         // The one line about it: the game plays on silently.

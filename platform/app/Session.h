@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,7 @@ private:
     std::string saveDir_;
     std::string saveProblem_;     // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;
+    std::future<void> textLoading_;  // the text library, loaded beside the start
     std::unique_ptr<SdlResources> resources_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<AudioBackend> audio_;

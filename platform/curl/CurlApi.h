@@ -20,4 +20,4 @@ struct CurlApi {
 
 // The library, opened and initialised once (safe from any thread); null when it cannot be
 // loaded, with the reason in `why`.
-const CurlApi* Curl(std::string* why = nullptr);
+const CurlApi* CurlLibrary(std::string* why = nullptr);

@@ -55,7 +55,7 @@ bool CurlHttp::Ready(bool wait) {
         loadStarted_ = true;
         loading_ = std::async(std::launch::async, [] {
             std::string why;
-            const CurlApi* api = Curl(&why);
+            const CurlApi* api = CurlLibrary(&why);
             return std::make_pair(api, why);
         });
     }

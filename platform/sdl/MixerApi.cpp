@@ -1,6 +1,6 @@
 #include "platform/sdl/MixerApi.h"
 
-const MixerApi* Mixer(std::string* why) {
+const MixerApi* MixerLibrary(std::string* why) {
     static const auto loaded = LoadLate<MixerApi>("libSDL2_mixer-2.0.so.0", VELMORA_LATE_FILLER(VELMORA_MIXER_API));
     if (!loaded.ok && why) *why = loaded.error;
     return loaded.ok ? &loaded.api : nullptr;

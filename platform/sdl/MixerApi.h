@@ -16,4 +16,4 @@ struct MixerApi {
 };
 
 // Null when the library cannot be loaded, with the reason in `why`.
-const MixerApi* Mixer(std::string* why = nullptr);
+const MixerApi* MixerLibrary(std::string* why = nullptr);

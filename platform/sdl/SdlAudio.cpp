@@ -53,7 +53,7 @@ bool SdlAudio::Open() {
     if (tried_) return open_;
     tried_ = true;
     std::string why;
-    mix_ = Mixer(&why);
+    mix_ = MixerLibrary(&why);
     if (!mix_) {
         reason_ = why;
         Log(System::Level::Info, "Audio: no audio: " + why);

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlRenderer.h"
 
-#include <SDL_image.h>
+#include "platform/ImageApi.h"
+#include "platform/sdl/TtfApi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -175,7 +176,8 @@ const SdlRenderer::RunTex* SdlRenderer::Run(TTF_Font* font, std::string_view tex
     RunKey key{font, std::string(text)};
     RunTex run;
     run.used = stats_.frames;
-    if (SDL_Surface* surf = TTF_RenderUTF8_Blended(font, key.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+    // A font is open, so its library is loaded.
+    if (SDL_Surface* surf = TtfLibrary()->TTF_RenderUTF8_Blended(font, key.text.c_str(), SDL_Color{255, 255, 255, 255})) {
         run.tex = SDL_CreateTextureFromSurface(renderer_, surf);
         run.w = surf->w;
         run.h = surf->h;
@@ -340,11 +342,11 @@ bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out) {
     return true;
 }
 
-SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted) {
+SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area) {
     const Sprite& sp = *cmd.sprite;
     // Blending a large picture through a colour or alpha modulation takes the software renderer's
     // slow path: large pictures carry their colour in the texture instead, in 32 steps a channel.
-    const bool large = static_cast<int64_t>(dst.w) * dst.h >= 32768;
+    const bool large = area >= 32768;
     auto q = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 31.0f)); };
     const uint32_t tint = large ? (q(cmd.color.r) << 15 | q(cmd.color.g) << 10 | q(cmd.color.b) << 5 | q(cmd.color.a)) : 0xFFFFFu;
     tinted = large;
@@ -386,15 +388,35 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
         bool opaque = true;
         auto* px = static_cast<uint8_t*>(surf->pixels);
         const uint32_t m[4] = {tint >> 15 & 31, tint >> 10 & 31, tint >> 5 & 31, tint & 31};
+        // Each channel through its own table; a channel at full strength is left as it is, so a
+        // pale or fading picture (its alpha alone changed) costs one lookup a pixel.
+        uint8_t table[4][256];
         const bool tinting = large && tint != 0xFFFFFu;
+        if (tinting)
+            for (int c = 0; c < 4; ++c)
+                for (uint32_t v = 0; v < 256; ++v) table[c][v] = static_cast<uint8_t>((v * m[c] + 15) / 31);
+        const bool alphaOnly = m[0] == 31 && m[1] == 31 && m[2] == 31;
+        constexpr int kA = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 24 : 0;  // RGBA32 is R, G, B, A in memory
+        constexpr uint32_t kAlpha = 0xFFu << kA;
         for (int y = 0; y < surf->h && (opaque || tinting); ++y) {
-            uint8_t* row = px + static_cast<ptrdiff_t>(y) * surf->pitch;
-            for (int x = 0; x < surf->w; ++x) {
-                uint8_t* p = row + 4 * x;  // R, G, B, A
-                if (tinting)
-                    for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>((p[c] * m[c] + 15) / 31);
-                opaque = opaque && p[3] == 255;
+            auto* row = reinterpret_cast<uint32_t*>(px + static_cast<ptrdiff_t>(y) * surf->pitch);
+            uint32_t all = kAlpha;
+            if (tinting && alphaOnly) {
+                for (int x = 0; x < surf->w; ++x) {
+                    const uint32_t v = (row[x] & ~kAlpha) | static_cast<uint32_t>(table[3][(row[x] >> kA) & 0xFF]) << kA;
+                    row[x] = v;
+                    all &= v;
+                }
+            } else if (tinting) {
+                for (int x = 0; x < surf->w; ++x) {
+                    uint8_t* p = reinterpret_cast<uint8_t*>(row + x);  // R, G, B, A in memory
+                    for (int c = 0; c < 4; ++c) p[c] = table[c][p[c]];
+                    all &= row[x];
+                }
+            } else {
+                for (int x = 0; x < surf->w; ++x) all &= row[x];
             }
+            opaque = opaque && (all & kAlpha) == kAlpha;
         }
         if (target) {
             SDL_FreeSurface(surf);  // only the wrapper: the pixels are the texture's
@@ -412,11 +434,39 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     return tex;
 }
 
+bool SdlRenderer::DrawTiles(const DrawCmd& cmd, const SDL_Rect& r) {
+    // One scaled tile drawn over and over, rather than a picture of the whole area: the same
+    // pixels on screen without a screen-sized texture to make first.
+    if (cmd.scale.x < 0 || cmd.scale.y < 0) return false;
+    const Sprite& sp = *cmd.sprite;
+    const float ppu = view_.PixelsPerUnit();
+    const int tw = std::max(1, Round(sp.width * cmd.scale.x * ppu));
+    const int th = std::max(1, Round(sp.height * cmd.scale.y * ppu));
+    SDL_Rect clip = r;
+    if (!clips_.empty() && !SDL_IntersectRect(&r, &clips_.back(), &clip)) return true;
+    DrawCmd tile = cmd;
+    tile.kind = DrawCmd::Kind::Simple;
+    bool tinted = false;
+    SDL_Texture* tex = Baked(tile, SDL_Rect{0, 0, tw, th}, tinted, static_cast<int64_t>(r.w) * r.h);
+    if (!tex) return true;
+    Modulate(tex, tinted ? Color(1, 1, 1, 1) : cmd.color);
+    SDL_RenderSetClipRect(renderer_, &clip);
+    // From the bottom-left corner, right and up.
+    for (int y = r.y + r.h - th; y > r.y - th; y -= th)
+        for (int x = r.x; x < r.x + r.w; x += tw) {
+            const SDL_Rect d{x, y, tw, th};
+            if (SDL_HasIntersection(&d, &clip)) SDL_RenderCopy(renderer_, tex, nullptr, &d);
+        }
+    SetClip(clips_.empty() ? nullptr : &clips_.back());
+    return true;
+}
+
 void SdlRenderer::DrawImage(const DrawCmd& cmd) {
     SDL_Rect r = ToPixels(cmd.rect);
     if (!Visible(r) || cmd.color.a <= 0) return;
+    if (cmd.kind == DrawCmd::Kind::Tiled && DrawTiles(cmd, r)) return;
     bool tinted = false;
-    SDL_Texture* tex = Baked(cmd, r, tinted);
+    SDL_Texture* tex = Baked(cmd, r, tinted, static_cast<int64_t>(r.w) * r.h);
     if (!tex) return;
     Modulate(tex, tinted ? Color(1, 1, 1, 1) : cmd.color);
     int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
@@ -537,7 +587,9 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) {
     // The name says the format: .jpg or .jpeg writes JPEG, anything else PNG.
     std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool ok = ext == ".jpg" || ext == ".jpeg" ? IMG_SaveJPG(s, path.c_str(), 90) == 0 : IMG_SavePNG(s, path.c_str()) == 0;
+    const ImageApi* img = ImageLibrary();
+    bool ok = img && (ext == ".jpg" || ext == ".jpeg" ? img->IMG_SaveJPG(s, path.c_str(), 90) == 0
+                                                      : img->IMG_SavePNG(s, path.c_str()) == 0);
     SDL_FreeSurface(s);
     return ok;
 }

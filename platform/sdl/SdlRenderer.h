@@ -107,9 +107,12 @@ private:
         }
     };
     // Returns the texture and whether the command's colour is already in it.
-    SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted);
+    // `area`: the pixels the picture covers on screen (of the whole, for a tile), which decides
+    // whether its colour is baked in.
+    SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area);
     bool Compose(const DrawCmd& cmd, SDL_Surface* out);  // fills all of `out` (RGBA32)
     void DrawImage(const DrawCmd& cmd);
+    bool DrawTiles(const DrawCmd& cmd, const SDL_Rect& r);  // false: drawn as one composed picture
     bool Visible(const SDL_Rect& r) const;
     // What each command of the last frame covered, to redraw only what changed.
     struct Drawn {

@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlResources.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +17,7 @@
 
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "platform/ImageApi.h"
 
 namespace {
 bool FileExists(const std::string& file) {
@@ -66,7 +66,8 @@ SdlResources::~SdlResources() {
 
 namespace {
 SDL_Surface* Decode(const std::string& file) {
-    SDL_Surface* loaded = IMG_Load(file.c_str());
+    const ImageApi* img = ImageLibrary();
+    SDL_Surface* loaded = img ? img->IMG_Load(file.c_str()) : nullptr;
     // Pictures with an alpha channel decode as RGBA32 already: no second copy of their pixels.
     if (!loaded || loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -141,19 +142,58 @@ struct SdlResources::Pending {
     }
 };
 
-void SdlResources::PreloadPictures() { StartDecoders(); }
+std::vector<std::string> SdlResources::ParsePreload(std::string_view text) {
+    std::vector<std::string> names;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string name;
+        while (words >> name) names.push_back(name);
+    }
+    return names;
+}
+
+void SdlResources::Queue(const std::shared_ptr<Pending>& p) {
+    if (decoders_.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        queue_.push_back(p);
+    }
+    queueReady_.notify_one();
+}
+
+void SdlResources::PreloadPictures() {
+    StartDecoders();
+    if (decoders_.empty()) return;
+    std::ifstream in(root_ + "/Images/preload.txt", std::ios::binary);
+    if (!in) return;  // nothing to start early
+    std::stringstream text;
+    text << in.rdbuf();
+    // A name that names no picture is skipped: the picture, if the game asks for it, decodes then.
+    for (const std::string& name : ParsePreload(text.str())) {
+        const std::string file = FileFor(name, "Images", ".png");
+        int w = 0, h = 0;
+        if (file.empty() || preloaded_.count(file) || !PngSize(file, w, h)) continue;
+        auto pending = std::make_shared<Pending>();
+        pending->file = file;
+        preloaded_.emplace(file, pending);
+        Queue(pending);
+    }
+}
 
 void SdlResources::StartDecoders() {
     if (decodersStarted_) return;
     decodersStarted_ = true;
-    IMG_Init(IMG_INIT_PNG);  // the decoder library is set up once, here, before the threads
 #ifdef __EMSCRIPTEN__
     const unsigned n = 0;  // the page has one thread: every picture decodes when first drawn
 #else
-    const unsigned n = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 #endif
     for (unsigned t = 0; t < n; ++t)
         decoders_.emplace_back([this] {
+            ImageLibrary();  // the decoder library is loaded by the first of these threads, beside the start
             for (;;) {
                 std::shared_ptr<Pending> p;
                 {
@@ -223,14 +263,14 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
         // The size is known now; the pixels are decoded in the background, or when first drawn,
         // so start-up waits only for the pictures its first frame shows.
         StartDecoders();
-        auto pending = std::make_shared<Pending>();
-        pending->file = file;
-        if (!decoders_.empty()) {
-            {
-                std::lock_guard<std::mutex> lock(queueMutex_);
-                queue_.push_back(pending);
-            }
-            queueReady_.notify_one();
+        std::shared_ptr<Pending> pending;
+        if (auto early = preloaded_.find(file); early != preloaded_.end()) {
+            pending = std::move(early->second);  // already queued, perhaps decoded
+            preloaded_.erase(early);
+        } else {
+            pending = std::make_shared<Pending>();
+            pending->file = file;
+            Queue(pending);
         }
         const int w = sprite->width, h = sprite->height;
         sprite->decode = [pending, path, w, h]() -> SDL_Surface* {

@@ -30,12 +30,15 @@ public:
     std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
 
     const std::string& root() const { return root_; }
-    // Starts the background decoders now (else the first picture loaded starts them). A
-    // picture's size comes from its file's header when it is loaded; its pixels are decoded on
-    // these threads in the order the pictures were loaded, or by the first Sprite::Surface() that
-    // gets there before them, so start-up waits only for what its first frame draws and pictures
-    // never loaded are never decoded.
+    // Starts the background decoders now (else the first picture loaded starts them), first on
+    // the pictures Images/preload.txt names: the ones the first screen shows, so they decode
+    // while the save and the window open. A picture's size comes from its file's header when it
+    // is loaded; its pixels are decoded on these threads in the order the pictures were named or
+    // loaded, or by the first Sprite::Surface() that gets there before them, so start-up waits
+    // only for what its first frame draws and pictures never loaded are never decoded.
     void PreloadPictures();
+    // The names Images/preload.txt lists, in its order (blank lines and # comments skipped).
+    static std::vector<std::string> ParsePreload(std::string_view text);
     // The borders read from slices.txt (read on first use), by picture name.
     const std::unordered_map<std::string, SliceBorder>& slices();
     // Parses slices.txt text into `out`; returns the number of lines that could not be read.
@@ -54,6 +57,9 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::deque<std::shared_ptr<Pending>> queue_;
+    void Queue(const std::shared_ptr<Pending>& p);
+    // Decodes started by PreloadPictures, by file, until a LoadSprite takes them.
+    std::unordered_map<std::string, std::shared_ptr<Pending>> preloaded_;
     bool stop_ = false, decodersStarted_ = false;
     std::vector<std::thread> decoders_;
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;

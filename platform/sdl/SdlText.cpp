@@ -8,6 +8,7 @@
 
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "platform/sdl/TtfApi.h"
 
 namespace {
 struct FontKey {
@@ -38,10 +39,12 @@ struct FontEq {
 struct FontCache {
     std::unordered_map<FontKey, TTF_Font*, FontHash, FontEq> fonts;
     std::unordered_set<std::string> failed;
+    // Made after the library's table (OpenFont asks for the library first), so gone before it.
     ~FontCache() {
-        if (!TTF_WasInit()) return;
+        const TtfApi* ttf = fonts.empty() ? nullptr : TtfLibrary();
+        if (!ttf) return;
         for (auto& [k, f] : fonts)
-            if (f) TTF_CloseFont(f);
+            if (f) ttf->TTF_CloseFont(f);
     }
 };
 FontCache& Fonts() {
@@ -84,13 +87,15 @@ constexpr float kEps = 0.5f;  // pixels of slack in the fit tests
 }  // namespace
 
 TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
+    std::string why;
+    const TtfApi* ttf = TtfLibrary(&why);
     FontCache& cache = Fonts();
     if (auto it = cache.fonts.find(FontKeyView{fileView, pixelSize}); it != cache.fonts.end()) return it->second;
-    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
     std::string file(fileView);
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    TTF_Font* font = ttf ? ttf->TTF_OpenFont(file.c_str(), pixelSize) : nullptr;
+    if (ttf) why = SDL_GetError();
     if (!font && cache.failed.insert(file).second && Ctx().system)
-        Ctx().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + TTF_GetError());
+        Ctx().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);
     cache.fonts.emplace(FontKey{file, pixelSize}, font);
     return font;
 }
@@ -183,7 +188,7 @@ float TextLayouter::Measure(const std::string& plain, uint32_t begin, uint32_t e
         if (a >= b || !fonts_[s].font) continue;
         scratch_.assign(plain, a, b - a);
         int w = 0, h = 0;
-        if (TTF_SizeUTF8(fonts_[s].font, scratch_.c_str(), &w, &h) == 0) total += w * stretch_;
+        if (TtfLibrary()->TTF_SizeUTF8(fonts_[s].font, scratch_.c_str(), &w, &h) == 0) total += w * stretch_;
     }
     return total;
 }
@@ -247,8 +252,8 @@ void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
         float sz = spans_[i].size > 0 ? spans_[i].size : static_cast<float>(size);
         int px = std::max(1, static_cast<int>(std::lround(sz * unit_)));
         TTF_Font* f = OpenFont(style.fontFile, px);
-        fonts_[i] = {f, px, f ? static_cast<float>(TTF_FontAscent(f)) : 0.0f,
-                     f ? static_cast<float>(TTF_FontLineSkip(f)) : 0.0f};
+        fonts_[i] = {f, px, f ? static_cast<float>(TtfLibrary()->TTF_FontAscent(f)) : 0.0f,
+                     f ? static_cast<float>(TtfLibrary()->TTF_FontLineSkip(f)) : 0.0f};
     }
     if (!fonts_[0].font) {
         out.fits = false;

@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlWindow.h"
 
-#include <SDL_image.h>
+#include "platform/ImageApi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -129,7 +129,8 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
 
 void SdlWindow::ShowIcon() {
     if (!window_ || iconFile_.empty()) return;
-    if (SDL_Surface* icon = IMG_Load(iconFile_.c_str())) {
+    const ImageApi* img = ImageLibrary();
+    if (SDL_Surface* icon = img ? img->IMG_Load(iconFile_.c_str()) : nullptr) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }

@@ -135,6 +135,22 @@ TEST_F(ResourcesTest, PicturesAreSizedAtOnceAndDecodedWhenWanted) {
     EXPECT_TRUE(wide->Surface());
 }
 
+// Pictures named in preload.txt decode before anyone asks; the sprite later loaded takes that
+// decode; a name with no picture is passed over without a word.
+TEST_F(ResourcesTest, PreloadedPicturesAreTheOnesLoadedLater) {
+    SavePng(root / "Images/wide.png", 40, 3);
+    std::ofstream(root / "Images/preload.txt") << "# first screen\nwide\nnothing\nui/bt_spin\n";
+    SdlResources res(root.string());
+    res.PreloadPictures();
+    auto wide = res.LoadSprite("Images/wide");
+    ASSERT_TRUE(wide);
+    ASSERT_TRUE(wide->Surface());
+    EXPECT_EQ(wide->Surface()->w, 40);
+    EXPECT_EQ(wide->Surface()->h, 3);
+    EXPECT_EQ(res.LoadSprite("Images/wide"), wide);
+    EXPECT_EQ(Warnings("nothing"), 0);
+}  // "ui/bt_spin" was decoded for nothing and goes with the loader
+
 TEST_F(ResourcesTest, WorksWithoutSlicesFileOrSystem) {
     fs::remove(root / "Images/slices.txt");
     InstallPlatform(nullptr);  // no debug log at all
