@@ -17,7 +17,6 @@
 #include "platform/Files.h"
 #include "platform/Frame.h"
 #include "platform/ImageApi.h"
-#include "platform/sdl/TtfApi.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/FetchHttp.h"
 #else
@@ -95,13 +94,6 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
 #else
     std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
 #endif
-    // The picture decoders start first: they load their library while the save and window open,
-    // as does a thread of its own the text's.
-#ifndef __EMSCRIPTEN__
-    textLoading_ = std::async(std::launch::async, [] { TtfLibrary(); });
-#endif
-    resources_ = std::make_unique<SdlResources>(assets);
-    resources_->PreloadPictures();
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
         return;
@@ -122,6 +114,10 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return std::make_unique<SaveStore>(file);
     });
 #endif
+    // The picture decoders start next (after every other thread of the start: see
+    // PreloadPictures), and with them the loading of the picture and text libraries.
+    resources_ = std::make_unique<SdlResources>(assets);
+    resources_->PreloadPictures();
     saveDir_ = dir;
 
     WindowOptions wo;

@@ -1,5 +1,4 @@
 #pragma once
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,7 +137,6 @@ private:
     std::string saveDir_;
     std::string saveProblem_;     // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;
-    std::future<void> textLoading_;  // the text library, loaded beside the start
     std::unique_ptr<SdlResources> resources_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<AudioBackend> audio_;

@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "platform/ImageApi.h"
+#include "platform/sdl/TtfApi.h"
 
 namespace {
 bool FileExists(const std::string& file) {
@@ -171,11 +172,11 @@ void SdlResources::PreloadPictures() {
     if (!in) return;  // nothing to start early
     std::stringstream text;
     text << in.rdbuf();
-    // A name that names no picture is skipped: the picture, if the game asks for it, decodes then.
+    // No file is opened here (the decoder does that): a name that names no picture decodes to
+    // nothing, and the game asking for it meets its own "no picture" as it would without the list.
     for (const std::string& name : ParsePreload(text.str())) {
-        const std::string file = FileFor(name, "Images", ".png");
-        int w = 0, h = 0;
-        if (file.empty() || preloaded_.count(file) || !PngSize(file, w, h)) continue;
+        const std::string file = root_ + "/Images/" + name + ".png";
+        if (preloaded_.count(file)) continue;
         auto pending = std::make_shared<Pending>();
         pending->file = file;
         preloaded_.emplace(file, pending);
@@ -193,12 +194,11 @@ void SdlResources::StartDecoders() {
 #endif
     for (unsigned t = 0; t < n; ++t)
         decoders_.emplace_back([this] {
-            ImageLibrary();  // the decoder library is loaded by the first of these threads, beside the start
             for (;;) {
                 std::shared_ptr<Pending> p;
                 {
                     std::unique_lock<std::mutex> lock(queueMutex_);
-                    queueReady_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                    queueReady_.wait(lock, [this] { return stop_ || (librariesLoaded_ && !queue_.empty()); });
                     if (stop_) return;
                     p = std::move(queue_.front());
                     queue_.pop_front();
@@ -206,6 +206,18 @@ void SdlResources::StartDecoders() {
                 p->DecodeIfWaiting();
             }
         });
+    if (n == 0) return;
+    // The libraries pictures and text need, loaded by one thread made after the others: a thread
+    // cannot start while the loader maps a library, so every thread exists before it begins.
+    decoders_.emplace_back([this] {
+        ImageLibrary();
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            librariesLoaded_ = true;
+        }
+        queueReady_.notify_all();
+        TtfLibrary();
+    });
 }
 
 std::string SdlResources::FileFor(const std::string& path, const char* folder, const char* ext) const {

@@ -30,9 +30,10 @@ public:
     std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
 
     const std::string& root() const { return root_; }
-    // Starts the background decoders now (else the first picture loaded starts them), first on
-    // the pictures Images/preload.txt names: the ones the first screen shows, so they decode
-    // while the save and the window open. A picture's size comes from its file's header when it
+    // Starts the background decoders now (else the first picture loaded starts them) and the
+    // loading of the picture and text libraries beside the start; the decoders begin with the
+    // pictures Images/preload.txt names, the ones the first screen shows, so they decode while
+    // the save and the window open. A picture's size comes from its file's header when it
     // is loaded; its pixels are decoded on these threads in the order the pictures were named or
     // loaded, or by the first Sprite::Surface() that gets there before them, so start-up waits
     // only for what its first frame draws and pictures never loaded are never decoded.
@@ -60,7 +61,7 @@ private:
     void Queue(const std::shared_ptr<Pending>& p);
     // Decodes started by PreloadPictures, by file, until a LoadSprite takes them.
     std::unordered_map<std::string, std::shared_ptr<Pending>> preloaded_;
-    bool stop_ = false, decodersStarted_ = false;
+    bool stop_ = false, decodersStarted_ = false, librariesLoaded_ = false;
     std::vector<std::thread> decoders_;
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
