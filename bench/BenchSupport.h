@@ -109,6 +109,9 @@ bool GameHasOption(const std::string& option);
 // taken before main sets the offscreen ones, for children that open real windows; and the child
 // run itself.
 void RememberUserDrivers();
+// For a child that opens a real window: "/usr/bin/env" and the user's own SDL drivers put back.
+std::vector<std::string> WindowChildEnv();
+bool HaveDisplay();
 int ChildWindowFrames(int argc, char** argv);
 
 }  // namespace bench

@@ -20,26 +20,40 @@ double MedianOf(std::vector<double> v) {
 }
 }  // namespace
 
+// window = 0: headless, both on SDL's offscreen driver with the software renderer; 1: real
+// windows on the display (each program choosing its renderer as it does for a player).
 static void BM_StartupVsTrivialWindow(benchmark::State& state) {
+    const bool window = state.range(0) != 0;
+    if (window && !bench::HaveDisplay()) {
+        state.SkipWithError("no display: run under Xvfb, e.g. Xvfb :5 -screen 0 1280x1200x24 & DISPLAY=:5 ...");
+        return;
+    }
     const std::string game = bench::GameBinary();
     const std::string trivial = VELMORA_TRIVIAL_WINDOW_BINARY;
     const std::string mark = "first frame drawn";
     std::vector<double> g, t, gFirst, tFirst, gcpu;
     for (auto _ : state) {
         bench::TempDir fresh;
-        const bench::ProcessRun a =
-            bench::RunProcess({game, "--headless", "--frames", "1", "--verbose", "--data-dir", fresh.path()}, false, mark);
-        const bench::ProcessRun b = bench::RunProcess({trivial, "--headless", "--verbose", "640", "1136"}, false, mark);
-        if (a.exitCode != 0 || b.exitCode != 0 || a.markSeconds == 0 || b.markSeconds == 0) {
+        std::vector<std::string> a = window ? bench::WindowChildEnv() : std::vector<std::string>{};
+        std::vector<std::string> b = a;
+        a.insert(a.end(), {game, "--frames", "1", "--verbose", "--data-dir", fresh.path()});
+        b.insert(b.end(), {trivial, "--verbose", "640", "1136"});
+        if (!window) {
+            a.insert(a.begin() + 1, "--headless");
+            b.insert(b.begin() + 1, "--headless");
+        }
+        const bench::ProcessRun ga = bench::RunProcess(a, false, mark);
+        const bench::ProcessRun tb = bench::RunProcess(b, false, mark);
+        if (ga.exitCode != 0 || tb.exitCode != 0 || ga.markSeconds == 0 || tb.markSeconds == 0) {
             state.SkipWithError("a program failed to start");
             return;
         }
-        g.push_back(a.wallSeconds);
-        gFirst.push_back(a.markSeconds);
-        gcpu.push_back(a.cpuSeconds);
-        t.push_back(b.wallSeconds);
-        tFirst.push_back(b.markSeconds);
-        state.SetIterationTime(a.markSeconds);
+        g.push_back(ga.wallSeconds);
+        gFirst.push_back(ga.markSeconds);
+        gcpu.push_back(ga.cpuSeconds);
+        t.push_back(tb.wallSeconds);
+        tFirst.push_back(tb.markSeconds);
+        state.SetIterationTime(ga.markSeconds);
     }
     state.counters["game_first_ms"] = 1000 * MedianOf(gFirst);
     state.counters["trivial_first_ms"] = 1000 * MedianOf(tFirst);
@@ -49,4 +63,4 @@ static void BM_StartupVsTrivialWindow(benchmark::State& state) {
     state.counters["trivial_exit_ms"] = 1000 * MedianOf(t);
     state.counters["exit_ratio"] = MedianOf(g) / MedianOf(t);
 }
-BENCHMARK(BM_StartupVsTrivialWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupVsTrivialWindow)->ArgName("window")->Arg(0)->Arg(1)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -41,15 +41,7 @@ struct ChildFigures {
 
 // Runs the child: `view w h window|headless frames paced`.
 ChildFigures RunChild(Shown v, int w, int h, bool window, int frames, bool paced) {
-    std::vector<std::string> argv = {"/usr/bin/env"};
-    const UserDrivers& d = Drivers();
-    if (window) {
-        // The drivers the user had, not the offscreen ones this program set for itself.
-        if (d.videoSet) argv.push_back("SDL_VIDEODRIVER=" + d.video);
-        else argv.insert(argv.end(), {"-u", "SDL_VIDEODRIVER"});
-        if (d.audioSet) argv.push_back("SDL_AUDIODRIVER=" + d.audio);
-        else argv.insert(argv.end(), {"-u", "SDL_AUDIODRIVER"});
-    }
+    std::vector<std::string> argv = window ? bench::WindowChildEnv() : std::vector<std::string>{"/usr/bin/env"};
     argv.insert(argv.end(), {bench::SelfBinary(), "--child-window-frames", std::to_string(static_cast<int>(v)),
                              std::to_string(w), std::to_string(h), window ? "window" : "headless",
                              std::to_string(frames), paced ? "1" : "0"});
@@ -68,14 +60,26 @@ ChildFigures RunChild(Shown v, int w, int h, bool window, int frames, bool paced
     return f;
 }
 
+}  // namespace
+
+namespace bench {
+std::vector<std::string> WindowChildEnv() {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    const UserDrivers& d = Drivers();
+    // The drivers the user had, not the offscreen ones this program set for itself.
+    if (d.videoSet) argv.push_back("SDL_VIDEODRIVER=" + d.video);
+    else argv.insert(argv.end(), {"-u", "SDL_VIDEODRIVER"});
+    if (d.audioSet) argv.push_back("SDL_AUDIODRIVER=" + d.audio);
+    else argv.insert(argv.end(), {"-u", "SDL_AUDIODRIVER"});
+    return argv;
+}
+
 bool HaveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl) || (Drivers().videoSet && Drivers().video != "offscreen" && Drivers().video != "dummy");
 }
-}  // namespace
 
-namespace bench {
 void RememberUserDrivers() {
     UserDrivers& d = Drivers();
     if (const char* v = std::getenv("SDL_VIDEODRIVER")) d.videoSet = true, d.video = v;
@@ -153,7 +157,7 @@ int ChildWindowFrames(int argc, char** argv) {
 // A spinning frame (update, draw list, render, present) in a window and headless.
 static void BM_WindowSpinningFrame(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    if (!HaveDisplay()) {
+    if (!bench::HaveDisplay()) {
         for (auto _ : state) state.SkipWithError("no display: run under Xvfb (see bench/window_bench.cpp)");
         return;
     }
@@ -184,7 +188,7 @@ BENCHMARK(BM_WindowSpinningFrame)
 static void BM_WindowIdleCpuShare(benchmark::State& state) {
     const Shown v = static_cast<Shown>(state.range(0));
     const int w = static_cast<int>(state.range(1)), h = w == 1080 ? 1920 : 1136;
-    if (!HaveDisplay()) {
+    if (!bench::HaveDisplay()) {
         for (auto _ : state) state.SkipWithError("no display: run under Xvfb (see bench/window_bench.cpp)");
         return;
     }
