@@ -5,11 +5,16 @@
 #include "GameFixture.h"
 #include "support/CountingNew.h"
 #include "Scripts/Reel.h"
+#include "platform/ImageApi.h"
 #include "platform/render/DrawList.h"
+#include "platform/sdl/TtfApi.h"
 
 
 namespace {
 long CountFrames(TestPlatform& tp, DrawList& list, int frames) {
+    // The start's libraries load on a thread of their own; what that allocates is not a frame's.
+    ImageLibrary();
+    TtfLibrary();
     alloc_count::allocations = 0;
     alloc_count::counting = true;
     for (int i = 0; i < frames; ++i) {
