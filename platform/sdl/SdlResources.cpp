@@ -9,6 +9,8 @@
 #include <mutex>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <cstdlib>
@@ -62,7 +64,7 @@ SdlResources::~SdlResources() {
         stop_ = true;
     }
     queueReady_.notify_all();
-    for (auto& t : decoders_) t.join();
+    for (SDL_Thread* t : decoders_) SDL_WaitThread(t, nullptr);
 }
 
 namespace {
@@ -184,6 +186,23 @@ void SdlResources::PreloadPictures() {
     }
 }
 
+namespace {
+// A thread made through SDL: SDL frees what it keeps for a thread (an error's text, which a
+// picture that does not decode leaves) when a thread of its own ends, not one it did not make.
+SDL_Thread* StartThread(const char* name, std::function<void()> body) {
+    auto* f = new std::function<void()>(std::move(body));
+    SDL_Thread* t = SDL_CreateThread(
+        [](void* p) -> int {
+            std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(p));
+            (*run)();
+            return 0;
+        },
+        name, f);
+    if (!t) delete f;
+    return t;
+}
+}  // namespace
+
 void SdlResources::StartDecoders() {
     if (decodersStarted_) return;
     decodersStarted_ = true;
@@ -192,8 +211,8 @@ void SdlResources::StartDecoders() {
 #else
     const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 #endif
-    for (unsigned t = 0; t < n; ++t)
-        decoders_.emplace_back([this] {
+    for (unsigned t = 0; t < n; ++t) {
+        SDL_Thread* thread = StartThread("decoder", [this] {
             for (;;) {
                 std::shared_ptr<Pending> p;
                 {
@@ -206,10 +225,12 @@ void SdlResources::StartDecoders() {
                 p->DecodeIfWaiting();
             }
         });
-    if (n == 0) return;
+        if (thread) decoders_.push_back(thread);
+    }
+    if (decoders_.empty()) return;
     // The libraries pictures and text need, loaded by one thread made after the others: a thread
     // cannot start while the loader maps a library, so every thread exists before it begins.
-    decoders_.emplace_back([this] {
+    SDL_Thread* loader = StartThread("loader", [this] {
         ImageLibrary();
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
@@ -218,6 +239,13 @@ void SdlResources::StartDecoders() {
         queueReady_.notify_all();
         TtfLibrary();
     });
+    if (loader) {
+        decoders_.push_back(loader);
+    } else {
+        // No thread to load them: the decoders load the picture library with their first picture.
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        librariesLoaded_ = true;
+    }
 }
 
 std::string SdlResources::FileFor(const std::string& path, const char* folder, const char* ext) const {

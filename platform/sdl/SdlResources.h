@@ -7,10 +7,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <thread>
 #include <vector>
 
 #include "platform/Resources.h"
+
+struct SDL_Thread;
 
 // Loads the game's resources from an assets folder:
 //   "Images/x" -> <root>/Images/x.png, decoded to an RGBA32 surface kept in the Sprite;
@@ -62,7 +63,7 @@ private:
     // Decodes started by PreloadPictures, by file, until a LoadSprite takes them.
     std::unordered_map<std::string, std::shared_ptr<Pending>> preloaded_;
     bool stop_ = false, decodersStarted_ = false, librariesLoaded_ = false;
-    std::vector<std::thread> decoders_;
+    std::vector<SDL_Thread*> decoders_;  // and the libraries' loader
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
     std::unordered_set<std::string> missing_;
