@@ -6,6 +6,5 @@ const ImageApi* ImageLibrary(std::string* why) {
         if (l.ok) l.api.IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         return l;
     }();
-    if (!loaded.ok && why) *why = loaded.error;
-    return loaded.ok ? &loaded.api : nullptr;
+    return loaded.Get(why);
 }

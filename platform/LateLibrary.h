@@ -32,6 +32,11 @@ struct LateApi {
     Api api;
     bool ok = false;
     std::string error;
+    // The table, or null with the reason in `why`.
+    const Api* Get(std::string* why) const {
+        if (!ok && why) *why = error;
+        return ok ? &api : nullptr;
+    }
 };
 template <class Api, class Fill>
 LateApi<Api> LoadLate(const char* soname, Fill fill) {

@@ -77,8 +77,13 @@ void System::OpenUri(const std::string& u) {
         return;
     }
     DebugLog(Level::Info, "open " + target);
-    if (!launch) return;
-#ifndef __EMSCRIPTEN__
+    if (launch) Launch(target);
+}
+
+void System::Launch(const std::string& target) {
+#ifdef __EMSCRIPTEN__
+    (void)target;
+#else
     // Started directly, never through a shell, so no character of the URI can become a command.
     char opener[] = "xdg-open";
     std::string arg = target;

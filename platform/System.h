@@ -10,9 +10,9 @@ public:
     // The system language by name: "English", "German", "ChineseSimplified", "ChineseTraditional"...
     virtual std::string Language() const { return language; }
     virtual bool IsIPhone() const { return false; }
-    // Hands the URI to the device's opener. Only https, http and market URIs are opened;
-    // anything else is refused and logged. Every URI asked for is kept in `opened`.
-    virtual void OpenUri(const std::string& uri);
+    // Hands the URI to the device's opener (Launch, when `launch`). Only https, http and market
+    // URIs are opened; anything else is refused and logged. Every URI asked for is kept in `opened`.
+    void OpenUri(const std::string& uri);
     virtual void DebugLog(Level level, const std::string& message);
     std::string language = "English";
     // The temporary cache directory ("" when the device has none).
@@ -25,6 +25,10 @@ public:
     // The store's web page of an app, before its package id: what a market:// link becomes
     // on a desktop, which has no store app to take it.
     std::string storeWebPrefix;
+
+protected:
+    // Opens `target` (an https or http URI, already checked) with the device's opener.
+    virtual void Launch(const std::string& target);
 };
 
 // The language name of a POSIX locale ("de_DE.UTF-8" -> "German"); "English" when unknown.

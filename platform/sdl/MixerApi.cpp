@@ -2,6 +2,5 @@
 
 const MixerApi* MixerLibrary(std::string* why) {
     static const auto loaded = LoadLate<MixerApi>("libSDL2_mixer-2.0.so.0", VELMORA_LATE_FILLER(VELMORA_MIXER_API));
-    if (!loaded.ok && why) *why = loaded.error;
-    return loaded.ok ? &loaded.api : nullptr;
+    return loaded.Get(why);
 }

@@ -9,6 +9,5 @@ const TtfApi* TtfLibrary(std::string* why) {
         }
         return l;
     }();
-    if (!loaded.ok && why) *why = loaded.error;
-    return loaded.ok ? &loaded.api : nullptr;
+    return loaded.Get(why);
 }

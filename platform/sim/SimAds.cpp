@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -128,6 +129,14 @@ void RaiseFailed(const std::shared_ptr<Ad>& ad, ads::AdError e) {
     if (ad->destroyed) return;
     if (auto f = ad->OnAdFullScreenContentFailed) f(e);
 }
+
+// Why a full-screen ad cannot show now; nothing when it can.
+std::optional<ads::AdError> ShowRefusal(bool usable, bool busy, bool failing) {
+    if (!usable) return ads::AdError{1, "house", "The ad has already been shown."};
+    if (busy) return ads::AdError{2, "house", "Another full-screen ad is showing."};
+    if (failing) return ads::AdError{0, "house", "The ad could not be shown."};
+    return std::nullopt;
+}
 }  // namespace
 
 void SimAds::Interstitial::Show() {
@@ -135,12 +144,9 @@ void SimAds::Interstitial::Show() {
     if (!sim) return;
     ++sim->stats_.interstitialShows;
     auto me = self.lock();
-    if (!CanShowAd() || sim->Busy() || sim->settings_.adsShow == SimSettings::Show::Fail) {
-        const ads::AdError e = !CanShowAd()  ? ads::AdError{1, "house", "The ad has already been shown."}
-                               : sim->Busy() ? ads::AdError{2, "house", "Another full-screen ad is showing."}
-                                             : ads::AdError{0, "house", "The ad could not be shown."};
+    if (auto e = ShowRefusal(CanShowAd(), sim->Busy(), sim->settings_.adsShow == SimSettings::Show::Fail)) {
         shown = true;
-        sim->Post(0, [me, e] { RaiseFailed(me, e); });
+        sim->Post(0, [me, e = *e] { RaiseFailed(me, e); });
         return;
     }
     shown = true;
@@ -152,12 +158,9 @@ void SimAds::Rewarded::Show(std::function<void(const ads::Reward&)> onUserEarned
     if (!sim) return;
     ++sim->stats_.rewardedShows;
     auto me = self.lock();
-    if (!CanShowAd() || sim->Busy() || sim->settings_.rewardedResult == SimSettings::Rewarded::Fail) {
-        const ads::AdError e = !CanShowAd()  ? ads::AdError{1, "house", "The ad has already been shown."}
-                               : sim->Busy() ? ads::AdError{2, "house", "Another full-screen ad is showing."}
-                                             : ads::AdError{0, "house", "The ad could not be shown."};
+    if (auto e = ShowRefusal(CanShowAd(), sim->Busy(), sim->settings_.rewardedResult == SimSettings::Rewarded::Fail)) {
         shown = true;
-        sim->Post(0, [me, e] { RaiseFailed(me, e); });
+        sim->Post(0, [me, e = *e] { RaiseFailed(me, e); });
         return;
     }
     shown = true;

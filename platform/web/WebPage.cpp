@@ -133,14 +133,5 @@ std::string PageLocale() {
     return locale;
 }
 
-void WebSystem::OpenUri(const std::string& u) {
-    opened.push_back(u);
-    const std::string target = uri::ForDesktop(u, storeWebPrefix);
-    if (target.empty()) {
-        DebugLog(Level::Warning, "refused to open a link that is not https, http or a store link");
-        return;
-    }
-    DebugLog(Level::Info, "open " + target);
-    if (launch) velmora_page_open(target.c_str());
-}
+void WebSystem::Launch(const std::string& target) { velmora_page_open(target.c_str()); }
 }  // namespace web

@@ -34,7 +34,8 @@ std::string PageLocale();
 
 class WebSystem : public System {
 public:
+protected:
     // A new tab for https and http links (a store link becomes the store's web page).
-    void OpenUri(const std::string& uri) override;
+    void Launch(const std::string& target) override;
 };
 }  // namespace web
