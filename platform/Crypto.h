@@ -7,6 +7,8 @@
 using Bytes = std::vector<uint8_t>;
 
 namespace crypto {
+// Looks up the algorithms below ahead of their first use (any thread).
+void Prepare();
 std::string Md5Hex(const std::string& data);
 Bytes Pbkdf2HmacSha1(const std::string& password, const Bytes& salt, int iterations, size_t length);
 Bytes AesCbcEncrypt(const Bytes& key, const Bytes& iv, const Bytes& plain);

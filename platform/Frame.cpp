@@ -7,7 +7,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/tasks/Task.h"
 
-void StepFrame(Platform& p, float dt) {
+void StepFrame(Platform& p, float dt, bool commit) {
     if (p.clock) p.clock->BeginFrame(dt);
     const double now = p.clock ? p.clock->GameTime() : 0;
     if (p.tasks) p.tasks->SetTime(now);
@@ -15,5 +15,5 @@ void StepFrame(Platform& p, float dt) {
     if (p.scene) p.scene->UpdateAll();
     if (p.tasks) p.tasks->Tick(now);
     if (p.scene) p.scene->FlushDestroyed();
-    if (p.prefs) p.prefs->Flush();
+    if (commit && p.prefs) p.prefs->Flush();
 }

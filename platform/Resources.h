@@ -12,6 +12,15 @@ struct SliceBorder {
     bool Any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
 };
 
+// What a picture's pixels hold: the box outside which every pixel is fully transparent (w and h
+// 0 when all are) and whether every pixel is fully opaque; `known` until someone has measured.
+struct PictureContent {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool opaque = false, known = false;
+};
+// Measures RGBA32 pixels (alpha the fourth byte of each), rows `pitch` bytes apart.
+PictureContent MeasureContent(const uint8_t* rgba, int width, int height, int pitch);
+
 // A picture loaded by path. Its pixels (owned) come from Surface(); renderers make textures of
 // it on demand and key them by `id`. A loader may know the size before the pixels: it then sets
 // `decode`, which Surface() calls once, on first use.
@@ -22,6 +31,7 @@ struct Sprite {
     uint32_t id = 0;
     mutable SDL_Surface* surface = nullptr;
     mutable std::function<SDL_Surface*()> decode;
+    mutable PictureContent content;  // measured by whoever needs it first, or known ahead
     SDL_Surface* Surface() const {
         if (!surface && decode) {
             auto d = std::move(decode);

@@ -20,6 +20,7 @@
 GameClient::GameClient() = default;
 GameClient::~GameClient() {
     if (keys_.joinable()) keys_.join();
+    if (lookups_.joinable()) lookups_.join();
 }
 
 void GameClient::Prepare() {
@@ -27,6 +28,8 @@ void GameClient::Prepare() {
     // The derivation is the save's largest cost at start (a few ms) and needs nothing but the
     // build's settings; the first read of the save waits for it if it has not ended.
     if (!keys_.joinable()) keys_ = std::thread(&SecurityPrefs::DeriveKeys);
+    // and the save's ciphers are looked up beside it, not at its first read
+    if (!lookups_.joinable()) lookups_ = std::thread(&crypto::Prepare);
 #endif
 }
 #include "platform/sim/SimAds.h"

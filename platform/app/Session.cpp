@@ -30,6 +30,7 @@
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sim/LocalNotifications.h"
 #include "platform/sdl/SdlResources.h"
+#include "platform/sdl/StartupMemory.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
@@ -115,8 +116,14 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     });
 #endif
     // The picture decoders start next (after every other thread of the start: see
-    // PreloadPictures), and with them the loading of the picture and text libraries.
+    // PreloadPictures); the picture and text libraries load with them when the first screen's
+    // pictures must be decoded, else once the window is open.
     resources_ = std::make_unique<SdlResources>(assets);
+    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready
+    // on another core while the save and the window open.
+    startup_memory::Begin(resources_->FirstScreenBytes() +
+                          4 * static_cast<size_t>(std::max(opt_.screen.width, 1)) * std::max(opt_.screen.height, 1) +
+                          (1u << 20));
     resources_->PreloadPictures();
     saveDir_ = dir;
 
@@ -135,6 +142,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     }
 #endif
     window_ = std::make_unique<SdlWindow>(wo);
+    resources_->LoadLibraries();
 #ifndef __EMSCRIPTEN__
     store_ = opening.get();
 #endif
@@ -155,6 +163,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     http_ = std::make_unique<FetchHttp>();  // the browser checks the certificates
 #else
     http_ = std::make_unique<CurlHttp>(opt_.caFile);
+    http_->HoldLoad(true);  // until the first frame is shown
 #endif
 
     platform_.clock = clock_.get();
@@ -310,6 +319,10 @@ void Session::AfterFirstFrame() {
     auto* audio = static_cast<SdlAudio*>(audio_.get());
     if (afterFirst_ || !audio) return;
     afterFirst_ = true;
+    startup_memory::End();
+#ifndef __EMSCRIPTEN__
+    http_->HoldLoad(false);
+#endif
     if (std::string why; !ImageLibrary(&why)) std::fprintf(stderr, "velmora: %s; pictures cannot be shown\n", why.c_str());
     window_->ShowIcon();
     if (!audio->Open()) {
@@ -322,13 +335,17 @@ void Session::AfterFirstFrame() {
 void Session::Frame(float dt) {
     if (frameCount_ == 1) AfterFirstFrame();
     const auto start = std::chrono::steady_clock::now();
-    StepFrame(platform_, dt);
+    // The frame's changes are committed once it is drawn: the picture waits for no disk, and
+    // nothing comes in between (input is read before the next frame).
+    StepFrame(platform_, dt, false);
     WatchSave();
     // Nobody looks at a headless screen: it is drawn for the first frame and for screenshots.
     if (!opt_.headless || opt_.drawEveryFrame || drawn_ == 0) {
         Draw(exposed_);
         exposed_ = false;
     }
+    if (store_) store_->Flush();
+    WatchSave();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (frameCount_++ == 0) {
         firstFrameMs_ = ms;  // the first-frame routine: start-up, not a frame of play

@@ -50,6 +50,7 @@ CurlHttp::~CurlHttp() {
 
 bool CurlHttp::Ready(bool wait) {
     if (!loadStarted_) {
+        if (held_ && !wait) return false;
         // The library is loaded beside the frames when the first request is made; requests
         // made before it is there wait.
         loadStarted_ = true;

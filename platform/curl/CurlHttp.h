@@ -26,6 +26,10 @@ public:
     void Pump() override;
     // Waits for the library: false when it cannot be loaded or cannot start.
     bool ok() { return Ready(true) && startError_.empty(); }
+    // While held, a request does not start the library's load (it waits, as before the load
+    // ends): the start holds it until its first frame is shown, as mapping a library holds up
+    // every other thread's start and load.
+    void HoldLoad(bool held) { held_ = held; }
 
 private:
     struct Transfer;
@@ -37,7 +41,7 @@ private:
     bool Ready(bool wait);  // the library's load has ended (starting it; waiting for it when `wait`)
     void Start(Id id, const std::string& url, Done done);
     void Finish(Transfer& t, int code);
-    bool loadStarted_ = false;
+    bool loadStarted_ = false, held_ = false;
     std::future<std::pair<const CurlApi*, std::string>> loading_;
     const CurlApi* curl_ = nullptr;
     std::string startError_;

@@ -5,11 +5,28 @@
 #include <memory>
 
 namespace crypto {
+namespace {
+// Fetched once: naming the algorithm by its old getter looks it up again at every use, which
+// was most of the cost of reading the save at start.
+const EVP_MD* Md5() {
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md ? md : EVP_md5();
+}
+const EVP_CIPHER* Aes256Cbc() {
+    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return cipher ? cipher : EVP_aes_256_cbc();
+}
+}  // namespace
+
+void Prepare() {
+    Md5();
+    Aes256Cbc();
+}
 
 std::string Md5Hex(const std::string& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr);
+    EVP_Digest(data.data(), data.size(), digest, &len, Md5(), nullptr);
     static const char* hex = "0123456789abcdef";
     std::string out;
     out.reserve(len * 2);
@@ -33,7 +50,7 @@ using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 std::optional<Bytes> Run(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& in) {
     if (key.size() != 32 || iv.size() != 16) return std::nullopt;
     CtxPtr ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), Aes256Cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
         return std::nullopt;
     Bytes out(in.size() + 16);
     int n1 = 0, n2 = 0;

@@ -276,7 +276,7 @@ bool SdlRenderer::Visible(const SDL_Rect& r) const {
     return clips_.empty() || SDL_HasIntersection(&r, &clips_.back());
 }
 
-bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out) {
+bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* from) {
     const int w = out->w, h = out->h;
     const Sprite& sp = *cmd.sprite;
     if (!sp.Surface()) return false;
@@ -335,6 +335,8 @@ bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out) {
                 }
             SDL_FreeSurface(tile);
         }
+    } else if (from) {
+        stretch(*from, {0, 0, w, h});  // the same size: rows copied
     } else {
         stretch({0, 0, sp.width, sp.height}, {0, 0, w, h});
     }
@@ -342,7 +344,7 @@ bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out) {
     return true;
 }
 
-SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area) {
+SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part) {
     const Sprite& sp = *cmd.sprite;
     // Blending a large picture through a colour or alpha modulation takes the software renderer's
     // slow path: large pictures carry their colour in the texture instead, in 32 steps a channel.
@@ -350,7 +352,22 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     auto q = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 31.0f)); };
     const uint32_t tint = large ? (q(cmd.color.r) << 15 | q(cmd.color.g) << 10 | q(cmd.color.b) << 5 | q(cmd.color.a)) : 0xFFFFFu;
     tinted = large;
+    if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
     if (!large && cmd.kind == DrawCmd::Kind::Simple && dst.w == sp.width && dst.h == sp.height) return SpriteTexture(sp);
+    // At its own size a picture's pixels are copied as they are: what they hold (its visible box,
+    // whether it is opaque) holds for the copy too, so a large picture is baked trimmed to its
+    // visible pixels (a payline is a thin stroke across a wide picture) and never scanned.
+    const bool asItIs = cmd.kind != DrawCmd::Kind::Tiled && dst.w == sp.width && dst.h == sp.height;
+    if (asItIs && !sp.content.known && sp.Surface() && sp.surface->format->format == SDL_PIXELFORMAT_RGBA32)
+        sp.content = MeasureContent(static_cast<const uint8_t*>(sp.surface->pixels), sp.width, sp.height, sp.surface->pitch);
+    const bool contentKnown = asItIs && sp.content.known;
+    SDL_Rect from{0, 0, dst.w, dst.h};
+    if (contentKnown && part && cmd.kind == DrawCmd::Kind::Simple) {
+        from = SDL_Rect{sp.content.x, sp.content.y, sp.content.w, sp.content.h};
+        *part = from;
+        if (from.w <= 0 || from.h <= 0) return nullptr;  // nothing visible
+    }
+    const bool trimmed = from.w != dst.w || from.h != dst.h;
     BakeKey key{sp.id, static_cast<int>(cmd.kind), dst.w, dst.h, tint};
     if (auto it = baked_.find(key); it != baked_.end()) {
         it->second.used = stats_.frames;
@@ -361,21 +378,21 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     // The software renderer's texture is plain memory: compose straight into it rather than into
     // a surface that is then copied.
     SDL_Texture* target = partial_ ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                                       dst.w, dst.h)
+                                                       from.w, from.h)
                                    : nullptr;
     SDL_Surface* surf = nullptr;
     if (target) {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(target, nullptr, &pixels, &pitch) == 0)
-            surf = SDL_CreateRGBSurfaceWithFormatFrom(pixels, dst.w, dst.h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+            surf = SDL_CreateRGBSurfaceWithFormatFrom(pixels, from.w, from.h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
         if (!surf) {
             SDL_DestroyTexture(target);
             target = nullptr;
         }
     }
-    if (!surf) surf = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surf && !Compose(cmd, surf)) {
+    if (!surf) surf = SDL_CreateRGBSurfaceWithFormat(0, from.w, from.h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surf && !Compose(cmd, surf, trimmed ? &from : nullptr)) {
         SDL_FreeSurface(surf);
         surf = nullptr;
         if (target) {
@@ -385,9 +402,11 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
         }
     }
     if (surf) {
-        bool opaque = true;
         auto* px = static_cast<uint8_t*>(surf->pixels);
         const uint32_t m[4] = {tint >> 15 & 31, tint >> 10 & 31, tint >> 5 & 31, tint & 31};
+        // Known ahead, or found while tinting: a picture's opaque when every pixel is.
+        bool opaque = contentKnown ? sp.content.opaque && m[3] == 31 : true;
+        const bool scan = !contentKnown;
         // Each channel through its own table; a channel at full strength is left as it is, so a
         // pale or fading picture (its alpha alone changed) costs one lookup a pixel.
         uint8_t table[4][256];
@@ -398,7 +417,7 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
         const bool alphaOnly = m[0] == 31 && m[1] == 31 && m[2] == 31;
         constexpr int kA = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 24 : 0;  // RGBA32 is R, G, B, A in memory
         constexpr uint32_t kAlpha = 0xFFu << kA;
-        for (int y = 0; y < surf->h && (opaque || tinting); ++y) {
+        for (int y = 0; y < surf->h && ((scan && opaque) || tinting); ++y) {
             auto* row = reinterpret_cast<uint32_t*>(px + static_cast<ptrdiff_t>(y) * surf->pitch);
             uint32_t all = kAlpha;
             if (tinting && alphaOnly) {
@@ -416,7 +435,7 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
             } else {
                 for (int x = 0; x < surf->w; ++x) all &= row[x];
             }
-            opaque = opaque && (all & kAlpha) == kAlpha;
+            if (scan) opaque = opaque && (all & kAlpha) == kAlpha;
         }
         if (target) {
             SDL_FreeSurface(surf);  // only the wrapper: the pixels are the texture's
@@ -466,12 +485,17 @@ void SdlRenderer::DrawImage(const DrawCmd& cmd) {
     if (!Visible(r) || cmd.color.a <= 0) return;
     if (cmd.kind == DrawCmd::Kind::Tiled && DrawTiles(cmd, r)) return;
     bool tinted = false;
-    SDL_Texture* tex = Baked(cmd, r, tinted, static_cast<int64_t>(r.w) * r.h);
+    int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    SDL_Rect part{0, 0, r.w, r.h};
+    SDL_Texture* tex = Baked(cmd, r, tinted, static_cast<int64_t>(r.w) * r.h, flip ? nullptr : &part);
     if (!tex) return;
     Modulate(tex, tinted ? Color(1, 1, 1, 1) : cmd.color);
-    int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
-    if (flip) SDL_RenderCopyEx(renderer_, tex, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    else SDL_RenderCopy(renderer_, tex, nullptr, &r);
+    if (flip) {
+        SDL_RenderCopyEx(renderer_, tex, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    } else {
+        const SDL_Rect to{r.x + part.x, r.y + part.y, part.w, part.h};
+        SDL_RenderCopy(renderer_, tex, nullptr, &to);
+    }
 }
 
 void SdlRenderer::Render(const DrawList& list) {

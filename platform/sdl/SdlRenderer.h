@@ -109,8 +109,12 @@ private:
     // Returns the texture and whether the command's colour is already in it.
     // `area`: the pixels the picture covers on screen (of the whole, for a tile), which decides
     // whether its colour is baked in.
-    SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area);
-    bool Compose(const DrawCmd& cmd, SDL_Surface* out);  // fills all of `out` (RGBA32)
+    // The picture composed at `dst`'s size (and colour, for a large one). With `part`, a picture
+    // drawn as it is may come trimmed to its visible pixels: `part` is then the rect of `dst`
+    // the texture covers (empty: nothing to draw).
+    SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part = nullptr);
+    // Fills all of `out` (RGBA32); with `from`, a picture drawn as it is, from that rect of it.
+    bool Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* from = nullptr);
     void DrawImage(const DrawCmd& cmd);
     bool DrawTiles(const DrawCmd& cmd, const SDL_Rect& r);  // false: drawn as one composed picture
     bool Visible(const SDL_Rect& r) const;

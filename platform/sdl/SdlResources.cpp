@@ -20,6 +20,7 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "platform/ImageApi.h"
+#include "platform/sdl/PictureCache.h"
 #include "platform/sdl/TtfApi.h"
 
 namespace {
@@ -67,8 +68,7 @@ SdlResources::~SdlResources() {
     for (SDL_Thread* t : decoders_) SDL_WaitThread(t, nullptr);
 }
 
-namespace {
-SDL_Surface* Decode(const std::string& file) {
+SDL_Surface* SdlResources::DecodePicture(const std::string& file) {
     const ImageApi* img = ImageLibrary();
     SDL_Surface* loaded = img ? img->IMG_Load(file.c_str()) : nullptr;
     // Pictures with an alpha channel decode as RGBA32 already: no second copy of their pixels.
@@ -77,29 +77,6 @@ SDL_Surface* Decode(const std::string& file) {
     SDL_FreeSurface(loaded);
     return rgba;
 }
-
-// The size a PNG file declares in its header (IHDR), without decoding it; false when the file
-// does not start like a PNG.
-bool PngSize(const std::string& file, int& w, int& h) {
-    unsigned char b[24];
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    const size_t n = std::fread(b, 1, sizeof b, f);
-    std::fclose(f);
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (n != sizeof b || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
-    auto be = [&](int at) {
-        return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
-               (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
-    };
-    const uint32_t pw = be(16), ph = be(20);
-    constexpr uint32_t kMax = 1u << 15;  // far beyond any picture of the game
-    if (pw == 0 || ph == 0 || pw > kMax || ph > kMax) return false;
-    w = static_cast<int>(pw);
-    h = static_cast<int>(ph);
-    return true;
-}
-}  // namespace
 
 // A picture whose pixels are wanted later: decoded by a background decoder or, if none got to
 // it yet, by whoever asks first; shared by the sprite and the decoders.
@@ -119,7 +96,7 @@ struct SdlResources::Pending {
             if (state != State::Waiting) return;
             state = State::Decoding;
         }
-        SDL_Surface* s = Decode(file);
+        SDL_Surface* s = DecodePicture(file);
         {
             std::lock_guard<std::mutex> lock(m);
             result = s;
@@ -133,7 +110,7 @@ struct SdlResources::Pending {
         if (state == State::Waiting) {
             state = State::Decoding;
             lock.unlock();
-            SDL_Surface* s = Decode(file);
+            SDL_Surface* s = DecodePicture(file);
             lock.lock();
             state = State::Done;
             return s;
@@ -167,7 +144,19 @@ void SdlResources::Queue(const std::shared_ptr<Pending>& p) {
     queueReady_.notify_one();
 }
 
+const PictureCache& SdlResources::Cache() {
+    if (!cache_) {
+        std::string why;
+        cache_ = PictureCache::Open(root_ + "/Images/preload.rgba", &why);
+        if (!why.empty()) Warn("Resources: " + why);
+    }
+    return *cache_;
+}
+
+size_t SdlResources::FirstScreenBytes() { return Cache().PixelBytes(); }
+
 void SdlResources::PreloadPictures() {
+    const PictureCache& cache = Cache();
     StartDecoders();
     if (decoders_.empty()) return;
     std::ifstream in(root_ + "/Images/preload.txt", std::ios::binary);
@@ -176,7 +165,9 @@ void SdlResources::PreloadPictures() {
     text << in.rdbuf();
     // No file is opened here (the decoder does that): a name that names no picture decodes to
     // nothing, and the game asking for it meets its own "no picture" as it would without the list.
+    // What the cache holds needs no decoding (unless its PNG changed: then it is decoded when loaded).
     for (const std::string& name : ParsePreload(text.str())) {
+        if (cache.Holds(name)) continue;
         const std::string file = root_ + "/Images/" + name + ".png";
         if (preloaded_.count(file)) continue;
         auto pending = std::make_shared<Pending>();
@@ -227,24 +218,37 @@ void SdlResources::StartDecoders() {
         });
         if (thread) decoders_.push_back(thread);
     }
-    if (decoders_.empty()) return;
+    // Without the cache the decoders wait for the picture library: it loads now. With it, the
+    // libraries load once the window is open (LoadLibraries), as mapping them holds up SDL's start.
+    if (Cache().empty()) LoadLibraries();
+}
+
+void SdlResources::LoadLibraries() {
+    if (decoders_.empty() || loaderStarted_) return;
+    loaderStarted_ = true;
     // The libraries pictures and text need, loaded by one thread made after the others: a thread
     // cannot start while the loader maps a library, so every thread exists before it begins.
-    SDL_Thread* loader = StartThread("loader", [this] {
+    // With the first screen's pictures in the cache, its text is what waits: that library first.
+    const bool textFirst = !Cache().empty();
+    SDL_Thread* loader = StartThread("loader", [this, textFirst] {
+        if (textFirst) TtfLibrary();
         ImageLibrary();
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
             librariesLoaded_ = true;
         }
         queueReady_.notify_all();
-        TtfLibrary();
+        if (!textFirst) TtfLibrary();
     });
     if (loader) {
         decoders_.push_back(loader);
     } else {
         // No thread to load them: the decoders load the picture library with their first picture.
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        librariesLoaded_ = true;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            librariesLoaded_ = true;
+        }
+        queueReady_.notify_all();
     }
 }
 
@@ -299,10 +303,29 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
     if (missing_.count(path)) return nullptr;
     const std::string file = FileFor(path, "Images", ".png");
     auto sprite = std::make_shared<Sprite>();
-    if (!file.empty() && PngSize(file, sprite->width, sprite->height)) {
+    PictureCache::Fingerprint png;
+    const PictureCache::Entry* cached = nullptr;
+    if (!file.empty() && PictureCache::ReadFingerprint(file, png) &&
+        (cached = Cache().Find(PictureName(file.substr(root_.size() + 1)), png))) {
+        // Decoded ahead: the pixels are the cache's own, mapped (the surface does not own them).
+        sprite->width = png.width;
+        sprite->height = png.height;
+        const int w = png.width, h = png.height;
+        const uint8_t* pixels = cached->pixels;
+        sprite->content = cached->content;
+        sprite->decode = [pixels, path, w, h]() -> SDL_Surface* {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), w, h, 32, w * 4,
+                                                                SDL_PIXELFORMAT_RGBA32);
+            if (!s) Warn("Resources: no picture for '" + path + "': " + SDL_GetError());
+            return s;
+        };
+    } else if (!file.empty() && png.width > 0) {
+        sprite->width = png.width;
+        sprite->height = png.height;
         // The size is known now; the pixels are decoded in the background, or when first drawn,
         // so start-up waits only for the pictures its first frame shows.
         StartDecoders();
+        LoadLibraries();
         std::shared_ptr<Pending> pending;
         if (auto early = preloaded_.find(file); early != preloaded_.end()) {
             pending = std::move(early->second);  // already queued, perhaps decoded
@@ -323,7 +346,7 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
             return s;
         };
     } else {
-        SDL_Surface* rgba = file.empty() ? nullptr : Decode(file);
+        SDL_Surface* rgba = file.empty() ? nullptr : DecodePicture(file);
         if (!rgba) {
             WarnMissing(path, file.empty() ? "picture" : "readable picture");
             return nullptr;

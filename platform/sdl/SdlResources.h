@@ -12,9 +12,12 @@
 #include "platform/Resources.h"
 
 struct SDL_Thread;
+struct SDL_Surface;
+class PictureCache;
 
 // Loads the game's resources from an assets folder:
-//   "Images/x" -> <root>/Images/x.png, decoded to an RGBA32 surface kept in the Sprite;
+//   "Images/x" -> <root>/Images/x.png, decoded to an RGBA32 surface kept in the Sprite (or,
+//                 for the first screen's pictures, mapped from Images/preload.rgba: see PictureCache);
 //   "Fonts/x"  -> <root>/Fonts/x.ttf;
 //   "Sounds/x" -> <root>/Sounds/x.wav.
 // Nine-slice borders come from <root>/Images/slices.txt, lines "NAME LEFT BOTTOM RIGHT TOP" where
@@ -39,8 +42,16 @@ public:
     // loaded, or by the first Sprite::Surface() that gets there before them, so start-up waits
     // only for what its first frame draws and pictures never loaded are never decoded.
     void PreloadPictures();
+    // Starts loading the picture and text libraries on a thread of their own (if PreloadPictures
+    // has not: it does when the first screen's pictures must be decoded).
+    void LoadLibraries();
     // The names Images/preload.txt lists, in its order (blank lines and # comments skipped).
     static std::vector<std::string> ParsePreload(std::string_view text);
+    // The bytes of the first screen's pictures decoded ahead (0 without the cache): about what
+    // their textures take too.
+    size_t FirstScreenBytes();
+    // Decodes a picture file to an RGBA32 surface (nullptr if it cannot), as every picture is.
+    static SDL_Surface* DecodePicture(const std::string& file);
     // The borders read from slices.txt (read on first use), by picture name.
     const std::unordered_map<std::string, SliceBorder>& slices();
     // Parses slices.txt text into `out`; returns the number of lines that could not be read.
@@ -49,6 +60,9 @@ public:
 private:
     std::string FileFor(const std::string& path, const char* folder, const char* ext) const;
     void WarnMissing(const std::string& path, const char* what);
+    // Images/preload.rgba: the first screen's pictures decoded ahead (opened on first use).
+    const PictureCache& Cache();
+    std::shared_ptr<const PictureCache> cache_;
 
     std::string root_;
     bool slicesLoaded_ = false;
@@ -62,7 +76,7 @@ private:
     void Queue(const std::shared_ptr<Pending>& p);
     // Decodes started by PreloadPictures, by file, until a LoadSprite takes them.
     std::unordered_map<std::string, std::shared_ptr<Pending>> preloaded_;
-    bool stop_ = false, decodersStarted_ = false, librariesLoaded_ = false;
+    bool stop_ = false, decodersStarted_ = false, loaderStarted_ = false, librariesLoaded_ = false;
     std::vector<SDL_Thread*> decoders_;  // and the libraries' loader
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;

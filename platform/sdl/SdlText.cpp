@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "platform/sdl/TtfApi.h"
@@ -38,6 +39,9 @@ struct FontEq {
 // Fonts stay open for the life of the process: layouts and cached runs point at them.
 struct FontCache {
     std::unordered_map<FontKey, TTF_Font*, FontHash, FontEq> fonts;
+    // Each font file read once, for all its sizes: its glyphs are then read from memory rather
+    // than by a seek and a read apiece. Declared after `fonts`, so freed after they close.
+    std::unordered_map<std::string, std::string> files;
     std::unordered_set<std::string> failed;
     // Made after the library's table (OpenFont asks for the library first), so gone before it.
     ~FontCache() {
@@ -84,6 +88,7 @@ uint32_t NextChar(const std::string& s, uint32_t p) {
 }
 
 constexpr float kEps = 0.5f;  // pixels of slack in the fit tests
+constexpr size_t kMaxFontBytes = 32u << 20;  // a larger file is opened from disk instead
 }  // namespace
 
 TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
@@ -92,8 +97,14 @@ TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
     FontCache& cache = Fonts();
     if (auto it = cache.fonts.find(FontKeyView{fileView, pixelSize}); it != cache.fonts.end()) return it->second;
     std::string file(fileView);
-    TTF_Font* font = ttf ? ttf->TTF_OpenFont(file.c_str(), pixelSize) : nullptr;
-    if (ttf) why = SDL_GetError();
+    TTF_Font* font = nullptr;
+    if (ttf) {
+        auto [bytes, added] = cache.files.try_emplace(file);
+        if (added && !files::ReadFile(file, bytes->second, kMaxFontBytes)) bytes->second.clear();
+        SDL_RWops* rw = bytes->second.empty() ? nullptr : SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
+        font = rw ? ttf->TTF_OpenFontRW(rw, 1, pixelSize) : ttf->TTF_OpenFont(file.c_str(), pixelSize);
+        why = SDL_GetError();
+    }
     if (!font && cache.failed.insert(file).second && Ctx().system)
         Ctx().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);
     cache.fonts.emplace(FontKey{file, pixelSize}, font);

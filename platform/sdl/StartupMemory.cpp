@@ -1,0 +1,143 @@
+#include "platform/sdl/StartupMemory.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#define VELMORA_STARTUP_MEMORY 1
+#endif
+
+namespace startup_memory {
+#ifdef VELMORA_STARTUP_MEMORY
+namespace {
+constexpr size_t kLarge = 64 * 1024;
+constexpr size_t kPage = 4096;
+constexpr size_t kHeader = 64;  // the block's size, keeping SDL's own alignment
+
+SDL_malloc_func g_malloc;
+SDL_calloc_func g_calloc;
+SDL_realloc_func g_realloc;
+SDL_free_func g_free;
+uint8_t* g_base = nullptr;
+size_t g_size = 0;
+std::atomic<size_t> g_next{0};  // bump offset; past g_size once closed
+std::atomic<bool> g_closed{false};
+std::atomic<size_t> g_used{0};
+std::shared_mutex g_filling;  // shared by the fillers' steps, held alone by the closing
+
+bool Ours(const void* p) { return g_base && p >= g_base && p < g_base + g_size; }
+
+void* Take(size_t n) {
+    if (n < kLarge || g_closed.load(std::memory_order_relaxed)) return nullptr;
+    const size_t need = (n + kHeader + kPage - 1) / kPage * kPage;
+    size_t at = g_next.load(std::memory_order_relaxed);
+    do {
+        if (at > g_size || need > g_size - at) return nullptr;
+    } while (!g_next.compare_exchange_weak(at, at + need, std::memory_order_relaxed));
+    uint8_t* block = g_base + at;
+    std::memcpy(block, &need, sizeof need);
+    return block + kHeader;
+}
+
+size_t SizeOf(const void* p) {
+    size_t need;
+    std::memcpy(&need, static_cast<const uint8_t*>(p) - kHeader, sizeof need);
+    return need - kHeader;
+}
+
+void Release(void* p) {
+    uint8_t* block = static_cast<uint8_t*>(p) - kHeader;
+    size_t need;
+    std::memcpy(&need, block, sizeof need);
+    ::madvise(block, need, MADV_DONTNEED);  // never handed out again
+}
+
+void* Malloc(size_t n) {
+    if (void* p = Take(n)) return p;
+    return g_malloc(n);
+}
+void* Calloc(size_t count, size_t size) {
+    // The reserve is never reused, so its memory is still zero.
+    if (size != 0 && count <= SIZE_MAX / size)
+        if (void* p = Take(count * size)) return p;
+    return g_calloc(count, size);
+}
+void* Realloc(void* p, size_t n) {
+    if (!Ours(p)) return g_realloc(p, n);
+    void* q = Malloc(n);
+    if (q) {
+        std::memcpy(q, p, std::min(n, SizeOf(p)));
+        Release(p);
+    }
+    return q;
+}
+void Free(void* p) {
+    if (Ours(p)) Release(p);
+    else g_free(p);
+}
+}  // namespace
+
+void Begin(size_t bytes) {
+    static std::once_flag once;
+    std::call_once(once, [bytes] {
+        if (std::thread::hardware_concurrency() < 4 || bytes == 0) return;
+        const size_t size = (bytes + kPage - 1) / kPage * kPage;
+        void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED) return;
+        ::madvise(map, size, MADV_NOHUGEPAGE);  // a 2 MiB page may wait for the kernel to compact memory
+        SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);
+        g_base = static_cast<uint8_t*>(map);
+        g_size = size;
+        if (SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free) != 0) {
+            ::munmap(map, size);
+            g_base = nullptr;
+            g_size = 0;
+            return;
+        }
+        // In the order it is handed out, by two threads taking turns a step at a time where
+        // there are cores enough; a page someone writes first is simply theirs to fault.
+        // Written a page at a time rather than populated by madvise: a fault locks only this
+        // mapping, madvise the whole address space, which makes every thread start (its stack
+        // is a new mapping) and every library load wait behind it.
+        const unsigned fillers = std::thread::hardware_concurrency() >= 8 ? 2 : 1;
+        for (unsigned f = 0; f < fillers; ++f)
+            std::thread([f, fillers] {
+                constexpr size_t kStep = 256 << 10;
+                for (size_t at = f * kStep; at < g_size; at += fillers * kStep) {
+                    std::shared_lock<std::shared_mutex> lock(g_filling);
+                    if (g_closed.load()) return;
+                    const size_t end = std::min(at + kStep, g_size);
+                    for (size_t p = at; p < end; p += kPage) reinterpret_cast<volatile uint8_t*>(g_base)[p] = 0;
+                }
+            }).detach();
+    });
+}
+
+void End() {
+    if (!g_base) return;
+    std::unique_lock<std::shared_mutex> lock(g_filling);
+    if (g_closed.exchange(true)) return;
+    // Closed to new blocks; the pages it did not hand out go back.
+    const size_t used = g_next.exchange(g_size + 1);
+    g_used = used;
+    if (used < g_size) ::madvise(g_base + used, g_size - used, MADV_DONTNEED);
+}
+
+size_t HandedOut() {
+    if (g_closed.load()) return g_used.load();
+    return g_next.load();
+}
+#else
+void Begin(size_t) {}
+void End() {}
+size_t HandedOut() { return 0; }
+#endif
+}  // namespace startup_memory

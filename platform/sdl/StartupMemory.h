@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+
+// Memory for SDL's large blocks while the first frame is made (the window's pixels and the
+// textures of the first screen's pictures), made ready by a thread of its own beside the start.
+// Fresh memory costs a page fault every 4 KiB the first time it is written, and SDL writes every
+// new surface at once (it clears it): the first frame's ~12 MB of it took a third of its time on
+// the main thread. Here another core takes those faults ahead of time, so the blocks SDL asks
+// for are already in memory.
+//
+// Begin() installs SDL's memory functions (before any other thread uses SDL); blocks of 64 KiB
+// and more then come from the reserve, in order, until it runs out or End() is called; every other
+// block, and every block after, comes from the C library as before. A block of the reserve that
+// is freed gives its pages back to the system. Without enough cores to spare one (fewer than
+// four) nothing is installed.
+namespace startup_memory {
+void Begin(size_t bytes);
+// The reserve is closed: what it has not handed out is given back.
+void End();
+// Bytes handed out from the reserve so far (for tests and the benchmark).
+size_t HandedOut();
+}  // namespace startup_memory
