@@ -22,7 +22,8 @@ pngsize() { python3 -c 'import struct,sys; b=open(sys.argv[1],"rb").read(24); pr
 
 DESTDIR="$T/root" cmake --install "$BUILD" >"$T/install.log" 2>&1 || { cat "$T/install.log"; exit 1; }
 R="$T/root$PREFIX"
-for f in bin/velmora bin/velmora-prefs bin/velmora-math share/velmora/Images/bg.png share/velmora/Fonts/Rambla-Bold.ttf \
+for f in bin/velmora bin/velmora-prefs bin/velmora-math share/velmora/Images/bg.png share/velmora/Images/preload.rgba \
+         share/velmora/Fonts/Rambla-Bold.ttf \
          share/velmora/Sounds/win.wav share/velmora/LICENSES.md share/doc/velmora/copyright \
          share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg \
          share/man/man6/velmora.6.gz share/man/man1/velmora-prefs.1.gz share/man/man1/velmora-math.1.gz; do

@@ -464,6 +464,33 @@ struct LocalServer : ::testing::Test {
     }
 };
 
+// A held client starts nothing, not even the library's load: its requests wait, and go out
+// once it is let go.
+TEST_F(LocalServer, AHeldClientSendsOnceLetGo) {
+    ASSERT_FALSE(base.empty());
+    CurlHttp http(ca);
+    http.HoldLoad(true);
+    HttpResponse out;
+    bool done = false;
+    http.Get(base + "/ok/cross/?title=velmora", [&](const HttpResponse& r) {
+        out = r;
+        done = true;
+    });
+    for (int i = 0; i < 20; ++i) {
+        http.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(done);
+    EXPECT_EQ(http.InFlight(), 1u);
+    http.HoldLoad(false);
+    for (int i = 0; i < 3000 && !done; ++i) {
+        http.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(out.ok) << out.error;
+}
+
 TEST_F(LocalServer, AnswersAndFailures) {
     ASSERT_FALSE(base.empty());
     CurlHttp http(ca);

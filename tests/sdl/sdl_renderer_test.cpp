@@ -1,4 +1,5 @@
 // The renderer's caches and clipping, read back from its pixels.
+#include <tuple>
 #include <unistd.h>
 
 #include "SdlTestSupport.h"
@@ -103,4 +104,57 @@ TEST(SdlRenderer, SavesAScreenshot) {
     EXPECT_EQ(s->h, 32);
     SDL_FreeSurface(s);
     std::remove(file.c_str());
+}
+
+// A large picture drawn at its own size is baked trimmed to its visible pixels, and an opaque
+// one is known opaque without a scan: the screen is the same, pixel for pixel, as when the whole
+// picture is baked and blended.
+TEST(SdlRenderer, PicturesBakedTrimmedDrawTheSamePixels) {
+    InitVideo();
+    auto stroke = [](int, int y) { return y >= 50 && y < 56 ? 0xf0c040ffu : y == 49 ? 0xf0c04080u : 0u; };
+    auto gradient = [](int x, int y) { return uint32_t(x) << 24 | uint32_t(y) << 16 | 0x40ffu; };
+    struct Case {
+        const char* what;
+        std::function<uint32_t(int, int)> pixel;
+        float alpha;
+        PictureContent measured;  // what the renderer should find
+    };
+    const Case cases[] = {
+        {"a stroke across", stroke, 1, {0, 49, 240, 7, false, true}},
+        {"a faded stroke", stroke, 0.3f, {0, 49, 240, 7, false, true}},
+        {"an opaque gradient", gradient, 1, {0, 0, 240, 160, true, true}},
+        {"a faded gradient", gradient, 0.5f, {0, 0, 240, 160, true, true}},
+        {"nothing visible", [](int, int) { return 0u; }, 1, {0, 0, 0, 0, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> pixels[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            OffscreenCanvas canvas(300, 240);
+            ASSERT_TRUE(canvas.ok());
+            auto picture = MakeSprite(240, 160, c.pixel);  // 38400 pixels: a large one
+            if (whole) picture->content = {0, 0, 240, 160, false, true};
+            Scene scene;
+            AddImage(scene, nullptr, 0, 0, 150, 120, nullptr, {0.2f, 0.5f, 0.3f, 1});
+            AddImage(scene, nullptr, 5, -3, 120, 80, picture, {1, 1, 1, c.alpha});  // 2 pixels a unit
+            RenderScene(scene, canvas, 60);
+            int w = 0, h = 0;
+            ASSERT_TRUE(canvas.renderer().ReadPixels(pixels[whole], w, h));
+            if (whole) continue;
+            EXPECT_EQ(std::tie(picture->content.x, picture->content.y, picture->content.w, picture->content.h,
+                               picture->content.opaque),
+                      std::tie(c.measured.x, c.measured.y, c.measured.w, c.measured.h, c.measured.opaque));
+            if (c.alpha == 1 && c.measured.h == 7) {
+                // The picture's top left is at (40, 46): its stroke, rows 50 to 55, where it belongs.
+                SdlRenderer& r = canvas.renderer();
+                const uint32_t back = PixelAt(r, 10, 10);
+                EXPECT_EQ(PixelAt(r, 40, 96), 0xf0c040ffu);
+                EXPECT_EQ(PixelAt(r, 279, 101), 0xf0c040ffu);
+                EXPECT_EQ(PixelAt(r, 100, 94), back);
+                EXPECT_EQ(PixelAt(r, 100, 102), back);
+                EXPECT_EQ(PixelAt(r, 39, 98), back);
+            }
+        }
+        EXPECT_TRUE(pixels[0] == pixels[1]);
+    }
 }

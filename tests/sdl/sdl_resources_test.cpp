@@ -1,4 +1,5 @@
 // Loading pictures, fonts and sounds from an assets folder.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include "SdlTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "platform/sdl/PictureCache.h"
 #include "platform/sdl/SdlResources.h"
 
 using namespace sdltest;
@@ -150,6 +152,61 @@ TEST_F(ResourcesTest, PreloadedPicturesAreTheOnesLoadedLater) {
     EXPECT_EQ(res.LoadSprite("Images/wide"), wide);
     EXPECT_EQ(Warnings("nothing"), 0);
 }  // "ui/bt_spin" was decoded for nothing and goes with the loader
+
+namespace {
+bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (!a || !b || a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<const uint8_t*>(a->pixels) + static_cast<ptrdiff_t>(y) * a->pitch,
+                        static_cast<const uint8_t*>(b->pixels) + static_cast<ptrdiff_t>(y) * b->pitch,
+                        static_cast<size_t>(a->w) * 4) != 0)
+            return false;
+    return true;
+}
+}  // namespace
+
+// The first screen's pictures come mapped from Images/preload.rgba while their PNG is the one
+// they were decoded from; a PNG changed since is decoded as it is now.
+TEST_F(ResourcesTest, PicturesDecodedAheadAreUsedWhileTheirPngIsUnchanged) {
+    PictureCache::Picture panel, spin;
+    panel.name = "panel";
+    ASSERT_TRUE(PictureCache::ReadFingerprint((root / "Images/panel.png").string(), panel.png));
+    panel.rgba.assign(24 * 12 * 4, 0x11);  // not the PNG's pixels: they show where these came from
+    spin.name = "ui/bt_spin";
+    ASSERT_TRUE(PictureCache::ReadFingerprint((root / "Images/ui/bt_spin.png").string(), spin.png));
+    spin.png.crc ^= 1;  // made from another PNG
+    spin.rgba.assign(10 * 20 * 4, 0x22);
+    std::string why;
+    ASSERT_TRUE(PictureCache::Write((root / "Images/preload.rgba").string(), {panel, spin}, &why)) << why;
+    std::ofstream(root / "Images/preload.txt") << "panel\nui/bt_spin\n";
+
+    SdlResources res(root.string());
+    res.PreloadPictures();
+    auto p = res.LoadSprite("Images/panel");
+    auto s = res.LoadSprite("Images/ui/bt_spin");
+    ASSERT_TRUE(p && s && p->Surface() && s->Surface());
+    EXPECT_EQ(static_cast<const uint8_t*>(p->Surface()->pixels)[0], 0x11);
+    EXPECT_TRUE(p->Surface()->flags & SDL_PREALLOC) << "the cache's memory, not a copy";
+    EXPECT_TRUE(p->content.known);
+    EXPECT_FALSE(p->content.opaque);
+    SDL_Surface* fresh = SdlResources::DecodePicture((root / "Images/ui/bt_spin.png").string());
+    EXPECT_TRUE(SamePixels(s->Surface(), fresh)) << "a changed PNG is decoded";
+    SDL_FreeSurface(fresh);
+    EXPECT_EQ(Warnings("preload.rgba"), 0);
+}
+
+TEST_F(ResourcesTest, ABrokenCacheIsPassedOverWithOneWarning) {
+    std::ofstream(root / "Images/preload.rgba") << "VLMPIX1\ncut short";
+    std::ofstream(root / "Images/preload.txt") << "panel\n";
+    SdlResources res(root.string());
+    res.PreloadPictures();
+    auto p = res.LoadSprite("Images/panel");
+    ASSERT_TRUE(p && p->Surface());
+    SDL_Surface* fresh = SdlResources::DecodePicture((root / "Images/panel.png").string());
+    EXPECT_TRUE(SamePixels(p->Surface(), fresh));
+    SDL_FreeSurface(fresh);
+    EXPECT_EQ(Warnings("preload.rgba"), 1);
+}
 
 TEST_F(ResourcesTest, WorksWithoutSlicesFileOrSystem) {
     fs::remove(root / "Images/slices.txt");
