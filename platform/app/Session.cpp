@@ -116,8 +116,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     });
 #endif
     // The picture decoders start next (after every other thread of the start: see
-    // PreloadPictures); the picture and text libraries load with them when the first screen's
-    // pictures must be decoded, else once the window is open.
+    // PreloadPictures), and with them the loading of the picture and text libraries.
     resources_ = std::make_unique<SdlResources>(assets);
     // The first frame's large blocks (the window's pixels, the pictures' textures) made ready
     // on another core while the save and the window open.
@@ -320,6 +319,7 @@ void Session::AfterFirstFrame() {
     if (afterFirst_ || !audio) return;
     afterFirst_ = true;
     startup_memory::End();
+    resources_->FirstFrameShown();
 #ifndef __EMSCRIPTEN__
     http_->HoldLoad(false);
 #endif

@@ -131,14 +131,30 @@ size_t PictureCache::PixelBytes() const {
 }
 
 bool PictureCache::ReadFingerprint(const std::string& pngFile, Fingerprint& out) {
+    // A few system calls a picture: every picture the game loads is read this way at start.
+    unsigned char head[24], tail[16];
+    bool ok = false;
+    uint64_t size = 0;
+#ifdef __EMSCRIPTEN__
     std::FILE* f = std::fopen(pngFile.c_str(), "rb");
     if (!f) return false;
-    unsigned char head[24], tail[16];
-    bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= static_cast<long>(sizeof head + sizeof tail) && std::fseek(f, size - 16, SEEK_SET) == 0 &&
+    ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::fseek(f, 0, SEEK_END) == 0;
+    const long end = ok ? std::ftell(f) : -1;
+    size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    ok = ok && size >= sizeof head + sizeof tail && std::fseek(f, end - 16, SEEK_SET) == 0 &&
          std::fread(tail, 1, sizeof tail, f) == sizeof tail;
     std::fclose(f);
+#else
+    const int fd = ::open(pngFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO does not hold it up
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(sizeof head + sizeof tail)) {
+        size = static_cast<uint64_t>(st.st_size);
+        ok = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+             ::pread(fd, tail, sizeof tail, st.st_size - 16) == static_cast<ssize_t>(sizeof tail);
+    }
+    ::close(fd);
+#endif
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!ok || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
     auto be = [](const unsigned char* b) {
@@ -149,7 +165,7 @@ bool PictureCache::ReadFingerprint(const std::string& pngFile, Fingerprint& out)
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return false;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
-    out.fileSize = static_cast<uint64_t>(size);
+    out.fileSize = size;
     out.crc = be(tail);  // the CRC closing the chunk before IEND (the last of the pixel data)
     return true;
 }

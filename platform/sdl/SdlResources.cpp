@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,15 +23,20 @@
 #include "platform/System.h"
 #include "platform/ImageApi.h"
 #include "platform/sdl/PictureCache.h"
+#include "platform/sdl/SdlText.h"
 #include "platform/sdl/TtfApi.h"
 
 namespace {
 bool FileExists(const std::string& file) {
+#ifdef __EMSCRIPTEN__
     if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
         std::fclose(f);
         return true;
     }
     return false;
+#else
+    return ::access(file.c_str(), R_OK) == 0;
+#endif
 }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
@@ -223,6 +230,20 @@ void SdlResources::StartDecoders() {
     if (Cache().empty()) LoadLibraries();
 }
 
+void SdlResources::FirstFrameShown() {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        imagesWanted_ = true;
+    }
+    queueReady_.notify_all();
+}
+
+void SdlResources::PrefetchFonts() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/Fonts", ec))
+        if (entry.path().extension() == ".ttf") PrefetchFontFile(entry.path().string());
+}
+
 void SdlResources::LoadLibraries() {
     if (decoders_.empty() || loaderStarted_) return;
     loaderStarted_ = true;
@@ -231,14 +252,25 @@ void SdlResources::LoadLibraries() {
     // With the first screen's pictures in the cache, its text is what waits: that library first.
     const bool textFirst = !Cache().empty();
     SDL_Thread* loader = StartThread("loader", [this, textFirst] {
-        if (textFirst) TtfLibrary();
+        if (textFirst) {
+            TtfLibrary();
+            PrefetchFonts();
+            // The picture library is not wanted before the first frame is shown (mapping it
+            // would hold up that frame's own memory): it waits for FirstFrameShown.
+            std::unique_lock<std::mutex> lock(queueMutex_);
+            queueReady_.wait(lock, [this] { return stop_ || imagesWanted_; });
+            if (stop_) return;
+        }
         ImageLibrary();
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
             librariesLoaded_ = true;
         }
         queueReady_.notify_all();
-        if (!textFirst) TtfLibrary();
+        if (!textFirst) {
+            TtfLibrary();
+            PrefetchFonts();
+        }
     });
     if (loader) {
         decoders_.push_back(loader);

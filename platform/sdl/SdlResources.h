@@ -45,6 +45,9 @@ public:
     // Starts loading the picture and text libraries on a thread of their own (if PreloadPictures
     // has not: it does when the first screen's pictures must be decoded).
     void LoadLibraries();
+    // The first frame is on screen: with the first screen's pictures in the cache, the picture
+    // library (for every other picture) loads only now.
+    void FirstFrameShown();
     // The names Images/preload.txt lists, in its order (blank lines and # comments skipped).
     static std::vector<std::string> ParsePreload(std::string_view text);
     // The bytes of the first screen's pictures decoded ahead (0 without the cache): about what
@@ -77,6 +80,8 @@ private:
     // Decodes started by PreloadPictures, by file, until a LoadSprite takes them.
     std::unordered_map<std::string, std::shared_ptr<Pending>> preloaded_;
     bool stop_ = false, decodersStarted_ = false, loaderStarted_ = false, librariesLoaded_ = false;
+    bool imagesWanted_ = false;  // by FirstFrameShown
+    void PrefetchFonts();  // the assets' font files read into memory (see PrefetchFontFile)
     std::vector<SDL_Thread*> decoders_;  // and the libraries' loader
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Platform.h"
@@ -36,12 +39,13 @@ struct FontEq {
     }
 };
 
+constexpr size_t kMaxFontBytes = 32u << 20;  // a larger file is opened from disk instead
+
 // Fonts stay open for the life of the process: layouts and cached runs point at them.
 struct FontCache {
     std::unordered_map<FontKey, TTF_Font*, FontHash, FontEq> fonts;
-    // Each font file read once, for all its sizes: its glyphs are then read from memory rather
-    // than by a seek and a read apiece. Declared after `fonts`, so freed after they close.
-    std::unordered_map<std::string, std::string> files;
+    // The bytes the open fonts read from (see FontFileBytes), held until they are closed.
+    std::vector<std::shared_ptr<const std::string>> held;
     std::unordered_set<std::string> failed;
     // Made after the library's table (OpenFont asks for the library first), so gone before it.
     ~FontCache() {
@@ -54,6 +58,22 @@ struct FontCache {
 FontCache& Fonts() {
     static FontCache cache;
     return cache;
+}
+
+// Font files read whole, once, by whichever thread comes first (the picture loader reads the
+// game's ahead of its first text): their glyphs are then read from memory rather than by a seek
+// and a read apiece. Empty for a file that cannot be read.
+std::shared_ptr<const std::string> FontFileBytes(const std::string& file) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::shared_ptr<const std::string>> files;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = files.find(file); it != files.end()) return it->second;
+    }
+    auto bytes = std::make_shared<std::string>();
+    if (!files::ReadFile(file, *bytes, kMaxFontBytes)) bytes->clear();
+    std::lock_guard<std::mutex> lock(mutex);
+    return files.emplace(file, std::move(bytes)).first->second;
 }
 
 bool HexDigit(char c, int& v) {
@@ -88,8 +108,9 @@ uint32_t NextChar(const std::string& s, uint32_t p) {
 }
 
 constexpr float kEps = 0.5f;  // pixels of slack in the fit tests
-constexpr size_t kMaxFontBytes = 32u << 20;  // a larger file is opened from disk instead
 }  // namespace
+
+void PrefetchFontFile(const std::string& file) { FontFileBytes(file); }
 
 TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
     std::string why;
@@ -99,11 +120,11 @@ TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
     std::string file(fileView);
     TTF_Font* font = nullptr;
     if (ttf) {
-        auto [bytes, added] = cache.files.try_emplace(file);
-        if (added && !files::ReadFile(file, bytes->second, kMaxFontBytes)) bytes->second.clear();
-        SDL_RWops* rw = bytes->second.empty() ? nullptr : SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
+        auto bytes = FontFileBytes(file);
+        SDL_RWops* rw = bytes->empty() ? nullptr : SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
         font = rw ? ttf->TTF_OpenFontRW(rw, 1, pixelSize) : ttf->TTF_OpenFont(file.c_str(), pixelSize);
         why = SDL_GetError();
+        if (font && rw) cache.held.push_back(std::move(bytes));
     }
     if (!font && cache.failed.insert(file).second && Ctx().system)
         Ctx().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);

@@ -52,6 +52,8 @@ struct TextLayout {
 // The TTF font of `file` at `pixelSize`, opened once per process and kept. nullptr when the
 // file cannot be opened (warned once per file).
 TTF_Font* OpenFont(std::string_view file, int pixelSize);
+// Reads a font file into memory ahead of its first OpenFont (any thread).
+void PrefetchFontFile(const std::string& file);
 
 // Lays out text, reusing the storage of the layouts it fills.
 //  - word wrap to the rect width at spaces; a word longer than the width is split between
