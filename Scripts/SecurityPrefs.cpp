@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <mutex>
 
 #include "BuildSettings.h"
@@ -65,18 +64,10 @@ const SecurityPrefs::Derived& SecurityPrefs::Keys() {
         ++g_derivations;
         Derived r;
         Bytes salt = crypto::FromHex(build_settings::kSaltHex);
-        auto keySalt = [&] { return crypto::Pbkdf2HmacSha1(build_settings::kKeyPassword, salt, kIterations, r.blockSize / 8); };
-#ifdef __EMSCRIPTEN__
-        r._saltForKey = crypto::Base64Encode(keySalt());
-#else
-        // The two derivations are independent: the first runs on a thread beside the second.
-        auto first = std::async(std::launch::async, keySalt);
-#endif
+        Bytes keySalt = crypto::Pbkdf2HmacSha1(build_settings::kKeyPassword, salt, kIterations, r.blockSize / 8);
+        r._saltForKey = crypto::Base64Encode(keySalt);
         Bytes stream = crypto::Pbkdf2HmacSha1(build_settings::kValuePassword, salt, kIterations,
                                               static_cast<size_t>(r.keySize / 8 + r.blockSize / 8));
-#ifndef __EMSCRIPTEN__
-        r._saltForKey = crypto::Base64Encode(first.get());
-#endif
         r._keys.assign(stream.begin(), stream.begin() + r.keySize / 8);
         r._iv.assign(stream.begin() + r.keySize / 8, stream.end());
         return r;

@@ -13,10 +13,12 @@ struct SliceBorder {
 };
 
 // What a picture's pixels hold: the box outside which every pixel is fully transparent (w and h
-// 0 when all are) and whether every pixel is fully opaque; `known` until someone has measured.
+// 0 when all are), whether every pixel is fully opaque, and the longest band of rows every pixel
+// of which is (bandH 0: none, the first when several are as long); `known` once measured.
 struct PictureContent {
     int x = 0, y = 0, w = 0, h = 0;
     bool opaque = false, known = false;
+    int bandY = 0, bandH = 0;
 };
 // Measures RGBA32 pixels (alpha the fourth byte of each), rows `pitch` bytes apart.
 PictureContent MeasureContent(const uint8_t* rgba, int width, int height, int pitch);

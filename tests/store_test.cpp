@@ -145,6 +145,27 @@ TEST(SqliteStore, PendingWritesAreReadAndCommittedTogether) {
     EXPECT_TRUE(again.Entries().empty());
 }
 
+// A first launch makes no file until there is something to commit; reads meanwhile are empty.
+TEST(SqliteStore, AFirstLaunchMakesTheFileAtItsFirstCommit) {
+    const std::string path = TempDb("first.db");
+    {
+        SqlitePreferenceStore s(path);
+        EXPECT_TRUE(s.open());
+        EXPECT_TRUE(s.problem().empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(s.Get("Credit"), "");
+        s.Flush();  // nothing to commit
+        EXPECT_FALSE(std::filesystem::exists(path));
+        s.Set("Credit", "700");
+        EXPECT_EQ(s.Get("Credit"), "700");
+        s.Flush();
+        EXPECT_TRUE(std::filesystem::exists(path));
+        EXPECT_FALSE(s.HasPending());
+    }
+    SqlitePreferenceStore again(path);
+    EXPECT_EQ(again.Get("Credit"), "700");
+}
+
 TEST(SqliteStore, UnopenableFileKeepsWorkingInMemory) {
     SqlitePreferenceStore s("/nonexistent-dir/x/prefs.db");
     EXPECT_FALSE(s.error().empty());

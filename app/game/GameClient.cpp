@@ -20,7 +20,6 @@
 GameClient::GameClient() = default;
 GameClient::~GameClient() {
     if (keys_.joinable()) keys_.join();
-    if (lookups_.joinable()) lookups_.join();
 }
 
 void GameClient::Prepare() {
@@ -28,14 +27,15 @@ void GameClient::Prepare() {
     // The derivation is the save's largest cost at start (a few ms) and needs nothing but the
     // build's settings; the first read of the save waits for it if it has not ended.
     if (!keys_.joinable()) keys_ = std::thread(&SecurityPrefs::DeriveKeys);
-    // and the save's ciphers are looked up beside it, not at its first read
-    if (!lookups_.joinable()) lookups_ = std::thread(&crypto::Prepare);
 #endif
 }
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
 
 void GameClient::Build(Session& session) {
+    // The save's ciphers are looked up here while its keys derive on their thread (one derivation
+    // at a time: two at once contend inside the library and take as long as both).
+    crypto::Prepare();
     session_ = &session;
     Platform& p = session.platform();
     if (p.system) p.system->storeWebPrefix = build_settings::kStoreWebUrl;

@@ -29,6 +29,5 @@ private:
     Session* session_ = nullptr;
     Game* game_ = nullptr;
     std::unique_ptr<SimGameService> gameService_;
-    std::thread keys_;     // derives the save's keys while the window opens
-    std::thread lookups_;  // and looks up the ciphers the save is read with
+    std::thread keys_;  // derives the save's keys while the window opens
 };

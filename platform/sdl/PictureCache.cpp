@@ -61,19 +61,21 @@ std::shared_ptr<PictureCache> PictureCache::Parse(const uint8_t* data, size_t si
         Entry e;
         uint32_t w = 0, h = 0;
         uint64_t offset = 0;
-        uint32_t box[4], flags = 0;
+        uint32_t box[4], band[2], flags = 0;
         if (!r.Le(len)) return fail("its index is cut short");
         name.resize(len);
         if (!r.Take(name.data(), len) || !r.Le(w) || !r.Le(h) || !r.Le(e.png.fileSize) || !r.Le(e.png.crc) ||
-            !r.Le(offset) || !r.Le(box[0]) || !r.Le(box[1]) || !r.Le(box[2]) || !r.Le(box[3]) || !r.Le(flags) ||
-            r.at > indexSize)
+            !r.Le(offset) || !r.Le(box[0]) || !r.Le(box[1]) || !r.Le(box[2]) || !r.Le(box[3]) || !r.Le(band[0]) ||
+            !r.Le(band[1]) || !r.Le(flags) || r.at > indexSize)
             return fail("its index is cut short");
         if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return fail("a picture has an impossible size");
         if (box[0] > w || box[2] > w - box[0] || box[1] > h || box[3] > h - box[1] || (flags & ~1u) != 0 ||
-            ((flags & 1u) && (box[0] != 0 || box[1] != 0 || box[2] != w || box[3] != h)))
+            band[0] > h || band[1] > h - band[0] || (band[1] > 0 && (box[0] != 0 || box[2] != w)) ||
+            ((flags & 1u) && (box[0] != 0 || box[1] != 0 || box[2] != w || box[3] != h || band[0] != 0 || band[1] != h)))
             return fail("a picture's content does not fit it");
         e.content = {static_cast<int>(box[0]), static_cast<int>(box[1]), static_cast<int>(box[2]),
-                     static_cast<int>(box[3]), (flags & 1u) != 0, true};
+                     static_cast<int>(box[3]), (flags & 1u) != 0, true, static_cast<int>(band[0]),
+                     static_cast<int>(band[1])};
         const uint64_t bytes = static_cast<uint64_t>(w) * h * 4;
         if (offset % kAlign != 0 || offset < indexSize || offset > size || bytes > size - offset)
             return fail("a picture lies outside the file");
@@ -183,7 +185,7 @@ bool PictureCache::Serialize(const std::vector<Picture>& pictures, std::string& 
             if (why) *why = "picture " + p.name + " does not match its size";
             return false;
         }
-        index += 2 + p.name.size() + 4 + 4 + 8 + 4 + 8 + 5 * 4;
+        index += 2 + p.name.size() + 4 + 4 + 8 + 4 + 8 + 7 * 4;
     }
     PutLe<uint32_t>(out, static_cast<uint32_t>(pictures.size()));
     PutLe<uint32_t>(out, static_cast<uint32_t>(index));
@@ -198,7 +200,7 @@ bool PictureCache::Serialize(const std::vector<Picture>& pictures, std::string& 
         PutLe<uint32_t>(out, p.png.crc);
         PutLe<uint64_t>(out, offset);
         const PictureContent c = MeasureContent(p.rgba.data(), p.png.width, p.png.height, p.png.width * 4);
-        for (int v : {c.x, c.y, c.w, c.h}) PutLe<uint32_t>(out, static_cast<uint32_t>(v));
+        for (int v : {c.x, c.y, c.w, c.h, c.bandY, c.bandH}) PutLe<uint32_t>(out, static_cast<uint32_t>(v));
         PutLe<uint32_t>(out, c.opaque ? 1u : 0u);
         offsets.push_back(offset);
         offset = (offset + p.rgba.size() + kAlign - 1) / kAlign * kAlign;

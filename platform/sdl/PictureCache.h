@@ -19,7 +19,8 @@
 // the start to the end of the index), then per picture: uint16 name length, the name (as in
 // preload.txt), uint32 width, uint32 height, uint64 PNG size, uint32 PNG CRC, uint64 offset of
 // its pixels (RGBA32, rows width * 4 bytes apart, 64-byte aligned), then what they hold (see
-// PictureContent): uint32 x, y, w, h of the box of its visible pixels and uint32 flags (1: opaque).
+// PictureContent): uint32 x, y, w, h of the box of its visible pixels, uint32 y and height of its
+// longest band of opaque rows, and uint32 flags (1: opaque).
 class PictureCache {
 public:
     struct Fingerprint {

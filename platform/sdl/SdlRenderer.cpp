@@ -229,7 +229,7 @@ const TextLayout* SdlRenderer::CachedLayout(const Text* text) const {
 
 void SdlRenderer::DrawRect(const DrawCmd& cmd) {
     SDL_Rect r = ToPixels(cmd.rect);
-    if (r.w <= 0 || r.h <= 0 || cmd.color.a <= 0) return;
+    if (r.w <= 0 || r.h <= 0 || cmd.color.a <= 0 || Hidden(r)) return;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, ToByte(cmd.color.r), ToByte(cmd.color.g), ToByte(cmd.color.b), ToByte(cmd.color.a));
     SDL_RenderFillRect(renderer_, &r);
@@ -474,7 +474,7 @@ bool SdlRenderer::DrawTiles(const DrawCmd& cmd, const SDL_Rect& r) {
     for (int y = r.y + r.h - th; y > r.y - th; y -= th)
         for (int x = r.x; x < r.x + r.w; x += tw) {
             const SDL_Rect d{x, y, tw, th};
-            if (SDL_HasIntersection(&d, &clip)) SDL_RenderCopy(renderer_, tex, nullptr, &d);
+            if (SDL_HasIntersection(&d, &clip) && !Hidden(d)) SDL_RenderCopy(renderer_, tex, nullptr, &d);
         }
     SetClip(clips_.empty() ? nullptr : &clips_.back());
     return true;
@@ -484,6 +484,7 @@ void SdlRenderer::DrawImage(const DrawCmd& cmd) {
     SDL_Rect r = ToPixels(cmd.rect);
     if (!Visible(r) || cmd.color.a <= 0) return;
     if (cmd.kind == DrawCmd::Kind::Tiled && DrawTiles(cmd, r)) return;
+    if (Hidden(r)) return;
     bool tinted = false;
     int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_Rect part{0, 0, r.w, r.h};
@@ -534,12 +535,61 @@ void SdlRenderer::Render(const DrawList& list) {
     if (stats_.frames % kEvictEvery == 0) Evict();
 }
 
+void SdlRenderer::FindCovers(const DrawList& list, const SDL_Rect* area) {
+    covers_.clear();
+    std::vector<SDL_Rect> clips;
+    if (area) clips.push_back(*area);
+    const size_t base = clips.size();
+    for (size_t i = 0; i < list.cmds.size(); ++i) {
+        const DrawCmd& cmd = list.cmds[i];
+        if (cmd.kind == DrawCmd::Kind::ClipPush) {
+            SDL_Rect r = ToPixels(cmd.rect), inner{0, 0, 0, 0};
+            if (!clips.empty()) r = SDL_IntersectRect(&r, &clips.back(), &inner) ? inner : SDL_Rect{0, 0, 0, 0};
+            clips.push_back(r);
+            continue;
+        }
+        if (cmd.kind == DrawCmd::Kind::ClipPop) {
+            if (clips.size() > base) clips.pop_back();
+            continue;
+        }
+        // Drawn as it is, at full alpha (a tint's colour leaves the alpha as it is): its opaque
+        // rows come out as they are, whatever lies below.
+        if ((cmd.kind != DrawCmd::Kind::Simple && cmd.kind != DrawCmd::Kind::Sliced) || !cmd.sprite ||
+            cmd.color.a < 1 || cmd.scale.x < 0 || cmd.scale.y < 0)
+            continue;
+        const Sprite& sp = *cmd.sprite;
+        if (!sp.content.known || sp.content.bandH <= 0) continue;
+        const SDL_Rect r = ToPixels(cmd.rect);
+        if (r.w != sp.width || r.h != sp.height) continue;
+        SDL_Rect band{r.x, r.y + sp.content.bandY, r.w, sp.content.bandH}, seen = band;
+        if (!clips.empty() && !SDL_IntersectRect(&band, &clips.back(), &seen)) continue;
+        covers_.push_back({i, seen});
+    }
+}
+
+bool SdlRenderer::Hidden(const SDL_Rect& r) {
+    SDL_Rect seen = r;
+    if (!clips_.empty() && !SDL_IntersectRect(&r, &clips_.back(), &seen)) return false;  // not drawn anyway
+    for (const Cover& c : covers_) {
+        if (c.index <= current_) continue;
+        if (seen.x >= c.rect.x && seen.y >= c.rect.y && seen.x + seen.w <= c.rect.x + c.rect.w &&
+            seen.y + seen.h <= c.rect.y + c.rect.h) {
+            ++stats_.hiddenDraws;
+            return true;
+        }
+    }
+    return false;
+}
+
 void SdlRenderer::DrawPass(const DrawList& list, const SDL_Rect* area) {
     clips_.clear();
     if (area) clips_.push_back(*area);
     SetClip(area);
     const size_t base = clips_.size();
-    for (const DrawCmd& cmd : list.cmds) {
+    FindCovers(list, area);
+    for (size_t i = 0; i < list.cmds.size(); ++i) {
+        const DrawCmd& cmd = list.cmds[i];
+        current_ = i;
         switch (cmd.kind) {
             case DrawCmd::Kind::ClipPush: {
                 SDL_Rect r = ToPixels(cmd.rect), inner{0, 0, 0, 0};

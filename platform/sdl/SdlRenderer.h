@@ -39,6 +39,7 @@ public:
         uint64_t layouts = 0;         // text layouts computed
         uint64_t partialFrames = 0;   // frames that redrew only their changed area
         uint64_t skippedFrames = 0;   // frames with nothing changed on screen
+        uint64_t hiddenDraws = 0;     // pictures, tiles and rects wholly under a later opaque picture
     };
     const Stats& stats() const { return stats_; }
     // What the last frame changed on screen, in output pixels: nullptr when it was drawn in full
@@ -150,6 +151,17 @@ private:
     std::unordered_map<RunKey, RunTex, RunHash, RunEq> runs_;
     std::unordered_map<const Text*, LayoutEntry> layouts_;
     std::vector<SDL_Rect> clips_;  // pixel clip rects pushed by masks
+    // The screen rects later pictures of a pass cover with opaque pixels (the band of opaque rows
+    // of a picture drawn as it is), with their command's index: what lies wholly under one is
+    // not drawn (the background pattern under the machine's frame).
+    struct Cover {
+        size_t index;
+        SDL_Rect rect;
+    };
+    std::vector<Cover> covers_;
+    size_t current_ = 0;  // the index of the command being drawn
+    void FindCovers(const DrawList& list, const SDL_Rect* area);
+    bool Hidden(const SDL_Rect& r);  // under a cover of a later command (within the clip)
     bool clipEmpty_ = false;       // the current clip has no area: draw nothing
     Stats stats_;
     TextLayouter layouter_;

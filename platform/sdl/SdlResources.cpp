@@ -73,6 +73,7 @@ SdlResources::~SdlResources() {
     }
     queueReady_.notify_all();
     for (SDL_Thread* t : decoders_) SDL_WaitThread(t, nullptr);
+    if (loader_) SDL_WaitThread(loader_, nullptr);
 }
 
 SDL_Surface* SdlResources::DecodePicture(const std::string& file) {
@@ -164,17 +165,23 @@ size_t SdlResources::FirstScreenBytes() { return Cache().PixelBytes(); }
 
 void SdlResources::PreloadPictures() {
     const PictureCache& cache = Cache();
-    StartDecoders();
-    if (decoders_.empty()) return;
     std::ifstream in(root_ + "/Images/preload.txt", std::ios::binary);
-    if (!in) return;  // nothing to start early
     std::stringstream text;
-    text << in.rdbuf();
+    if (in) text << in.rdbuf();
+    std::vector<std::string> toDecode;
+    for (const std::string& name : ParsePreload(text.str()))
+        if (!cache.Holds(name)) toDecode.push_back(name);
+    // All decoded ahead: nothing to decode before the first frame, so the decoders and the
+    // picture library wait for it (FirstFrameShown); what the cache holds is decoded again only if
+    // its PNG changed, when it is loaded.
+    deferImages_ = !cache.empty() && toDecode.empty();
+    if (deferImages_) return;
+    StartDecoders();
+    LoadLibraries();  // the decoders wait for the picture library: it loads now
+    if (decoders_.empty()) return;
     // No file is opened here (the decoder does that): a name that names no picture decodes to
     // nothing, and the game asking for it meets its own "no picture" as it would without the list.
-    // What the cache holds needs no decoding (unless its PNG changed: then it is decoded when loaded).
-    for (const std::string& name : ParsePreload(text.str())) {
-        if (cache.Holds(name)) continue;
+    for (const std::string& name : toDecode) {
         const std::string file = root_ + "/Images/" + name + ".png";
         if (preloaded_.count(file)) continue;
         auto pending = std::make_shared<Pending>();
@@ -225,12 +232,10 @@ void SdlResources::StartDecoders() {
         });
         if (thread) decoders_.push_back(thread);
     }
-    // Without the cache the decoders wait for the picture library: it loads now. With it, the
-    // libraries load once the window is open (LoadLibraries), as mapping them holds up SDL's start.
-    if (Cache().empty()) LoadLibraries();
 }
 
 void SdlResources::FirstFrameShown() {
+    if (deferImages_) StartDecoders();  // before the picture library loads: see LoadLibraries
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         imagesWanted_ = true;
@@ -245,18 +250,21 @@ void SdlResources::PrefetchFonts() {
 }
 
 void SdlResources::LoadLibraries() {
-    if (decoders_.empty() || loaderStarted_) return;
+#ifdef __EMSCRIPTEN__
+    return;  // one thread: each library loads when first wanted
+#endif
+    if (loaderStarted_) return;
     loaderStarted_ = true;
-    // The libraries pictures and text need, loaded by one thread made after the others: a thread
-    // cannot start while the loader maps a library, so every thread exists before it begins.
-    // With the first screen's pictures in the cache, its text is what waits: that library first.
-    const bool textFirst = !Cache().empty();
-    SDL_Thread* loader = StartThread("loader", [this, textFirst] {
+    // The libraries pictures and text need, loaded by a thread of their own made after the
+    // decoders: a thread cannot start while a library is being mapped. With the first screen's
+    // pictures decoded ahead, its text is what waits: that library first, the pictures' later.
+    const bool textFirst = deferImages_;
+    loader_ = StartThread("loader", [this, textFirst] {
+        PrefetchFonts();
         if (textFirst) {
             TtfLibrary();
-            PrefetchFonts();
-            // The picture library is not wanted before the first frame is shown (mapping it
-            // would hold up that frame's own memory): it waits for FirstFrameShown.
+            // Mapping the picture library would hold up the first frame's own memory: it waits
+            // for that frame to be shown.
             std::unique_lock<std::mutex> lock(queueMutex_);
             queueReady_.wait(lock, [this] { return stop_ || imagesWanted_; });
             if (stop_) return;
@@ -267,14 +275,9 @@ void SdlResources::LoadLibraries() {
             librariesLoaded_ = true;
         }
         queueReady_.notify_all();
-        if (!textFirst) {
-            TtfLibrary();
-            PrefetchFonts();
-        }
+        if (!textFirst) TtfLibrary();  // last: once both libraries are in, the loader is done
     });
-    if (loader) {
-        decoders_.push_back(loader);
-    } else {
+    if (!loader_) {
         // No thread to load them: the decoders load the picture library with their first picture.
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
@@ -356,7 +359,7 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
         sprite->height = png.height;
         // The size is known now; the pixels are decoded in the background, or when first drawn,
         // so start-up waits only for the pictures its first frame shows.
-        StartDecoders();
+        if (!deferImages_ || imagesWanted_) StartDecoders();  // else once the first frame is shown
         LoadLibraries();
         std::shared_ptr<Pending> pending;
         if (auto early = preloaded_.find(file); early != preloaded_.end()) {

@@ -34,19 +34,19 @@ public:
     std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
 
     const std::string& root() const { return root_; }
-    // Starts the background decoders now (else the first picture loaded starts them) and the
-    // loading of the picture and text libraries beside the start; the decoders begin with the
-    // pictures Images/preload.txt names, the ones the first screen shows, so they decode while
-    // the save and the window open. A picture's size comes from its file's header when it
-    // is loaded; its pixels are decoded on these threads in the order the pictures were named or
+    // Readies the first screen's pictures, the ones Images/preload.txt names. When
+    // Images/preload.rgba holds them all (see PictureCache) they need no decoding: the decoders
+    // and the picture library then wait until FirstFrameShown. Else the background decoders start
+    // now with the picture library's loading, and begin on those pictures, so they decode while
+    // the save and the window open. A picture's size comes from its file's header when it is
+    // loaded; its pixels are decoded on these threads in the order the pictures were named or
     // loaded, or by the first Sprite::Surface() that gets there before them, so start-up waits
     // only for what its first frame draws and pictures never loaded are never decoded.
     void PreloadPictures();
-    // Starts loading the picture and text libraries on a thread of their own (if PreloadPictures
-    // has not: it does when the first screen's pictures must be decoded).
+    // Starts loading the picture and text libraries on a thread of their own, if not already
+    // (the start calls it once its window is open).
     void LoadLibraries();
-    // The first frame is on screen: with the first screen's pictures in the cache, the picture
-    // library (for every other picture) loads only now.
+    // The first frame is on screen: what waited for it (above) starts.
     void FirstFrameShown();
     // The names Images/preload.txt lists, in its order (blank lines and # comments skipped).
     static std::vector<std::string> ParsePreload(std::string_view text);
@@ -81,8 +81,10 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Pending>> preloaded_;
     bool stop_ = false, decodersStarted_ = false, loaderStarted_ = false, librariesLoaded_ = false;
     bool imagesWanted_ = false;  // by FirstFrameShown
+    bool deferImages_ = false;   // the cache holds the whole first screen: see PreloadPictures
     void PrefetchFonts();  // the assets' font files read into memory (see PrefetchFontFile)
-    std::vector<SDL_Thread*> decoders_;  // and the libraries' loader
+    std::vector<SDL_Thread*> decoders_;
+    SDL_Thread* loader_ = nullptr;  // of the picture and text libraries
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
     std::unordered_set<std::string> missing_;

@@ -30,6 +30,15 @@ bool IsDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff
 }  // namespace
 
 SqlitePreferenceStore::SqlitePreferenceStore(const std::string& path, Mode mode) : path_(path), mode_(mode) {
+    // A first launch: there is nothing to read, so the file is made by the first commit rather
+    // than now (making it waits on the disk several times, and the game's start on that). Only
+    // where it can be made: a place that cannot take it says so at once, as before.
+    const size_t slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    if (mode_ == Mode::ReadWrite && !Exists(path_) && access(dir.c_str(), W_OK | X_OK) == 0) {
+        createLater_ = true;
+        return;
+    }
     Open();
 }
 
@@ -181,7 +190,10 @@ void SqlitePreferenceStore::DeleteAll() {
 
 void SqlitePreferenceStore::Flush() {
     if (!HasPending() || mode_ != Mode::ReadWrite) return;
-    if (!db_) {
+    if (!db_ && createLater_) {
+        createLater_ = false;
+        if (!Open()) return;
+    } else if (!db_) {
         // Without a file the writes stay readable in memory; now and then the file is tried
         // again, unless it failed its check (that one is never written).
         if (damaged_ || ++reopenWait_ < kReopenEvery) return;

@@ -23,8 +23,8 @@ public:
         ReadOnly,   // a reader holding the lock; never creates or writes
         Shared,     // a reader while the game runs: never creates, writes or removes anything
     };
-    // Opens the file; on failure problem() says why and the store works in memory only, so the
-    // game still runs.
+    // Opens the file (a missing one is made by the first Flush that has writes); on failure
+    // problem() says why and the store works in memory only, so the game still runs.
     explicit SqlitePreferenceStore(const std::string& path, Mode mode = Mode::ReadWrite);
     ~SqlitePreferenceStore() override;
     SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
@@ -42,7 +42,8 @@ public:
     const std::string& error() const { return problem_; }
     // The file failed its check or could not be read: it is kept as it is and never written.
     bool damaged() const { return damaged_; }
-    bool open() const { return db_ != nullptr; }
+    // The file is open, or there is none yet and the first commit makes it.
+    bool open() const { return db_ != nullptr || createLater_; }
     bool HasPending() const { return clearAll_ || !pending_.empty(); }
     // Flush calls without a file between tries to open it again.
     static constexpr int kReopenEvery = 60;
@@ -60,6 +61,7 @@ private:
     std::string problem_;
     bool damaged_ = false;
     int reopenWait_ = 0;
+    bool createLater_ = false;  // no file at the start: the first Flush with writes makes it
     bool clearAll_ = false;
     std::map<std::string, std::optional<std::string>> pending_;  // nullopt = delete
     std::optional<std::map<std::string, std::string>> snapshot_;  // a file read but not writable

@@ -51,8 +51,9 @@ TEST(PictureCache, TheGamesCacheHoldsItsFirstScreenAsTheyDecode) {
                                e->pixels + static_cast<size_t>(y) * s->w * 4, static_cast<size_t>(s->w) * 4) == 0;
         EXPECT_TRUE(same) << "the cached pixels differ from the PNG's";
         const PictureContent c = MeasureContent(static_cast<const uint8_t*>(s->pixels), s->w, s->h, s->pitch);
-        EXPECT_EQ(std::tie(e->content.x, e->content.y, e->content.w, e->content.h, e->content.opaque),
-                  std::tie(c.x, c.y, c.w, c.h, c.opaque));
+        EXPECT_EQ(std::tie(e->content.x, e->content.y, e->content.w, e->content.h, e->content.opaque,
+                           e->content.bandY, e->content.bandH),
+                  std::tie(c.x, c.y, c.w, c.h, c.opaque, c.bandY, c.bandH));
         SDL_FreeSurface(s);
     }
 }
@@ -94,8 +95,9 @@ TEST(PictureCache, RefusesWhatIsNotAWholeCache) {
         EXPECT_FALSE(parse(good.substr(0, n), reason)) << "cut at " << n;
         EXPECT_FALSE(reason.empty());
     }
-    // The first entry's fields: name length at 16, name at 18, then w, h, size, crc, offset, box, flags.
-    const size_t w = 19, h = 23, offset = 39, box = 47, flags = 63;
+    // The first entry's fields: name length at 16, name at 18, then w, h, size, crc, offset, box,
+    // band, flags.
+    const size_t w = 19, h = 23, offset = 39, box = 47, band = 63, flags = 71;
     struct Case {
         const char* what;
         std::function<void(std::string&)> mangle;
@@ -114,6 +116,9 @@ TEST(PictureCache, RefusesWhatIsNotAWholeCache) {
         {"box wider than the picture", [&](std::string& b) { PutU32(b, box + 8, 4); }},
         {"box starting outside", [&](std::string& b) { PutU32(b, box, 0xfffffff0u); }},
         {"unknown flags", [&](std::string& b) { PutU32(b, flags, 6); }},
+        {"opaque but not whole", [&](std::string& b) { PutU32(b, flags, 1); }},
+        {"a band past the bottom", [&](std::string& b) { PutU32(b, band, 1), PutU32(b, band + 4, 2); }},
+        {"opaque rows in a narrow box", [&](std::string& b) { PutU32(b, band + 4, 1), PutU32(b, box + 8, 2); }},
         {"the same name twice", [](std::string& b) { b[b.find('b', 16)] = 'a'; }},
     };
     for (const Case& c : cases) {

@@ -158,3 +158,37 @@ TEST(SdlRenderer, PicturesBakedTrimmedDrawTheSamePixels) {
         EXPECT_TRUE(pixels[0] == pixels[1]);
     }
 }
+
+// What lies wholly under a later picture's opaque rows is not drawn, and the screen is the same
+// as when it is.
+TEST(SdlRenderer, WhatAnOpaqueBandCoversIsNotDrawn) {
+    InitVideo();
+    auto pixel = [](int x, int y) {
+        if (y < 20) return 0x2060c000u | uint32_t(y * 12);  // fading in
+        if (y < 140) return uint32_t(x) << 24 | uint32_t(y) << 16 | 0x80ffu;
+        return 0u;
+    };
+    auto checker = MakeSprite(8, 8, [](int x, int y) { return (x < 4) == (y < 4) ? 0xf0d020ffu : 0x403020ffu; });
+    std::vector<uint32_t> pixels[2];
+    uint64_t hidden[2] = {0, 0};
+    for (int measured = 0; measured < 2; ++measured) {
+        OffscreenCanvas canvas(300, 240);
+        ASSERT_TRUE(canvas.ok());
+        auto picture = MakeSprite(240, 160, pixel);
+        picture->content = MeasureContent(static_cast<const uint8_t*>(picture->surface->pixels), 240, 160,
+                                          picture->surface->pitch);
+        EXPECT_EQ(std::tie(picture->content.bandY, picture->content.bandH), std::make_tuple(20, 120));
+        if (!measured) picture->content.bandH = 0;  // nothing known to cover
+        Scene scene;
+        AddImage(scene, nullptr, 0, 0, 150, 120, checker, {1, 1, 1, 1}, Image::Type::Tiled);
+        AddImage(scene, nullptr, 40, 0, 30, 30, nullptr, {0.9f, 0.1f, 0.1f, 1});  // wholly under the band
+        AddImage(scene, nullptr, 5, -3, 120, 80, picture);
+        RenderScene(scene, canvas, 60);
+        int w = 0, h = 0;
+        ASSERT_TRUE(canvas.renderer().ReadPixels(pixels[measured], w, h));
+        hidden[measured] = canvas.renderer().stats().hiddenDraws;
+    }
+    EXPECT_EQ(hidden[0], 0u);
+    EXPECT_GT(hidden[1], 10u) << "the tiles and the rect under the band";
+    EXPECT_TRUE(pixels[0] == pixels[1]);
+}
