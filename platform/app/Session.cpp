@@ -83,6 +83,14 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         error_ = why;
         return;
     }
+    resources_ = std::make_unique<SdlResources>(assets);
+#ifndef __EMSCRIPTEN__
+    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready
+    // on other cores from here on, while the save and the window open.
+    startup_memory::Begin(resources_->FirstScreenBytes() +
+                          4 * static_cast<size_t>(std::max(opt_.screen.width, 1)) * std::max(opt_.screen.height, 1) +
+                          (1u << 20));
+#endif
 
 #ifdef __EMSCRIPTEN__
     // The page: its own screen, language and links, its storage for the save.
@@ -115,14 +123,9 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return std::make_unique<SaveStore>(file);
     });
 #endif
-    // The picture decoders start next (after every other thread of the start: see
-    // PreloadPictures), and with them the loading of the picture and text libraries.
-    resources_ = std::make_unique<SdlResources>(assets);
-    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready
-    // on another core while the save and the window open.
-    startup_memory::Begin(resources_->FirstScreenBytes() +
-                          4 * static_cast<size_t>(std::max(opt_.screen.width, 1)) * std::max(opt_.screen.height, 1) +
-                          (1u << 20));
+    // The first screen's pictures next (after every other thread of the start: see
+    // PreloadPictures); the picture and text libraries load with them when those pictures must be
+    // decoded, else once the window is open.
     resources_->PreloadPictures();
     saveDir_ = dir;
 

@@ -392,7 +392,11 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
         }
     }
     if (!surf) surf = SDL_CreateRGBSurfaceWithFormat(0, from.w, from.h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surf && !Compose(cmd, surf, trimmed ? &from : nullptr)) {
+    const uint32_t m[4] = {tint >> 15 & 31, tint >> 10 & 31, tint >> 5 & 31, tint & 31};
+    const bool tinting = large && tint != 0xFFFFFu;
+    // A picture copied as it is and tinted is read once: the tint is applied as it is copied.
+    const bool fused = tinting && contentKnown && sp.Surface() && sp.surface->format->format == SDL_PIXELFORMAT_RGBA32;
+    if (surf && !fused && !Compose(cmd, surf, trimmed ? &from : nullptr)) {
         SDL_FreeSurface(surf);
         surf = nullptr;
         if (target) {
@@ -403,33 +407,35 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     }
     if (surf) {
         auto* px = static_cast<uint8_t*>(surf->pixels);
-        const uint32_t m[4] = {tint >> 15 & 31, tint >> 10 & 31, tint >> 5 & 31, tint & 31};
         // Known ahead, or found while tinting: a picture's opaque when every pixel is.
         bool opaque = contentKnown ? sp.content.opaque && m[3] == 31 : true;
         const bool scan = !contentKnown;
         // Each channel through its own table; a channel at full strength is left as it is, so a
         // pale or fading picture (its alpha alone changed) costs one lookup a pixel.
         uint8_t table[4][256];
-        const bool tinting = large && tint != 0xFFFFFu;
         if (tinting)
             for (int c = 0; c < 4; ++c)
                 for (uint32_t v = 0; v < 256; ++v) table[c][v] = static_cast<uint8_t>((v * m[c] + 15) / 31);
         const bool alphaOnly = m[0] == 31 && m[1] == 31 && m[2] == 31;
         constexpr int kA = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 24 : 0;  // RGBA32 is R, G, B, A in memory
         constexpr uint32_t kAlpha = 0xFFu << kA;
+        const auto* source = fused ? static_cast<const uint8_t*>(sp.surface->pixels) + static_cast<ptrdiff_t>(from.y) * sp.surface->pitch + 4 * from.x
+                                   : nullptr;
         for (int y = 0; y < surf->h && ((scan && opaque) || tinting); ++y) {
             auto* row = reinterpret_cast<uint32_t*>(px + static_cast<ptrdiff_t>(y) * surf->pitch);
+            const auto* in = fused ? reinterpret_cast<const uint32_t*>(source + static_cast<ptrdiff_t>(y) * sp.surface->pitch) : row;
             uint32_t all = kAlpha;
             if (tinting && alphaOnly) {
                 for (int x = 0; x < surf->w; ++x) {
-                    const uint32_t v = (row[x] & ~kAlpha) | static_cast<uint32_t>(table[3][(row[x] >> kA) & 0xFF]) << kA;
+                    const uint32_t v = (in[x] & ~kAlpha) | static_cast<uint32_t>(table[3][(in[x] >> kA) & 0xFF]) << kA;
                     row[x] = v;
                     all &= v;
                 }
             } else if (tinting) {
                 for (int x = 0; x < surf->w; ++x) {
-                    uint8_t* p = reinterpret_cast<uint8_t*>(row + x);  // R, G, B, A in memory
-                    for (int c = 0; c < 4; ++c) p[c] = table[c][p[c]];
+                    const auto* i = reinterpret_cast<const uint8_t*>(in + x);  // R, G, B, A in memory
+                    auto* o = reinterpret_cast<uint8_t*>(row + x);
+                    for (int c = 0; c < 4; ++c) o[c] = table[c][i[c]];
                     all &= row[x];
                 }
             } else {
