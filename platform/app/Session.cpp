@@ -84,13 +84,11 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return;
     }
     resources_ = std::make_unique<SdlResources>(assets);
-#ifndef __EMSCRIPTEN__
-    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready
-    // on other cores from here on, while the save and the window open.
+    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready on
+    // other cores from here on, while the save and the window open.
     startup_memory::Begin(resources_->FirstScreenBytes() +
                           4 * static_cast<size_t>(std::max(opt_.screen.width, 1)) * std::max(opt_.screen.height, 1) +
                           (1u << 20));
-#endif
 
 #ifdef __EMSCRIPTEN__
     // The page: its own screen, language and links, its storage for the save.

@@ -501,7 +501,26 @@ void SdlRenderer::DrawImage(const DrawCmd& cmd) {
         SDL_RenderCopyEx(renderer_, tex, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     } else {
         const SDL_Rect to{r.x + part.x, r.y + part.y, part.w, part.h};
-        SDL_RenderCopy(renderer_, tex, nullptr, &to);
+        // A blended picture drawn as it is and at full alpha copies its band of opaque rows
+        // rather than blending them (the machine's frame is opaque but for its corners).
+        const PictureContent& c = cmd.sprite->content;
+        const bool asItIs = cmd.kind != DrawCmd::Kind::Tiled && r.w == cmd.sprite->width && r.h == cmd.sprite->height;
+        const bool fullAlpha = tinted ? std::lround(std::clamp(cmd.color.a, 0.0f, 1.0f) * 31.0f) == 31 : cmd.color.a >= 1;
+        SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+        const int b0 = std::clamp(c.bandY - part.y, 0, part.h), b1 = std::clamp(c.bandY + c.bandH - part.y, 0, part.h);
+        if (partial_ && asItIs && fullAlpha && c.known && b1 > b0 && part.x == 0 && part.w == r.w &&
+            SDL_GetTextureBlendMode(tex, &mode) == 0 && mode == SDL_BLENDMODE_BLEND) {
+            const SDL_Rect rows[3] = {{0, 0, part.w, b0}, {0, b0, part.w, b1 - b0}, {0, b1, part.w, part.h - b1}};
+            for (int i = 0; i < 3; ++i) {
+                if (rows[i].h <= 0) continue;
+                const SDL_Rect dst{to.x, to.y + rows[i].y, to.w, rows[i].h};
+                SDL_SetTextureBlendMode(tex, i == 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_RenderCopy(renderer_, tex, &rows[i], &dst);
+            }
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        } else {
+            SDL_RenderCopy(renderer_, tex, nullptr, &to);
+        }
     }
 }
 
