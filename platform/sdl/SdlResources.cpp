@@ -24,6 +24,7 @@
 #include "platform/ImageApi.h"
 #include "platform/sdl/PictureCache.h"
 #include "platform/sdl/SdlText.h"
+#include "platform/sdl/StartupMemory.h"
 #include "platform/sdl/TtfApi.h"
 
 namespace {
@@ -214,7 +215,7 @@ void SdlResources::StartDecoders() {
 #ifdef __EMSCRIPTEN__
     const unsigned n = 0;  // the page has one thread: every picture decodes when first drawn
 #else
-    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned n = std::clamp(startup_memory::UsableCores(), 1u, 4u);
 #endif
     for (unsigned t = 0; t < n; ++t) {
         SDL_Thread* thread = StartThread("decoder", [this] {

@@ -11,12 +11,22 @@
 #include <thread>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #define VELMORA_STARTUP_MEMORY 1
 #endif
 
 namespace startup_memory {
 #ifdef VELMORA_STARTUP_MEMORY
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 namespace {
 constexpr size_t kLarge = 64 * 1024;
 constexpr size_t kPage = 4096;
@@ -88,7 +98,8 @@ void Free(void* p) {
 void Begin(size_t bytes) {
     static std::once_flag once;
     std::call_once(once, [bytes] {
-        if (std::thread::hardware_concurrency() < 4 || bytes == 0) return;
+        const unsigned cores = UsableCores();
+        if (cores < 2 || bytes == 0) return;
         const size_t size = (bytes + kPage - 1) / kPage * kPage;
         void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (map == MAP_FAILED) return;
@@ -107,9 +118,12 @@ void Begin(size_t bytes) {
         // Written a page at a time rather than populated by madvise: a fault locks only this
         // mapping, madvise the whole address space, which makes every thread start (its stack
         // is a new mapping) and every library load wait behind it.
-        const unsigned fillers = std::thread::hardware_concurrency() >= 8 ? 2 : 1;
+        // At the lowest priority: they use cores nobody else wants, and never hold up the start's
+        // own threads where cores are few.
+        const unsigned fillers = cores >= 8 ? 2 : 1;
         for (unsigned f = 0; f < fillers; ++f)
             std::thread([f, fillers] {
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
                 constexpr size_t kStep = 256 << 10;
                 for (size_t at = f * kStep; at < g_size; at += fillers * kStep) {
                     std::shared_lock<std::shared_mutex> lock(g_filling);
@@ -136,6 +150,7 @@ size_t HandedOut() {
     return g_next.load();
 }
 #else
+unsigned UsableCores() { return std::max(1u, std::thread::hardware_concurrency()); }
 void Begin(size_t) {}
 void End() {}
 size_t HandedOut() { return 0; }

@@ -8,7 +8,7 @@
 #include "platform/sdl/StartupMemory.h"
 
 TEST(StartupMemory, LargeBlocksComeFromTheReserveUntilItCloses) {
-    if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "no reserve on fewer than four cores";
+    if (startup_memory::UsableCores() < 2) GTEST_SKIP() << "no reserve on one core";
     void* before = SDL_malloc(300000);  // from the C library, freed after the switch
     startup_memory::Begin(2u << 20);
     EXPECT_EQ(startup_memory::HandedOut(), 0u);
