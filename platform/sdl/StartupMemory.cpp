@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -42,15 +43,31 @@ std::atomic<size_t> g_next{0};  // bump offset; past g_size once closed
 std::atomic<bool> g_closed{false};
 std::atomic<size_t> g_used{0};
 std::shared_mutex g_filling;  // shared by the fillers' steps, held alone by the closing
+// Blocks come only from the part the fillers have finished: a page they write is never one
+// someone was handed (a filler writing a page another thread already uses would overwrite it).
+constexpr size_t kStep = 256 << 10;
+std::atomic<size_t> g_filled{0};      // bytes from the start all written
+std::unique_ptr<std::atomic<bool>[]> g_stepDone;
+std::mutex g_advancing;
+size_t g_nextStep = 0;  // the first step not yet done (under g_advancing)
+
+void StepDone(size_t step) {
+    g_stepDone[step].store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(g_advancing);
+    const size_t steps = (g_size + kStep - 1) / kStep;
+    while (g_nextStep < steps && g_stepDone[g_nextStep].load(std::memory_order_relaxed)) ++g_nextStep;
+    g_filled.store(std::min(g_nextStep * kStep, g_size), std::memory_order_release);
+}
 
 bool Ours(const void* p) { return g_base && p >= g_base && p < g_base + g_size; }
 
 void* Take(size_t n) {
     if (n < kLarge || g_closed.load(std::memory_order_relaxed)) return nullptr;
     const size_t need = (n + kHeader + kPage - 1) / kPage * kPage;
+    const size_t filled = g_filled.load(std::memory_order_acquire);
     size_t at = g_next.load(std::memory_order_relaxed);
     do {
-        if (at > g_size || need > g_size - at) return nullptr;
+        if (at > filled || need > filled - at) return nullptr;  // not ready yet: the C library's
     } while (!g_next.compare_exchange_weak(at, at + need, std::memory_order_relaxed));
     uint8_t* block = g_base + at;
     std::memcpy(block, &need, sizeof need);
@@ -107,6 +124,7 @@ void Begin(size_t bytes) {
         SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);
         g_base = static_cast<uint8_t*>(map);
         g_size = size;
+        g_stepDone.reset(new std::atomic<bool>[(size + kStep - 1) / kStep]());
         if (SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free) != 0) {
             ::munmap(map, size);
             g_base = nullptr;
@@ -114,22 +132,21 @@ void Begin(size_t bytes) {
             return;
         }
         // In the order it is handed out, by two threads taking turns a step at a time where
-        // there are cores enough; a page someone writes first is simply theirs to fault.
-        // Written a page at a time rather than populated by madvise: a fault locks only this
-        // mapping, madvise the whole address space, which makes every thread start (its stack
-        // is a new mapping) and every library load wait behind it.
+        // there are cores enough. Written a page at a time rather than populated by madvise: a
+        // fault locks only this mapping, madvise the whole address space, which makes every
+        // thread start (its stack is a new mapping) and every library load wait behind it.
         // At the lowest priority: they use cores nobody else wants, and never hold up the start's
         // own threads where cores are few.
         const unsigned fillers = cores >= 8 ? 2 : 1;
         for (unsigned f = 0; f < fillers; ++f)
             std::thread([f, fillers] {
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-                constexpr size_t kStep = 256 << 10;
-                for (size_t at = f * kStep; at < g_size; at += fillers * kStep) {
+                for (size_t step = f; step * kStep < g_size; step += fillers) {
                     std::shared_lock<std::shared_mutex> lock(g_filling);
                     if (g_closed.load()) return;
-                    const size_t end = std::min(at + kStep, g_size);
+                    const size_t at = step * kStep, end = std::min(at + kStep, g_size);
                     for (size_t p = at; p < end; p += kPage) reinterpret_cast<volatile uint8_t*>(g_base)[p] = 0;
+                    StepDone(step);
                 }
             }).detach();
     });
@@ -145,6 +162,8 @@ void End() {
     if (used < g_size) ::madvise(g_base + used, g_size - used, MADV_DONTNEED);
 }
 
+size_t Ready() { return g_filled.load(std::memory_order_acquire); }
+
 size_t HandedOut() {
     if (g_closed.load()) return g_used.load();
     return g_next.load();
@@ -154,5 +173,6 @@ unsigned UsableCores() { return std::max(1u, std::thread::hardware_concurrency()
 void Begin(size_t) {}
 void End() {}
 size_t HandedOut() { return 0; }
+size_t Ready() { return 0; }
 #endif
 }  // namespace startup_memory
