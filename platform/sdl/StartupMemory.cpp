@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -42,13 +41,15 @@ size_t g_size = 0;
 std::atomic<size_t> g_next{0};  // bump offset; past g_size once closed
 std::atomic<bool> g_closed{false};
 std::atomic<size_t> g_used{0};
-std::shared_mutex g_filling;  // shared by the fillers' steps, held alone by the closing
+// Made once and never destroyed: the filling threads are detached and may still be at work while
+// a short run exits (its statics go before its threads do).
+std::shared_mutex& g_filling = *new std::shared_mutex;  // shared by the fillers' steps, held alone by the closing
 // Blocks come only from the part the fillers have finished: a page they write is never one
 // someone was handed (a filler writing a page another thread already uses would overwrite it).
 constexpr size_t kStep = 256 << 10;
 std::atomic<size_t> g_filled{0};      // bytes from the start all written
-std::unique_ptr<std::atomic<bool>[]> g_stepDone;
-std::mutex g_advancing;
+std::atomic<bool>* g_stepDone = nullptr;  // a flag a step, never freed (see above)
+std::mutex& g_advancing = *new std::mutex;
 size_t g_nextStep = 0;  // the first step not yet done (under g_advancing)
 
 void StepDone(size_t step) {
@@ -124,7 +125,7 @@ void Begin(size_t bytes) {
         SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);
         g_base = static_cast<uint8_t*>(map);
         g_size = size;
-        g_stepDone.reset(new std::atomic<bool>[(size + kStep - 1) / kStep]());
+        g_stepDone = new std::atomic<bool>[(size + kStep - 1) / kStep]();
         if (SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free) != 0) {
             ::munmap(map, size);
             g_base = nullptr;
