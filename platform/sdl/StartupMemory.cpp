@@ -44,20 +44,26 @@ std::atomic<size_t> g_used{0};
 // Made once and never destroyed: the filling threads are detached and may still be at work while
 // a short run exits (its statics go before its threads do).
 std::shared_mutex& g_filling = *new std::shared_mutex;  // shared by the fillers' steps, held alone by the closing
-// Blocks come only from the part the fillers have finished: a page they write is never one
-// someone was handed (a filler writing a page another thread already uses would overwrite it).
+// Each step of the reserve is written by a filler or handed out, never both: a filler takes a
+// free step before it writes it, a block claims the free steps it covers (its owner faults
+// those itself) and waits for one being written; so a page already handed out is never written
+// by a filler (that overwrote what its owner had put there).
 constexpr size_t kStep = 256 << 10;
-std::atomic<size_t> g_filled{0};      // bytes from the start all written
-std::atomic<bool>* g_stepDone = nullptr;  // a flag a step, never freed (see above)
-std::mutex& g_advancing = *new std::mutex;
-size_t g_nextStep = 0;  // the first step not yet done (under g_advancing)
+enum : uint8_t { kFree, kFilling, kDone, kClaimed };
+std::atomic<uint8_t>* g_steps = nullptr;  // a state a step, never freed (see above)
+std::atomic<size_t> g_settled{0};         // steps done or claimed
 
-void StepDone(size_t step) {
-    g_stepDone[step].store(true, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(g_advancing);
-    const size_t steps = (g_size + kStep - 1) / kStep;
-    while (g_nextStep < steps && g_stepDone[g_nextStep].load(std::memory_order_relaxed)) ++g_nextStep;
-    g_filled.store(std::min(g_nextStep * kStep, g_size), std::memory_order_release);
+size_t Steps() { return (g_size + kStep - 1) / kStep; }
+
+void Claim(size_t from, size_t to) {
+    for (size_t step = from / kStep; step * kStep < to; ++step) {
+        uint8_t state = kFree;
+        if (g_steps[step].compare_exchange_strong(state, kClaimed, std::memory_order_acq_rel)) {
+            g_settled.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        while (g_steps[step].load(std::memory_order_acquire) == kFilling) std::this_thread::yield();
+    }
 }
 
 bool Ours(const void* p) { return g_base && p >= g_base && p < g_base + g_size; }
@@ -65,11 +71,11 @@ bool Ours(const void* p) { return g_base && p >= g_base && p < g_base + g_size; 
 void* Take(size_t n) {
     if (n < kLarge || g_closed.load(std::memory_order_relaxed)) return nullptr;
     const size_t need = (n + kHeader + kPage - 1) / kPage * kPage;
-    const size_t filled = g_filled.load(std::memory_order_acquire);
     size_t at = g_next.load(std::memory_order_relaxed);
     do {
-        if (at > filled || need > filled - at) return nullptr;  // not ready yet: the C library's
+        if (at > g_size || need > g_size - at) return nullptr;
     } while (!g_next.compare_exchange_weak(at, at + need, std::memory_order_relaxed));
+    Claim(at, at + need);
     uint8_t* block = g_base + at;
     std::memcpy(block, &need, sizeof need);
     return block + kHeader;
@@ -125,7 +131,7 @@ void Begin(size_t bytes) {
         SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);
         g_base = static_cast<uint8_t*>(map);
         g_size = size;
-        g_stepDone = new std::atomic<bool>[(size + kStep - 1) / kStep]();
+        g_steps = new std::atomic<uint8_t>[Steps()]();
         if (SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free) != 0) {
             ::munmap(map, size);
             g_base = nullptr;
@@ -142,12 +148,16 @@ void Begin(size_t bytes) {
         for (unsigned f = 0; f < fillers; ++f)
             std::thread([f, fillers] {
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-                for (size_t step = f; step * kStep < g_size; step += fillers) {
+                for (size_t step = f; step < Steps(); step += fillers) {
                     std::shared_lock<std::shared_mutex> lock(g_filling);
                     if (g_closed.load()) return;
+                    uint8_t state = kFree;
+                    if (!g_steps[step].compare_exchange_strong(state, kFilling, std::memory_order_acq_rel))
+                        continue;  // handed out already
                     const size_t at = step * kStep, end = std::min(at + kStep, g_size);
                     for (size_t p = at; p < end; p += kPage) reinterpret_cast<volatile uint8_t*>(g_base)[p] = 0;
-                    StepDone(step);
+                    g_steps[step].store(kDone, std::memory_order_release);
+                    g_settled.fetch_add(1, std::memory_order_relaxed);
                 }
             }).detach();
     });
@@ -163,7 +173,7 @@ void End() {
     if (used < g_size) ::madvise(g_base + used, g_size - used, MADV_DONTNEED);
 }
 
-size_t Ready() { return g_filled.load(std::memory_order_acquire); }
+size_t Ready() { return std::min(g_settled.load() * kStep, g_size); }
 
 size_t HandedOut() {
     if (g_closed.load()) return g_used.load();
