@@ -205,7 +205,6 @@ Session::~Session() {
                      firstFrameMs_, static_cast<unsigned long long>(frameCount_ - 1),
                      frameMsSum_ / static_cast<double>(frameCount_ - 1), frameMsMax_,
                      static_cast<unsigned long long>(slowFrames_));
-    startup_memory::End();  // a run shorter than two frames: its filling threads stop here
     if (store_) store_->Flush();
     if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
