@@ -324,13 +324,14 @@ void Session::AfterFirstFrame() {
 #ifndef __EMSCRIPTEN__
     http_->HoldLoad(false);
 #endif
-    if (std::string why; !ImageLibrary(&why)) std::fprintf(stderr, "velmora: %s; pictures cannot be shown\n", why.c_str());
-    window_->ShowIcon();
     if (!audio->Open()) {
         // The one line about it: the game plays on silently.
         if (opt_.verbose) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
         else std::fprintf(stderr, "velmora: no sound device; playing without sound\n");
     }
+    // After the sound device: the picture library, just sent for, loads meanwhile.
+    if (std::string why; !ImageLibrary(&why)) std::fprintf(stderr, "velmora: %s; pictures cannot be shown\n", why.c_str());
+    window_->ShowIcon();
 }
 
 void Session::Frame(float dt) {

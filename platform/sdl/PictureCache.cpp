@@ -7,11 +7,11 @@
 
 #include "platform/Files.h"
 
-#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -137,16 +137,6 @@ bool PictureCache::ReadFingerprint(const std::string& pngFile, Fingerprint& out)
     unsigned char head[24], tail[16];
     bool ok = false;
     uint64_t size = 0;
-#ifdef __EMSCRIPTEN__
-    std::FILE* f = std::fopen(pngFile.c_str(), "rb");
-    if (!f) return false;
-    ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::fseek(f, 0, SEEK_END) == 0;
-    const long end = ok ? std::ftell(f) : -1;
-    size = end > 0 ? static_cast<uint64_t>(end) : 0;
-    ok = ok && size >= sizeof head + sizeof tail && std::fseek(f, end - 16, SEEK_SET) == 0 &&
-         std::fread(tail, 1, sizeof tail, f) == sizeof tail;
-    std::fclose(f);
-#else
     const int fd = ::open(pngFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO does not hold it up
     if (fd < 0) return false;
     struct stat st {};
@@ -156,7 +146,6 @@ bool PictureCache::ReadFingerprint(const std::string& pngFile, Fingerprint& out)
              ::pread(fd, tail, sizeof tail, st.st_size - 16) == static_cast<ssize_t>(sizeof tail);
     }
     ::close(fd);
-#endif
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!ok || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
     auto be = [](const unsigned char* b) {

@@ -16,6 +16,14 @@ constexpr uint64_t kKeepUnused = 600;  // frames an unused texture or layout is 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
+// A colour channel in the 32 steps large pictures carry their colour in (see Baked).
+uint32_t Steps31(float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 31.0f)); }
+
+// Drawn at its own size and not tiled: its pixels land on the screen as they are (flipped, perhaps).
+bool AsItIs(const DrawCmd& cmd, const SDL_Rect& r) {
+    return cmd.kind != DrawCmd::Kind::Tiled && r.w == cmd.sprite->width && r.h == cmd.sprite->height;
+}
+
 void Modulate(SDL_Texture* tex, Color c) {
     SDL_SetTextureColorMod(tex, ToByte(c.r), ToByte(c.g), ToByte(c.b));
     SDL_SetTextureAlphaMod(tex, ToByte(c.a));
@@ -349,15 +357,16 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     // Blending a large picture through a colour or alpha modulation takes the software renderer's
     // slow path: large pictures carry their colour in the texture instead, in 32 steps a channel.
     const bool large = area >= 32768;
-    auto q = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 31.0f)); };
-    const uint32_t tint = large ? (q(cmd.color.r) << 15 | q(cmd.color.g) << 10 | q(cmd.color.b) << 5 | q(cmd.color.a)) : 0xFFFFFu;
+    const uint32_t tint = large ? (Steps31(cmd.color.r) << 15 | Steps31(cmd.color.g) << 10 | Steps31(cmd.color.b) << 5 |
+                                   Steps31(cmd.color.a))
+                                : 0xFFFFFu;
     tinted = large;
     if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
     if (!large && cmd.kind == DrawCmd::Kind::Simple && dst.w == sp.width && dst.h == sp.height) return SpriteTexture(sp);
     // At its own size a picture's pixels are copied as they are: what they hold (its visible box,
     // whether it is opaque) holds for the copy too, so a large picture is baked trimmed to its
     // visible pixels (a payline is a thin stroke across a wide picture) and never scanned.
-    const bool asItIs = cmd.kind != DrawCmd::Kind::Tiled && dst.w == sp.width && dst.h == sp.height;
+    const bool asItIs = AsItIs(cmd, dst);
     if (asItIs && !sp.content.known && sp.Surface() && sp.surface->format->format == SDL_PIXELFORMAT_RGBA32)
         sp.content = MeasureContent(static_cast<const uint8_t*>(sp.surface->pixels), sp.width, sp.height, sp.surface->pitch);
     const bool contentKnown = asItIs && sp.content.known;
@@ -504,11 +513,10 @@ void SdlRenderer::DrawImage(const DrawCmd& cmd) {
         // A blended picture drawn as it is and at full alpha copies its band of opaque rows
         // rather than blending them (the machine's frame is opaque but for its corners).
         const PictureContent& c = cmd.sprite->content;
-        const bool asItIs = cmd.kind != DrawCmd::Kind::Tiled && r.w == cmd.sprite->width && r.h == cmd.sprite->height;
-        const bool fullAlpha = tinted ? std::lround(std::clamp(cmd.color.a, 0.0f, 1.0f) * 31.0f) == 31 : cmd.color.a >= 1;
+        const bool fullAlpha = tinted ? Steps31(cmd.color.a) == 31 : cmd.color.a >= 1;
         SDL_BlendMode mode = SDL_BLENDMODE_NONE;
         const int b0 = std::clamp(c.bandY - part.y, 0, part.h), b1 = std::clamp(c.bandY + c.bandH - part.y, 0, part.h);
-        if (partial_ && asItIs && fullAlpha && c.known && b1 > b0 && part.x == 0 && part.w == r.w &&
+        if (partial_ && AsItIs(cmd, r) && fullAlpha && c.known && b1 > b0 && part.x == 0 && part.w == r.w &&
             SDL_GetTextureBlendMode(tex, &mode) == 0 && mode == SDL_BLENDMODE_BLEND) {
             const SDL_Rect rows[3] = {{0, 0, part.w, b0}, {0, b0, part.w, b1 - b0}, {0, b1, part.w, part.h - b1}};
             for (int i = 0; i < 3; ++i) {
@@ -560,23 +568,29 @@ void SdlRenderer::Render(const DrawList& list) {
     if (stats_.frames % kEvictEvery == 0) Evict();
 }
 
+bool SdlRenderer::ClipStep(const DrawCmd& cmd, std::vector<SDL_Rect>& clips, size_t base) const {
+    if (cmd.kind == DrawCmd::Kind::ClipPush) {
+        SDL_Rect r = ToPixels(cmd.rect), inner{0, 0, 0, 0};
+        if (!clips.empty()) r = SDL_IntersectRect(&r, &clips.back(), &inner) ? inner : SDL_Rect{0, 0, 0, 0};
+        clips.push_back(r);
+        return true;
+    }
+    if (cmd.kind == DrawCmd::Kind::ClipPop) {
+        if (clips.size() > base) clips.pop_back();
+        return true;
+    }
+    return false;
+}
+
 void SdlRenderer::FindCovers(const DrawList& list, const SDL_Rect* area) {
     covers_.clear();
-    std::vector<SDL_Rect> clips;
+    std::vector<SDL_Rect>& clips = coverClips_;  // kept: no allocation a frame
+    clips.clear();
     if (area) clips.push_back(*area);
     const size_t base = clips.size();
     for (size_t i = 0; i < list.cmds.size(); ++i) {
         const DrawCmd& cmd = list.cmds[i];
-        if (cmd.kind == DrawCmd::Kind::ClipPush) {
-            SDL_Rect r = ToPixels(cmd.rect), inner{0, 0, 0, 0};
-            if (!clips.empty()) r = SDL_IntersectRect(&r, &clips.back(), &inner) ? inner : SDL_Rect{0, 0, 0, 0};
-            clips.push_back(r);
-            continue;
-        }
-        if (cmd.kind == DrawCmd::Kind::ClipPop) {
-            if (clips.size() > base) clips.pop_back();
-            continue;
-        }
+        if (ClipStep(cmd, clips, base)) continue;
         // Drawn as it is, at full alpha (a tint's colour leaves the alpha as it is): its opaque
         // rows come out as they are, whatever lies below.
         if ((cmd.kind != DrawCmd::Kind::Simple && cmd.kind != DrawCmd::Kind::Sliced) || !cmd.sprite ||
@@ -585,7 +599,7 @@ void SdlRenderer::FindCovers(const DrawList& list, const SDL_Rect* area) {
         const Sprite& sp = *cmd.sprite;
         if (!sp.content.known || sp.content.bandH <= 0) continue;
         const SDL_Rect r = ToPixels(cmd.rect);
-        if (r.w != sp.width || r.h != sp.height) continue;
+        if (!AsItIs(cmd, r)) continue;
         SDL_Rect band{r.x, r.y + sp.content.bandY, r.w, sp.content.bandH}, seen = band;
         if (!clips.empty() && !SDL_IntersectRect(&band, &clips.back(), &seen)) continue;
         covers_.push_back({i, seen});
@@ -615,20 +629,9 @@ void SdlRenderer::DrawPass(const DrawList& list, const SDL_Rect* area) {
     for (size_t i = 0; i < list.cmds.size(); ++i) {
         const DrawCmd& cmd = list.cmds[i];
         current_ = i;
-        switch (cmd.kind) {
-            case DrawCmd::Kind::ClipPush: {
-                SDL_Rect r = ToPixels(cmd.rect), inner{0, 0, 0, 0};
-                if (!clips_.empty()) r = SDL_IntersectRect(&r, &clips_.back(), &inner) ? inner : SDL_Rect{0, 0, 0, 0};
-                clips_.push_back(r);
-                SetClip(&clips_.back());
-                continue;
-            }
-            case DrawCmd::Kind::ClipPop:
-                if (clips_.size() > base) clips_.pop_back();
-                SetClip(clips_.empty() ? nullptr : &clips_.back());
-                continue;
-            default:
-                break;
+        if (ClipStep(cmd, clips_, base)) {
+            SetClip(clips_.empty() ? nullptr : &clips_.back());
+            continue;
         }
         if (clipEmpty_) continue;
         switch (cmd.kind) {

@@ -159,8 +159,11 @@ private:
         SDL_Rect rect;
     };
     std::vector<Cover> covers_;
+    std::vector<SDL_Rect> coverClips_;  // FindCovers' own clip stack
     size_t current_ = 0;  // the index of the command being drawn
     void FindCovers(const DrawList& list, const SDL_Rect* area);
+    // Applies a mask's push or pop to `clips` (never popping below `base`); false for any other command.
+    bool ClipStep(const DrawCmd& cmd, std::vector<SDL_Rect>& clips, size_t base) const;
     bool Hidden(const SDL_Rect& r);  // under a cover of a later command (within the clip)
     bool clipEmpty_ = false;       // the current clip has no area: draw nothing
     Stats stats_;

@@ -28,17 +28,7 @@
 #include "platform/sdl/TtfApi.h"
 
 namespace {
-bool FileExists(const std::string& file) {
-#ifdef __EMSCRIPTEN__
-    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
-#else
-    return ::access(file.c_str(), R_OK) == 0;
-#endif
-}
+bool FileExists(const std::string& file) { return ::access(file.c_str(), R_OK) == 0; }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -145,7 +135,9 @@ std::vector<std::string> SdlResources::ParsePreload(std::string_view text) {
 }
 
 void SdlResources::Queue(const std::shared_ptr<Pending>& p) {
-    if (decoders_.empty()) return;
+    // Queued before the decoders start too (they wait for the first frame when the cache holds
+    // it); with no decoder to come, each picture decodes when first drawn.
+    if (decodersStarted_ && decoders_.empty()) return;
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         queue_.push_back(p);
@@ -342,7 +334,7 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
     PictureCache::Fingerprint png;
     const PictureCache::Entry* cached = nullptr;
     if (!file.empty() && PictureCache::ReadFingerprint(file, png) &&
-        (cached = Cache().Find(PictureName(file.substr(root_.size() + 1)), png))) {
+        (cached = Cache().Find(PictureName(path), png))) {
         // Decoded ahead: the pixels are the cache's own, mapped (the surface does not own them).
         sprite->width = png.width;
         sprite->height = png.height;

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Platform.h"
@@ -44,8 +43,6 @@ constexpr size_t kMaxFontBytes = 32u << 20;  // a larger file is opened from dis
 // Fonts stay open for the life of the process: layouts and cached runs point at them.
 struct FontCache {
     std::unordered_map<FontKey, TTF_Font*, FontHash, FontEq> fonts;
-    // The bytes the open fonts read from (see FontFileBytes), held until they are closed.
-    std::vector<std::shared_ptr<const std::string>> held;
     std::unordered_set<std::string> failed;
     // Made after the library's table (OpenFont asks for the library first), so gone before it.
     ~FontCache() {
@@ -62,10 +59,11 @@ FontCache& Fonts() {
 
 // Font files read whole, once, by whichever thread comes first (the picture loader reads the
 // game's ahead of its first text): their glyphs are then read from memory rather than by a seek
-// and a read apiece. Empty for a file that cannot be read.
+// and a read apiece. Empty for a file that cannot be read. Never freed: open fonts read from them
+// until the process ends.
 std::shared_ptr<const std::string> FontFileBytes(const std::string& file) {
-    static std::mutex mutex;
-    static std::unordered_map<std::string, std::shared_ptr<const std::string>> files;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& files = *new std::unordered_map<std::string, std::shared_ptr<const std::string>>;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (auto it = files.find(file); it != files.end()) return it->second;
@@ -124,7 +122,6 @@ TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
         SDL_RWops* rw = bytes->empty() ? nullptr : SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
         font = rw ? ttf->TTF_OpenFontRW(rw, 1, pixelSize) : ttf->TTF_OpenFont(file.c_str(), pixelSize);
         why = SDL_GetError();
-        if (font && rw) cache.held.push_back(std::move(bytes));
     }
     if (!font && cache.failed.insert(file).second && Ctx().system)
         Ctx().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);

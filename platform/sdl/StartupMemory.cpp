@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -41,16 +40,15 @@ size_t g_size = 0;
 std::atomic<size_t> g_next{0};  // bump offset; past g_size once closed
 std::atomic<bool> g_closed{false};
 std::atomic<size_t> g_used{0};
-// Made once and never destroyed: the filling threads are detached and may still be at work while
-// a short run exits (its statics go before its threads do).
-std::shared_mutex& g_filling = *new std::shared_mutex;  // shared by the fillers' steps, held alone by the closing
 // Each step of the reserve is written by a filler or handed out, never both: a filler takes a
 // free step before it writes it, a block claims the free steps it covers (its owner faults
 // those itself) and waits for one being written; so a page already handed out is never written
 // by a filler (that overwrote what its owner had put there).
 constexpr size_t kStep = 256 << 10;
 enum : uint8_t { kFree, kFilling, kDone, kClaimed };
-std::atomic<uint8_t>* g_steps = nullptr;  // a state a step, never freed (see above)
+// Never freed: the filling threads are detached and may still be at work while a short run
+// exits (its statics go before its threads do).
+std::atomic<uint8_t>* g_steps = nullptr;  // a state a step
 std::atomic<size_t> g_settled{0};         // steps done or claimed
 
 size_t Steps() { return (g_size + kStep - 1) / kStep; }
@@ -148,9 +146,7 @@ void Begin(size_t bytes) {
         for (unsigned f = 0; f < fillers; ++f)
             std::thread([f, fillers] {
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-                for (size_t step = f; step < Steps(); step += fillers) {
-                    std::shared_lock<std::shared_mutex> lock(g_filling);
-                    if (g_closed.load()) return;
+                for (size_t step = f; step < Steps() && !g_closed.load(); step += fillers) {
                     uint8_t state = kFree;
                     if (!g_steps[step].compare_exchange_strong(state, kFilling, std::memory_order_acq_rel))
                         continue;  // handed out already
@@ -164,13 +160,13 @@ void Begin(size_t bytes) {
 }
 
 void End() {
-    if (!g_base) return;
-    std::unique_lock<std::shared_mutex> lock(g_filling);
-    if (g_closed.exchange(true)) return;
-    // Closed to new blocks; the pages it did not hand out go back.
+    if (!g_base || g_closed.exchange(true)) return;
+    // Closed to new blocks; the pages it did not hand out go back, once no filler writes them.
     const size_t used = g_next.exchange(g_size + 1);
     g_used = used;
-    if (used < g_size) ::madvise(g_base + used, g_size - used, MADV_DONTNEED);
+    if (used >= g_size) return;
+    Claim(used, g_size);
+    ::madvise(g_base + used, g_size - used, MADV_DONTNEED);
 }
 
 size_t Ready() { return std::min(g_settled.load() * kStep, g_size); }

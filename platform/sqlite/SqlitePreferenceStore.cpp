@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "platform/sqlite/SqlitePreferenceStore.h"
 
 #include <fcntl.h>
@@ -33,9 +34,8 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& path, Mode mode)
     // A first launch: there is nothing to read, so the file is made by the first commit rather
     // than now (making it waits on the disk several times, and the game's start on that). Only
     // where it can be made: a place that cannot take it says so at once, as before.
-    const size_t slash = path_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-    if (mode_ == Mode::ReadWrite && !Exists(path_) && access(dir.c_str(), W_OK | X_OK) == 0) {
+    const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+    if (mode_ == Mode::ReadWrite && !Exists(path_) && access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0) {
         createLater_ = true;
         return;
     }
