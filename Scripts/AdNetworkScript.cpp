@@ -8,7 +8,7 @@
 #include "platform/System.h"
 
 namespace {
-Ads* Sdk() { return Ctx().ads; }
+Ads* Sdk() { return CurrentPlatform().ads; }
 
 std::vector<std::string> SplitList(const char* list) {
     std::vector<std::string> out;
@@ -27,7 +27,7 @@ std::vector<std::string> SplitList(const char* list) {
 
 // The consent flow's errors and the paid events always reach the device's debug log.
 void DebugLog(System::Level level, const std::string& message) {
-    if (Ctx().system) Ctx().system->DebugLog(level, message);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(level, message);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 // controller in the scene; nothing happens until `InitAds`.
 class AdNetworkScript : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     std::shared_ptr<ads::BannerView> bannerView;
     std::shared_ptr<ads::InterstitialAd> interstitialAd;
     std::function<void()> _callback_interstitial;

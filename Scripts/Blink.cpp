@@ -7,8 +7,8 @@
 void Blink::SetBlink(const std::string& sprite, bool start) {
     if (isBlinking) return;
     SceneObject* o = Game::CreateImage("", sprite, Vec2(0, 0), Color(1, 1, 1, 0));
-    o->SetParent(gameObject(), false);
-    cover = o->GetComponent<Image>();
+    o->AttachTo(object(), Keep::Local);
+    cover = o->Get<Image>();
     isBlinking = true;
     if (!start) isPaused = true;
 }
@@ -21,6 +21,6 @@ void Blink::PauseBlink() {
 
 void Blink::Update() {
     if (isPaused || !isBlinking || isMouseDown) return;
-    double t = Ctx().clock ? Ctx().clock->GameTime() : 0;
+    double t = CurrentPlatform().clock ? CurrentPlatform().clock->GameTime() : 0;
     cover->SetColor(Color(1, 1, 1, vmath::Tri(static_cast<float>(2 * t))));
 }

@@ -6,6 +6,7 @@
 // A glow over a button that pulses with the game clock until paused.
 class Blink : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     void SetBlink(const std::string& sprite, bool start);
     void PauseBlink();
     void ResumeBlink() { isPaused = false; }

@@ -8,8 +8,8 @@
 
 void Effect::RunEffect(const std::string& file, Vec2 size) {
     SceneObject* o = Game::CreateImage("Cover Effect", file, size, Color(1, 1, 1, 0), Image::Type::Sliced);
-    o->SetParent(gameObject(), false);
-    cover = o->GetComponent<Image>();
+    o->AttachTo(object(), Keep::Local);
+    cover = o->Get<Image>();
     coverObject = o;
     timer = 0;
     isRunningEffect = true;
@@ -21,19 +21,19 @@ void Effect::Update() {
         StopEffect();
         return;
     }
-    timer += Ctx().clock ? Ctx().clock->DeltaTime() : 0;
+    timer += CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
     float a = vmath::Clamp(duration / 2 - std::fabs(timer - duration / 2), 0.1f, 1.0f);
     if (coverObject) cover->SetColor(Color(1, 1, 1, a));
 }
 
 void Effect::StopEffect() {
-    SceneObject* self = gameObject();
-    self->SetAsLastSibling();
+    SceneObject* self = object();
+    self->BringToFront();
     // Detach every child before removing the current cover. A cover left from an earlier flash
     // would hang on screen at its last alpha, so it goes too.
     while (self->childCount() > 0) {
         SceneObject* c = self->child(self->childCount() - 1);
-        c->SetParent(nullptr, true);
+        c->AttachTo(nullptr, Keep::World);
         if (c != coverObject.get()) c->Destroy();
     }
     if (coverObject) self->scene().DestroyImmediate(coverObject.get());

@@ -6,6 +6,7 @@
 // A two-second flash over a reel cover.
 class Effect : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     void RunEffect(const std::string& file, Vec2 size);
     void StopEffect();
     void Update() override;

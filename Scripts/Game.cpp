@@ -44,11 +44,11 @@ Random& Game::FallbackRandom() {
 }
 
 void Game::StartTask(Task t) {
-    if (Ctx().tasks) Ctx().tasks->Start(this, std::move(t));
+    if (CurrentPlatform().tasks) CurrentPlatform().tasks->Start(this, std::move(t));
 }
 
 namespace {
-DateTime Now() { return Ctx().clock ? Ctx().clock->UtcNow() : DateTime{}; }
+DateTime Now() { return CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{}; }
 
 // A stored moment, or the default when the text is missing or unreadable.
 DateTime ReadMoment(const std::string& key, DateTime fallback) {
@@ -57,8 +57,8 @@ DateTime ReadMoment(const std::string& key, DateTime fallback) {
 }
 }  // namespace
 
-void Game::Awake() {
-    Platform& p = Ctx();
+void Game::OnAdded() {
+    Platform& p = CurrentPlatform();
     p.gravity = Vec3(0, 0, 0);
     const ScreenInfo& s = p.screen;
     float a = (s.safeWidth / s.safeHeight > 640.0f / 1136.0f) ? 1136.0f / s.safeHeight : 640.0f / s.safeWidth;
@@ -78,9 +78,9 @@ void Game::Awake() {
         });
     }
 
-    audioSource = gameObject()->AddComponent<AudioSource>();
+    audioSource = object()->Add<AudioSource>();
     audioSource->playOnAwake = false;
-    reelSource = gameObject()->AddComponent<AudioSource>();
+    reelSource = object()->Add<AudioSource>();
     reelSource->playOnAwake = false;
     reelSource->volume = 0.5f;
     reelSource->loop = true;
@@ -88,7 +88,7 @@ void Game::Awake() {
     RegisterNotificationChannel();
 }
 
-void Game::Start() {
+void Game::FirstFrame() {
     isSound = SecurityPrefs::GetString("isSound", "True") == "True";
     isReview = SecurityPrefs::GetString("isReview1.2", "False") == "True";
     hourly = ReadMoment("hourly", Now().AddSeconds(10 * 60));
@@ -129,8 +129,8 @@ void Game::Start() {
     _winPayline = {};
     _reelAdjust = {0, 0, 0};
 
-    gameView = Ctx().scene ? Ctx().scene->Find("GameView") : nullptr;
-    bannerView = Ctx().scene ? Ctx().scene->Find("BannerView") : nullptr;
+    gameView = CurrentPlatform().scene ? CurrentPlatform().scene->Find("GameView") : nullptr;
+    bannerView = CurrentPlatform().scene ? CurrentPlatform().scene->Find("BannerView") : nullptr;
     if (gameView) InitGameView();
 
     int32_t n = SecurityPrefs::GetInt("PlayCount", 0);

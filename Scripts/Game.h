@@ -51,6 +51,7 @@ struct GameSetup {
 // The one controller: owns the game state, builds the screen, runs the spin cycle.
 class Game : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     // ---- constants ----
     static constexpr const char* PROJECT_NAME = "VELMORA";
     static constexpr const char* PROJECT_ID = "velmora";
@@ -75,8 +76,8 @@ public:
     explicit Game(GameSetup setup);
 
     // ---- lifecycle ----
-    void Awake() override;   // creation routine
-    void Start() override;   // first-frame routine
+    void OnAdded() override;   // creation routine
+    void FirstFrame() override;   // first-frame routine
     void Update() override;  // every frame
     void PlaySound(const std::shared_ptr<AudioClip>& clip, float volumn, float delay);
     // The app goes to the background (true) or comes back (false).
@@ -290,7 +291,7 @@ private:
     bool lineResultsReady_ = false;
     // The game's draws: the platform's source, or a fixed-seed one when none is installed.
     Random& Rng() const {
-        if (Random* r = Ctx().random) return *r;
+        if (Random* r = CurrentPlatform().random) return *r;
         return FallbackRandom();
     }
     static Random& FallbackRandom();

@@ -15,14 +15,14 @@ const Color kWhite(1, 1, 1, 1);
 const Color kDim(0, 0, 0, 0.5f);
 
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
-    o->SetParent(parent, false);
+    o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
 }
 
 // The white, black-outlined caption every dialog button carries.
 void ButtonLabel(SceneObject* button, const std::string& name, const std::string& text) {
     SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 35, kWhite, Vec2(400, 100));
-    label->AddComponent<Outline>()->effectColor = Color(0, 0, 0, 1);
+    label->Add<Outline>()->effectColor = Color(0, 0, 0, 1);
     Place(label, button, Vec3(0, 0, 0));
 }
 
@@ -107,7 +107,7 @@ void Game::ShowInfo() {
     state->bg = bg;
 
     SceneObject* loading = CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, kWhite, Vec2(640, 100));
-    loading->AddComponent<Outline>();
+    loading->Add<Outline>();
     Place(loading, bg, DialogPanelPosition(*this));
 
     SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 800), kWhite, Image::Type::Sliced);
@@ -151,7 +151,7 @@ void Game::ShowInfo() {
     // Placed from right to left: the first star sits at x = 100.
     for (float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {
         SceneObject* star = CreateImage("", "Images/star", Vec2(0, 0), kWhite);
-        star->AddComponent<Outline>();
+        star->Add<Outline>();
         Place(star, popup, Vec3(x, -110, 0));
     }
     SceneObject* review = CreateButton("Write Review Button", "Images/bt_green", Vec2(340, 70), [this] { OnReview(); });

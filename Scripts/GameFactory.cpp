@@ -7,13 +7,13 @@
 namespace {
 SceneObject* NewObject(const std::string& name) {
     // An unnamed element keeps the platform's default name.
-    return Ctx().scene->Create(name.empty() ? "New Game Object" : name);
+    return CurrentPlatform().scene->Create(name.empty() ? "New Game Object" : name);
 }
 std::shared_ptr<Sprite> LoadSprite(const std::string& path) {
-    return Ctx().resources ? Ctx().resources->LoadSprite(path) : nullptr;
+    return CurrentPlatform().resources ? CurrentPlatform().resources->LoadSprite(path) : nullptr;
 }
 Image* AddImage(SceneObject* o, std::shared_ptr<Sprite> sprite) {
-    Image* img = o->AddComponent<Image>();
+    Image* img = o->Add<Image>();
     if (sprite) img->SetSprite(std::move(sprite));
     return img;
 }
@@ -65,7 +65,7 @@ SceneObject* FinishButton(SceneObject* o, Image* img, Vec2 size, std::function<v
                           const std::string& pressed, const std::string& disabled) {
     Size(o, img, size);
     if (!Game::IsZeroSize(size)) img->SetType(Image::Type::Sliced);
-    Button* b = o->AddComponent<Button>();
+    Button* b = o->Add<Button>();
     b->targetGraphic = img;
     if (callback) b->AddListener(std::move(callback));
     if (pressed.empty() && disabled.empty()) return o;
@@ -96,9 +96,9 @@ SceneObject* Game::CreateButton(const std::string& name, std::shared_ptr<Sprite>
 
 namespace {
 Text* NewLabel(SceneObject* o, const std::string& font, const std::string& label) {
-    Text* t = o->AddComponent<Text>();
+    Text* t = o->Add<Text>();
     o->SetSize(Text::DefaultSize);
-    t->SetFont(Ctx().resources ? Ctx().resources->LoadFont(font) : nullptr);
+    t->SetFont(CurrentPlatform().resources ? CurrentPlatform().resources->LoadFont(font) : nullptr);
     t->SetText(label);
     return t;
 }
@@ -126,6 +126,6 @@ SceneObject* Game::CreateLabel(const std::string& name, const std::string& font,
     t->SetColor(color);
     t->SetAlignment(anchor);
     t->SetLineSpacing(line_space);
-    t->raycastTarget = false;
+    t->hitTarget = false;
     return o;
 }

@@ -21,10 +21,10 @@ constexpr double kHourlyPeriod = 60 * 60;
 constexpr double kDailyPeriod = 24 * 60 * 60;
 constexpr double kVideoPeriod = 5 * 60;
 
-DateTime UtcNow() { return Ctx().clock ? Ctx().clock->UtcNow() : DateTime{}; }
+DateTime UtcNow() { return CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{}; }
 
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
-    o->SetParent(parent, false);
+    o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
 }
 
@@ -41,7 +41,7 @@ struct BonusRow {
     Ref<Text> text;
     Ref<Timer> timer;
     void Show(bool available, const std::string& label) {
-        if (Button* b = button ? button->GetComponent<Button>() : nullptr) b->SetInteractable(available);
+        if (Button* b = button ? button->Get<Button>() : nullptr) b->SetInteractable(available);
         if (available && text) text->SetText(label);
     }
     void Restart(DateTime target) {
@@ -104,7 +104,7 @@ void Game::ShowFreeCredits() {
     const Vec3 panelAt = DialogPanelPosition(*this);
 
     SceneObject* loading = CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, kWhite, Vec2(640, 100));
-    loading->AddComponent<Outline>();
+    loading->Add<Outline>();
     Place(loading, bg, panelAt);
 
     SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 800), kWhite, Image::Type::Sliced);
@@ -148,11 +148,11 @@ void Game::ShowFreeCredits() {
     Place(box, popup, Vec3(0, 260, 0));
     SceneObject* shadow =
         CreateLabel("Credit Shadow", NUMBER_FONT, "", 45, Color(1, 0, 0, 1), Vec2(210, 60), TextAnchor::MiddleRight);
-    shadow->AddComponent<Outline>()->effectColor = Color(150 / 255.0f, 0, 0, 1);
+    shadow->Add<Outline>()->effectColor = Color(150 / 255.0f, 0, 0, 1);
     Place(shadow, box, Vec3(0, 5, 0));
     Place(CreateLabel("Credit Label", COMMON_FONT, "CURRENT CREDITS", 25, TEXT_COLOR, Vec2(253, 100)), box,
           Vec3(0, 42, 0));
-    credit_free = shadow->AddComponent<Number>();
+    credit_free = shadow->Add<Number>();
     credit_free->SetNumber(_credit);
     state->creditFree = credit_free;
 
@@ -174,10 +174,10 @@ void Game::ShowFreeCredits() {
         SceneObject* button = CreateButton(buttonName, sprite, Vec2(350, 70), {}, "", "Images/bt_gray");
         Place(button, popup, Vec3(0, buttonY, 0));
         SceneObject* label = CreateLabel(labelName, COMMON_FONT, labelText, 35, kWhite, BONUS_LABEL_SIZE);
-        label->AddComponent<Outline>()->effectColor = Color(0, 0, 0, 1);
+        label->Add<Outline>()->effectColor = Color(0, 0, 0, 1);
         Place(label, button, Vec3(0, 0, 0));
         row.button = button;
-        row.text = label->GetComponent<Text>();
+        row.text = label->Get<Text>();
         return button;
     };
 
@@ -186,7 +186,7 @@ void Game::ShowFreeCredits() {
     SceneObject* hourlyButton =
         makeRow(state->hourly, "Hourly Bonus", WithNumber("Collect free {0} CREDITS every hour!", HOURLY_REWARD), 150,
                 "Hourly Button", "Images/bt_blue", 70, "Hourly Label", isHourly ? hourlyReady : "00:00:00");
-    hourlyButton->GetComponent<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
+    hourlyButton->Get<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
         if (!isHourly) return;
         PlaySound(buttonSound, 1, 0);
         hourly = UtcNow().AddSeconds(kHourlyPeriod);
@@ -200,8 +200,8 @@ void Game::ShowFreeCredits() {
         pauseBlinkIfNoneLeft();
         SendNotification(101, SecondsUntil(hourly), "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
     });
-    hourlyButton->GetComponent<Button>()->SetInteractable(isHourly);
-    Timer* hourlyTimer = hourlyButton->AddComponent<Timer>();
+    hourlyButton->Get<Button>()->SetInteractable(isHourly);
+    Timer* hourlyTimer = hourlyButton->Add<Timer>();
     state->hourly.timer = hourlyTimer;
     hourlyTimer->SetTimer(hourly, state->hourly.text.get(), [this, state, hourlyReady] {
         isHourly = true;
@@ -214,7 +214,7 @@ void Game::ShowFreeCredits() {
     SceneObject* dailyButton =
         makeRow(state->daily, "Daily Bonus", WithNumber("Collect free {0} CREDITS every day!", DAILY_REWARD), -30,
                 "Daily Button", "Images/bt_blue", -110, "Daily Timer", isDaily ? dailyReady : "00:00:00");
-    dailyButton->GetComponent<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
+    dailyButton->Get<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
         if (!isDaily) return;
         PlaySound(buttonSound, 1, 0);
         daily = UtcNow().AddSeconds(kDailyPeriod);
@@ -228,8 +228,8 @@ void Game::ShowFreeCredits() {
         pauseBlinkIfNoneLeft();
         SendNotification(102, SecondsUntil(daily), "★Daily Free Credits are ready!", "Play VELMORA!");
     });
-    dailyButton->GetComponent<Button>()->SetInteractable(isDaily);
-    Timer* dailyTimer = dailyButton->AddComponent<Timer>();
+    dailyButton->Get<Button>()->SetInteractable(isDaily);
+    Timer* dailyTimer = dailyButton->Add<Timer>();
     state->daily.timer = dailyTimer;
     dailyTimer->SetTimer(daily, state->daily.text.get(), [this, state, dailyReady] {
         isDaily = true;
@@ -243,7 +243,7 @@ void Game::ShowFreeCredits() {
                                        WithNumber("Watch a Video ad\nand get free {0} CREDITS!", AD_REWARD), -220,
                                        "Video Button", "Images/bt_green", -310, "Video Label",
                                        isVideo ? videoReady : "00:00");
-    RewardedAdsScript* rewardedAds = videoButton->AddComponent<RewardedAdsScript>();
+    RewardedAdsScript* rewardedAds = videoButton->Add<RewardedAdsScript>();
     state->rewardedAds = rewardedAds;
     rewardedAds->LoadAd();
     // A completed video pays at once (it is stored before the alert shows); the counters follow
@@ -262,7 +262,7 @@ void Game::ShowFreeCredits() {
         pauseBlinkIfNoneLeft();
         ShowAlert("Earned Credits", WithNumber("You've earned {0} credits!", AD_REWARD), "COLLECT", countUp);
     };
-    videoButton->GetComponent<Button>()->AddListener([this, state, rewarded] {
+    videoButton->Get<Button>()->AddListener([this, state, rewarded] {
         PlaySound(buttonSound, 1, 0);
         if (!isVideo) return;
         RewardedAdsScript* ads = state->rewardedAds.get();
@@ -272,8 +272,8 @@ void Game::ShowFreeCredits() {
         }
         ads->ShowAd(rewarded);
     });
-    videoButton->GetComponent<Button>()->SetInteractable(isVideo);
-    Timer* videoTimer = videoButton->AddComponent<Timer>();
+    videoButton->Get<Button>()->SetInteractable(isVideo);
+    Timer* videoTimer = videoButton->Add<Timer>();
     state->video.timer = videoTimer;
     videoTimer->SetTimer(video, state->video.text.get(), [this, state, videoReady] {
         isVideo = true;

@@ -90,7 +90,7 @@ void Hand(Notifications& svc, NotificationStatus status, int32_t id, const std::
 }  // namespace
 
 void Game::RegisterNotificationChannel() {
-    Notifications* svc = Ctx().notifications;
+    Notifications* svc = CurrentPlatform().notifications;
     if (!svc) return;
     NotificationChannel c;
     c.id = kChannel;
@@ -101,7 +101,7 @@ void Game::RegisterNotificationChannel() {
 }
 
 Task Game::RequestNotificationPermission() {
-    Notifications* svc = Ctx().notifications;
+    Notifications* svc = CurrentPlatform().notifications;
     if (!svc) co_return;
     auto request = svc->CreatePermissionRequest();
     // The answer is not used: the schedule goes ahead either way.
@@ -112,7 +112,7 @@ Task Game::RequestNotificationPermission() {
 void Game::SendNotifications() {
     for (const DateRow& r : kDateRows) SendNotification(r.id, std::string(r.date), r.title, r.text);
     for (const DelayRow& r : kDelayRows) SendNotification(r.id, r.delay, r.title, r.text);
-    DateTime now = Ctx().clock ? Ctx().clock->UtcNow() : DateTime{};
+    DateTime now = CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{};
     if (!isHourly)
         SendNotification(101, SecondsUntil(hourly, now), "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
     if (!isDaily) SendNotification(102, SecondsUntil(daily, now), "★Daily Free Credits are ready!", "Play VELMORA!");
@@ -120,8 +120,8 @@ void Game::SendNotifications() {
 
 void Game::SendNotification(int32_t id, const std::string& fireDate, const std::string& title,
                             const std::string& message) {
-    Notifications* svc = Ctx().notifications;
-    const Clock* clock = Ctx().clock;
+    Notifications* svc = CurrentPlatform().notifications;
+    const Clock* clock = CurrentPlatform().clock;
     if (!svc || !clock) return;
     NotificationStatus status = StatusCancellingDelivered(*svc, id);
 
@@ -156,8 +156,8 @@ void Game::SendNotification(int32_t id, const std::string& fireDate, const std::
 
 void Game::SendNotification(int32_t id, int64_t delaySecond, const std::string& title, const std::string& message) {
     if (delaySecond <= 0) return;
-    Notifications* svc = Ctx().notifications;
-    const Clock* clock = Ctx().clock;
+    Notifications* svc = CurrentPlatform().notifications;
+    const Clock* clock = CurrentPlatform().clock;
     if (!svc || !clock) return;
     NotificationStatus status = StatusCancellingDelivered(*svc, id);
     // Counted in elapsed seconds from now, so a daylight-saving change on the way does not move
@@ -175,7 +175,7 @@ void Game::OnApplicationPause(bool paused) {
         SendNotifications();
         return;
     }
-    const DateTime now = Ctx().clock ? Ctx().clock->UtcNow() : DateTime{};
+    const DateTime now = CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{};
     std::string banner = SecurityPrefs::GetString("banner", "");
     auto shown = DateTime::ParseIso8601(banner);
     if (banner.empty() || !shown) {

@@ -16,15 +16,15 @@ Game* BuildGameScene(Scene& scene, Resources* res) {
 
     // The win title: a picture that pops in, holds, and fades out, then removes itself.
     SceneObject* title = scene.Create("ResultTitle");
-    title->SetActive(false);
-    Image* img = title->AddComponent<Image>();
-    img->raycastTarget = false;
+    title->SetShown(false);
+    Image* img = title->Add<Image>();
+    img->hitTarget = false;
     img->SetSprite(sprite("Images/title_awesome"));
     img->SetNativeSize();
-    Animation* anim = title->AddComponent<Animation>();
+    Animation* anim = title->Add<Animation>();
     anim->keys = {{0.0f, {0.2f, 0.2f, 1}, 0.0f},  {0.22f, {1.15f, 1.15f, 1}, 1.0f}, {0.36f, {0.95f, 0.95f, 1}, 1.0f},
                   {0.46f, {1.0f, 1.0f, 1}, 1.0f}, {1.7f, {1.0f, 1.0f, 1}, 1.0f},     {2.0f, {1.1f, 1.1f, 1}, 0.0f}};
-    PopAnimation* pop = title->AddComponent<PopAnimation>();
+    PopAnimation* pop = title->Add<PopAnimation>();
     pop->awesome = sprite("Images/title_awesome");
     pop->triple = sprite("Images/title_triple");
     pop->super = sprite("Images/title_super");
@@ -39,9 +39,9 @@ Game* BuildGameScene(Scene& scene, Resources* res) {
     setup.resultTitle = title;
 
     // The advertising components sit beside the controller, which holds them from the start.
-    setup.adNetwork = scene.Create("AdNetwork")->AddComponent<AdNetworkScript>();
-    setup.videoAds = scene.Create("VideoAds")->AddComponent<VideoAdsScript>();
+    setup.adNetwork = scene.Create("AdNetwork")->Add<AdNetworkScript>();
+    setup.videoAds = scene.Create("VideoAds")->Add<VideoAdsScript>();
 
     SceneObject* host = scene.Create("Game");
-    return host->AddComponent<Game>(setup);
+    return host->Add<Game>(setup);
 }

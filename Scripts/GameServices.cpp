@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kMaxCachedBytes = 80u << 20;
 
 void Warn(const std::string& message) {
-    if (Ctx().system) Ctx().system->DebugLog(System::Level::Warning, message);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(System::Level::Warning, message);
 }
 }  // namespace
 
@@ -28,7 +28,7 @@ void Warn(const std::string& message) {
 
 void Game::OnSignInResult(SignInStatus status) {
     if (status != SignInStatus::Success) return;
-    GameService* gs = Ctx().gameService;
+    GameService* gs = CurrentPlatform().gameService;
     if (!gs) return;
     int64_t total = std::max<int64_t>(SecurityPrefs::GetLong("WinAll", 0), SecurityPrefs::GetInt("WinAll", 0));
     gs->ReportScore(total, GameServiceIds::leaderboard_total_wins, [](bool) {});
@@ -36,14 +36,14 @@ void Game::OnSignInResult(SignInStatus status) {
 }
 
 void Game::SignInSilently() {
-    if (GameService* gs = Ctx().gameService) gs->SignIn(true, [this](SignInStatus s) { OnSignInResult(s); });
+    if (GameService* gs = CurrentPlatform().gameService) gs->SignIn(true, [this](SignInStatus s) { OnSignInResult(s); });
 }
 
-bool Game::IsSignedIn() const { return Ctx().gameService && Ctx().gameService->IsSignedIn(); }
+bool Game::IsSignedIn() const { return CurrentPlatform().gameService && CurrentPlatform().gameService->IsSignedIn(); }
 
 void Game::OnLeaderBoard() {
     PlaySound(buttonSound, 1, 0);
-    GameService* gs = Ctx().gameService;
+    GameService* gs = CurrentPlatform().gameService;
     if (!gs) return;
     if (gs->IsSignedIn()) {
         gs->ShowLeaderboard(GameServiceIds::leaderboard_total_wins);
@@ -56,7 +56,7 @@ void Game::OnLeaderBoard() {
 
 void Game::OnAchievement() {
     PlaySound(buttonSound, 1, 0);
-    GameService* gs = Ctx().gameService;
+    GameService* gs = CurrentPlatform().gameService;
     if (!gs) return;
     if (gs->IsSignedIn()) {
         gs->ShowAchievements();
@@ -68,7 +68,7 @@ void Game::OnAchievement() {
 }
 
 void Game::ReportWin(int64_t total) {
-    GameService* gs = Ctx().gameService;
+    GameService* gs = CurrentPlatform().gameService;
     if (!gs) return;
     gs->ReportScore(total, GameServiceIds::leaderboard_total_wins, [](bool) {});
     for (int p = 0; p < _winType.size(); ++p) {
@@ -82,7 +82,7 @@ void Game::ReportWin(int64_t total) {
 
 void Game::OnReview() {
     PlaySound(buttonSound, 1, 0);
-    if (Ctx().system) Ctx().system->OpenUri(REVIEW_URL);
+    if (CurrentPlatform().system) CurrentPlatform().system->OpenUri(REVIEW_URL);
 }
 
 std::string Game::Language() const {
@@ -92,7 +92,7 @@ std::string Game::Language() const {
         {"Japanese", "ja"}, {"Korean", "ko"},     {"Portuguese", "pt"},        {"Russian", "ru"},
         {"Spanish", "es"},  {"Thai", "th"},       {"Turkish", "tr"},           {"Vietnamese", "vi"},
     };
-    const std::string lang = Ctx().system ? Ctx().system->Language() : "";
+    const std::string lang = CurrentPlatform().system ? CurrentPlatform().system->Language() : "";
     for (auto& [name, code] : kCodes)
         if (lang == name) return code;
     return "en";
@@ -117,12 +117,12 @@ bool Game::BannerIsPng(const std::string& fileName) {
     return ext == "png";
 }
 
-std::string Game::BannerCacheDir() const { return Ctx().system ? Ctx().system->cacheDir : ""; }
+std::string Game::BannerCacheDir() const { return CurrentPlatform().system ? CurrentPlatform().system->cacheDir : ""; }
 
 Task Game::WWWBannerInfo() {
-    const bool iphone = Ctx().system && Ctx().system->IsIPhone();
+    const bool iphone = CurrentPlatform().system && CurrentPlatform().system->IsIPhone();
     const std::string url = crossUrl + "&platform=" + (iphone ? "ios" : "android") + "&lang=" + Language();
-    HttpRequest request(Ctx().http, url);
+    HttpRequest request(CurrentPlatform().http, url);
     while (!request.done()) co_await NextFrame{};
     const HttpResponse& r = request.response();
     if (!r.ok) {
@@ -160,7 +160,7 @@ Task Game::WWWBannerInfo() {
 }
 
 Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
-    HttpRequest request(Ctx().http, imageUrl);
+    HttpRequest request(CurrentPlatform().http, imageUrl);
     while (!request.done()) co_await NextFrame{};
     const HttpResponse& r = request.response();
     if (!r.ok) {
@@ -193,7 +193,7 @@ void Game::OpenBannerLink(const std::string& link) {
         Warn("cross-promotion: refused to open a link of scheme '" + scheme + "'");
         return;
     }
-    if (Ctx().system) Ctx().system->OpenUri(link);
+    if (CurrentPlatform().system) CurrentPlatform().system->OpenUri(link);
 }
 
 void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink) {
@@ -206,7 +206,7 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     if (w * 1.1f > WIN_SIZE.x || h > H) s = 1 / std::max(w * 1.1f / WIN_SIZE.x, h / H);
 
     SceneObject* popup = CreateImage("Banner Popup", "", WIN_SIZE, Color(0, 0, 0, 0.3f), Image::Type::Sliced);
-    popup->SetParent(bannerView, false);
+    popup->AttachTo(bannerView, Keep::Local);
     popup->SetLocalPosition(Vec3(0, 0, 0));
     Ref<SceneObject> popupRef(popup);
     auto close = [this, popupRef] {
@@ -219,23 +219,23 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
         close();
     };
     SceneObject* banner = CreateButton("Banner", texture, Vec2(0, 0), open);
-    banner->SetParent(popup, false);
+    banner->AttachTo(popup, Keep::Local);
     banner->SetLocalPosition(Vec3(SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f, 0));
     banner->SetLocalScale(Vec3(s, s, 1));
     SceneObject* closeButton = CreateButton("Close", "Images/bt_close", Vec2(0, 0), [this, close] {
         PlaySound(buttonSound, 1, 0);
         close();
     });
-    closeButton->SetParent(banner, false);
+    closeButton->AttachTo(banner, Keep::Local);
     closeButton->SetLocalPosition(Vec3(s * w * 0.5f - 10, s * h * 0.5f - 10, 0));
     SceneObject* download = CreateButton("Download", "Images/bt_blue", Vec2(360, 80), open);
-    download->SetParent(banner, false);
+    download->AttachTo(banner, Keep::Local);
     download->SetLocalPosition(Vec3(0, static_cast<float>(80 - texture->height / 2), 0));
     SceneObject* label = CreateLabel("Download Label", COMMON_FONT, "DOWNLOAD", 42, Color(1, 1, 1, 1), Vec2(360, 80),
                                      TextAnchor::MiddleCenter, 1);
-    Outline* outline = label->AddComponent<Outline>();
+    Outline* outline = label->Add<Outline>();
     outline->effectColor = Color(0, 0, 0, 0.7f);
-    label->SetParent(download, false);
+    label->AttachTo(download, Keep::Local);
     label->SetLocalPosition(Vec3(0, 0, 0));
-    SecurityPrefs::SetString("banner", (Ctx().clock ? Ctx().clock->UtcNow() : DateTime{}).ToIso8601());
+    SecurityPrefs::SetString("banner", (CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{}).ToIso8601());
 }

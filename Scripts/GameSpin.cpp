@@ -115,11 +115,11 @@ void Game::StopSpin() {
     int32_t k = _winType[0];
     for (int32_t t : _winType) k = std::min(k, t);
     if (k < 1 || k > 5 || !_resultTitle || !gameView) return;
-    SceneObject* title = Ctx().scene->Instantiate(*_resultTitle);
-    title->SetActive(true);
-    title->SetParent(gameView, false);
+    SceneObject* title = CurrentPlatform().scene->CopyOf(*_resultTitle);
+    title->SetShown(true);
+    title->AttachTo(gameView, Keep::Local);
     title->SetLocalPosition(Vec3(SAFE_POSITION.x, SAFE_POSITION.y, 0));
-    if (auto* pop = title->GetComponent<PopAnimation>()) pop->ShowUp(k == 1 ? "super" : k == 2 ? "triple" : "awesome");
+    if (auto* pop = title->Get<PopAnimation>()) pop->ShowUp(k == 1 ? "super" : k == 2 ? "triple" : "awesome");
 }
 
 void Game::UpdateResult() {
@@ -165,7 +165,7 @@ Task Game::RunLineEffect(int32_t payline) {
     }
     Image* line = _paylines[static_cast<size_t>(payline)];
     line->SetColor(Color(1, 1, 1, 1));
-    line->gameObject()->SetAsLastSibling();
+    line->object()->BringToFront();
     for (int r = 0; r < 3; ++r)
         if ((*flags)[static_cast<size_t>(r)])
             _reels[static_cast<size_t>(r)]->RunEffect(PAYLINE[static_cast<size_t>(payline)][static_cast<size_t>(r)] - 1);
@@ -178,7 +178,7 @@ Task Game::HighlightLine(int32_t lines) {
     for (int i = 0; i < 9; ++i) {
         if (i < lines) {
             _paylines[static_cast<size_t>(i)]->SetColor(Color(1, 1, 1, 1));
-            _paylines[static_cast<size_t>(i)]->gameObject()->SetAsLastSibling();
+            _paylines[static_cast<size_t>(i)]->object()->BringToFront();
         } else {
             _paylines[static_cast<size_t>(i)]->SetColor(Color(1, 1, 1, 0.3f));
         }

@@ -23,13 +23,13 @@ namespace {
 const Color kShadow(100 / 255.0f, 90 / 255.0f, 90 / 255.0f, 0.5f);
 
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
-    o->SetParent(parent, false);
+    o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
 }
 
 void AddMeterStyle(SceneObject* label) {
-    label->GetComponent<Text>()->SetColor(Color(1, 0, 0, 1));
-    Outline* o = label->AddComponent<Outline>();
+    label->Get<Text>()->SetColor(Color(1, 0, 0, 1));
+    Outline* o = label->Add<Outline>();
     o->effectColor = Color(150 / 255.0f, 0, 0, 1);
 }
 
@@ -50,7 +50,7 @@ Text* Meter(SceneObject* machine, const std::string& bgName, float width, float 
                             TextAnchor::MiddleCenter, 1),
           bg, Vec3(0, 40, 0));
     if (valueObject) *valueObject = value;
-    return value->GetComponent<Text>();
+    return value->Get<Text>();
 }
 }  // namespace
 
@@ -59,7 +59,7 @@ void Game::InitGameView() {
     const ViewLayout& L = layout;
 
     SceneObject* background = CreateImage("Background", "Images/pattern", WIN_SIZE, Image::Type::Tiled);
-    background->SetParent(gameView, true);
+    background->AttachTo(gameView, Keep::World);
     background->SetLocalPosition(Vec3(0, 0, 0));
 
     SceneObject* machine = CreateImage("Machine", "Images/bg", Vec2(642, L.machineHeight), Image::Type::Sliced);
@@ -71,12 +71,12 @@ void Game::InitGameView() {
     _reels.clear();
     for (int i = 0; i < 3; ++i) {
         SceneObject* panel = CreateImage("Panel", "Images/reel", Vec2(0, 0));
-        panel->AddComponent<Mask>()->showMaskGraphic = true;
+        panel->Add<Mask>()->showMaskGraphic = true;
         Place(panel, background, Vec3(-175.0f + 192.0f * static_cast<float>(i), L.reelRow, 0));
-        SceneObject* reelObj = Ctx().scene->Create("Reel_" + std::to_string(i));
+        SceneObject* reelObj = CurrentPlatform().scene->Create("Reel_" + std::to_string(i));
         reelObj->SetSize(Vec2(200, 200));
         Place(reelObj, panel, Vec3(0, 0, 0));
-        Reel* reel = reelObj->AddComponent<Reel>();
+        Reel* reel = reelObj->Add<Reel>();
         reel->InitReel(this, i, REEL[static_cast<size_t>(i)], _reelIndex[static_cast<size_t>(i)]);
         reel->SetCallbacks([this](int32_t gap, int32_t idx) { OnReelBroken(gap, idx); },
                            [this](int32_t tag) { OnReelStopped(tag); },
@@ -87,7 +87,7 @@ void Game::InitGameView() {
     _reelCovers.clear();
     for (int i = 0; i < 3; ++i) {
         SceneObject* cover = CreateImage("ReelCover_" + std::to_string(i), "Images/reel_cover", Vec2(0, 0));
-        _reelCovers.push_back(cover->AddComponent<Effect>());
+        _reelCovers.push_back(cover->Add<Effect>());
         Place(cover, background, Vec3(-175.0f + 192.0f * static_cast<float>(i), L.reelRow, 0));
     }
 
@@ -96,7 +96,7 @@ void Game::InitGameView() {
         SceneObject* line = CreateImage("Payline_" + std::to_string(p), "Images/line_" + std::to_string(p + 1),
                                         Vec2(0, 0), Color(1, 1, 1, 0.3f));
         Place(line, background, Vec3(7, L.reelRow, 0));
-        _paylines.push_back(line->GetComponent<Image>());
+        _paylines.push_back(line->Get<Image>());
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
@@ -106,7 +106,7 @@ void Game::InitGameView() {
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", "888,888,888", "Credit Number",
           FormatN0(_credit), 210, TextAnchor::MiddleRight, "Credit Label", "CREDITS", &creditNumber);
-    credit_main = creditNumber->AddComponent<Number>();
+    credit_main = creditNumber->Add<Number>();
     credit_main->SetNumber(_credit);
 
     const float row = L.buttonRow;
@@ -123,6 +123,6 @@ void Game::InitGameView() {
                                      "Images/bt_free_on");
     Place(free, background, Vec3(-230, row, 0));
 
-    freeCreditBlink = free->AddComponent<Blink>();
+    freeCreditBlink = free->Add<Blink>();
     freeCreditBlink->SetBlink("Images/bt_free_fire", isDaily || isHourly || isVideo);
 }

@@ -10,11 +10,11 @@ void Item::RunEffect() {
     if (isRunningEffect) StopEffect();
     if (!cover) {
         SceneObject* o = Game::CreateImage("effect", "Images/item_" + std::to_string(type) + "_on", Vec2(0, 0));
-        o->SetParent(gameObject(), false);
-        o->SetAsFirstSibling();
-        cover = o->GetComponent<Image>();
+        o->AttachTo(object(), Keep::Local);
+        o->SendToBack();
+        cover = o->Get<Image>();
     }
-    cover->gameObject()->SetActive(true);
+    cover->object()->SetShown(true);
     timerEffect = 0;
     isRunningEffect = true;
 }
@@ -25,16 +25,16 @@ void Item::Update() {
         StopEffect();
         return;
     }
-    timerEffect += Ctx().clock ? Ctx().clock->DeltaTime() : 0;
+    timerEffect += CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
     float p = vmath::Tri(4 * timerEffect);
-    gameObject()->SetLocalScale(Vec3(0.9f + 0.05f * p, 0.9f + 0.05f * p, 1));
+    object()->SetLocalScale(Vec3(0.9f + 0.05f * p, 0.9f + 0.05f * p, 1));
     cover->SetColor(Color(1, 1, 1, p));
 }
 
 void Item::StopEffect() {
     if (!isRunningEffect) return;
-    cover->gameObject()->SetActive(false);
-    gameObject()->SetLocalScale(Vec3(0.9f, 0.9f, 0.9f));
+    cover->object()->SetShown(false);
+    object()->SetLocalScale(Vec3(0.9f, 0.9f, 0.9f));
     timerEffect = 0;
     isRunningEffect = false;
 }

@@ -6,6 +6,7 @@
 // One symbol on a reel strip, with its highlight pulse.
 class Item : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     void Init(int32_t ind, int32_t typ) {
         index = ind;
         type = typ;

@@ -5,10 +5,10 @@
 #include "platform/scene/SceneObject.h"
 
 void Logger::Log(const std::string& message) {
-    if (Ctx().system) Ctx().system->DebugLog(System::Level::Info, message);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(System::Level::Info, message);
 }
 void Logger::LogError(const std::string& message) {
-    if (Ctx().system) Ctx().system->DebugLog(System::Level::Error, message);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(System::Level::Error, message);
 }
 void Logger::Log(const std::string& message, const SceneObject* context) {
     Log(context ? message + " (" + context->Path() + ")" : message);

@@ -90,7 +90,7 @@ private:
 StopDistribution EnumerateStops(Game& g, bool lucky) {
     StopDistribution d;
     EnumeratingRandom e;
-    Platform p = Ctx();
+    Platform p = CurrentPlatform();
     p.random = &e;
     PlatformScope scope(&p);
     auto walk = [&](int32_t reel, std::array<double, kStops>& out) {

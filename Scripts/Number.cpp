@@ -4,7 +4,7 @@
 
 #include "Scripts/Game.h"
 
-void Number::Awake() { _text = gameObject()->GetComponent<Text>(); }
+void Number::OnAdded() { _text = object()->Get<Text>(); }
 
 void Number::Show() {
     if (_text) _text->SetText(Game::FormatN0(_current));

@@ -7,8 +7,9 @@
 // A credit counter that counts up to a new amount in steps, ten steps a second.
 class Number : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     using Action = std::function<void()>;
-    void Awake() override;
+    void OnAdded() override;
     // Shows `number` at once. A count still running ends here; its completion action runs now,
     // so whoever waits for the count (the spin cycle) is always released.
     void SetNumber(int64_t number);

@@ -1,10 +1,10 @@
 #include "Scripts/PopAnimation.h"
 
-void PopAnimation::Awake() { Bind(); }
+void PopAnimation::OnAdded() { Bind(); }
 
 void PopAnimation::Bind() {
-    image = gameObject()->GetComponent<Image>();
-    anim = gameObject()->GetComponent<Animation>();
+    image = object()->Get<Image>();
+    anim = object()->Get<Animation>();
     if (anim) anim->onEnd = [this] { OnAnimationEnded(); };
 }
 
@@ -23,7 +23,7 @@ void PopAnimation::ShowUp(const std::string& name) {
     if (anim) anim->Play();
 }
 
-void PopAnimation::OnAnimationEnded() { gameObject()->Destroy(); }
+void PopAnimation::OnAnimationEnded() { object()->Destroy(); }
 
 std::unique_ptr<Component> PopAnimation::Clone() const {
     auto c = std::make_unique<PopAnimation>();

@@ -8,7 +8,7 @@
 class PopAnimation : public Component {
 public:
     std::shared_ptr<Sprite> awesome, triple, super;
-    void Awake() override;
+    void OnAdded() override;
     void SetSprite(const std::string& name);
     void ShowUp(const std::string& name);
     void OnAnimationEnded();

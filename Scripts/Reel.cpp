@@ -17,12 +17,12 @@ void Reel::InitReel(Game* game, int32_t i, const std::array<int32_t, 26>& reel, 
     _items.reserve(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k) {
         int32_t s = ((shift - 1 + n + k) % n + n) % n;
-        SceneObject* o = Game::CreateImage(gameObject()->name() + "_" + std::to_string(s),
+        SceneObject* o = Game::CreateImage(object()->name() + "_" + std::to_string(s),
                                            "Images/item_" + std::to_string(reel[static_cast<size_t>(s)]), Vec2(0, 0));
-        Item* item = o->AddComponent<Item>();
+        Item* item = o->Add<Item>();
         item->Init(s, reel[static_cast<size_t>(s)]);
         o->SetLocalScale(Vec3(0.9f, 0.9f, 0.9f));
-        o->SetParent(gameObject(), false);
+        o->AttachTo(object(), Keep::Local);
         o->SetLocalPosition(Vec3(0, static_cast<float>(k - 1) * ITEM_HEIGHT, 0));
         _items.push_back(item);
     }
@@ -39,11 +39,11 @@ void Reel::SetCallbacks(std::function<void(int32_t, int32_t)> reelBroken, std::f
 
 void Reel::SpinReel(float delay) {
     _stop = -1;
-    if (Ctx().tasks) Ctx().tasks->Start(this, StartReel(delay));
+    if (CurrentPlatform().tasks) CurrentPlatform().tasks->Start(this, StartReel(delay));
 }
 
 void Reel::StopReel(float delay, int32_t index) {
-    if (Ctx().tasks) Ctx().tasks->Start(this, BreakReel(delay, index));
+    if (CurrentPlatform().tasks) CurrentPlatform().tasks->Start(this, BreakReel(delay, index));
 }
 
 Task Reel::StartReel(float delay) {
@@ -67,13 +67,13 @@ Task Reel::BreakReel(float delay, int32_t index) {
 }
 
 void Reel::Update() {
-    const float dt = Ctx().clock ? Ctx().clock->DeltaTime() : 0;
+    const float dt = CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
     const int32_t n = static_cast<int32_t>(_items.size());
     if (isSpinning) {
         int32_t gap = _stop < 0 ? n : ((_stop - ReferenceIndex(2) + n) % n + n) % n;
         if (gap == 0) {
             for (int32_t i = 0; i < n; ++i) {
-                SceneObject* o = _items[static_cast<size_t>(i)]->gameObject();
+                SceneObject* o = _items[static_cast<size_t>(i)]->object();
                 o->SetLocalPosition(Vec3(o->localPosition().x, static_cast<float>(i - 2) * ITEM_HEIGHT, 0));
             }
             isSpinning = false;
@@ -85,27 +85,27 @@ void Reel::Update() {
         float target = (gap == 1 || gap == 2) ? 150.0f : 2500.0f;
         speed = vmath::MoveTowards(speed, target, dt * 5000.0f);
         for (int32_t i = 0; i < n; ++i) {
-            SceneObject* o = _items[static_cast<size_t>(i)]->gameObject();
+            SceneObject* o = _items[static_cast<size_t>(i)]->object();
             Vec3 p = o->localPosition();
             o->SetLocalPosition(vmath::MoveTowards(p, Vec3(p.x, static_cast<float>(i - 3) * ITEM_HEIGHT, 0), dt * speed));
         }
         Item* first = _items.front();
         Item* last = _items.back();
-        if (first->gameObject()->localPosition().y <= -150.0f) {
+        if (first->object()->localPosition().y <= -150.0f) {
             // Move the bottom symbol to the top: the list stays a rotation of the strip.
             for (size_t i = 0; i + 1 < _items.size(); ++i) _items[i] = _items[i + 1];
             _items.back() = first;
-            Vec3 lp = last->gameObject()->localPosition();
-            first->gameObject()->SetLocalPosition(Vec3(first->gameObject()->localPosition().x, lp.y + ITEM_HEIGHT, 0));
+            Vec3 lp = last->object()->localPosition();
+            first->object()->SetLocalPosition(Vec3(first->object()->localPosition().x, lp.y + ITEM_HEIGHT, 0));
         }
     } else if (isAdjusting) {
         for (int32_t i = 0; i < n; ++i) {
-            SceneObject* o = _items[static_cast<size_t>(i)]->gameObject();
+            SceneObject* o = _items[static_cast<size_t>(i)]->object();
             Vec3 p = o->localPosition();
             o->SetLocalPosition(vmath::MoveTowards(
                 p, Vec3(p.x, static_cast<float>(i + _adjust - 2) * ITEM_HEIGHT, 0), dt * ITEM_HEIGHT / 0.3f));
         }
-        if (_items.front()->gameObject()->localPosition().y == static_cast<float>(_adjust - 2) * ITEM_HEIGHT) {
+        if (_items.front()->object()->localPosition().y == static_cast<float>(_adjust - 2) * ITEM_HEIGHT) {
             isAdjusting = false;
             if (OnReelAdjusted) OnReelAdjusted(_index);
         }
@@ -130,7 +130,7 @@ std::array<int32_t, 3> Reel::Shown() const {
     std::array<int32_t, 3> out{0, 0, 0};
     std::array<float, 3> best{1e9f, 1e9f, 1e9f};
     for (Item* it : _items) {
-        float y = it->gameObject()->localPosition().y;
+        float y = it->object()->localPosition().y;
         for (int r = 0; r < 3; ++r) {
             float d = std::fabs(y - static_cast<float>(r - 1) * ITEM_HEIGHT);
             if (d < best[static_cast<size_t>(r)]) {

@@ -13,6 +13,7 @@ class Item;
 // A strip of symbols scrolling down behind its panel's mask; stops on a given strip position.
 class Reel : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     static constexpr float ITEM_HEIGHT = 75.0f;
     static constexpr float ITEM_TIME = 0.03f;
 

@@ -5,16 +5,16 @@
 #include "platform/System.h"
 
 void RewardedAdsScript::LoadAd() {
-    const bool iphone = Ctx().system && Ctx().system->IsIPhone();
+    const bool iphone = CurrentPlatform().system && CurrentPlatform().system->IsIPhone();
     _adUnitId = iphone ? _iOsAdUnitId : _androidAdUnitId;
     _isLoaded = false;
     // The video-ad network was started by the game's VideoAdsScript.
-    if (VideoAds* sdk = Ctx().videoAds) sdk->Load(_adUnitId, self_);
+    if (VideoAds* sdk = CurrentPlatform().videoAds) sdk->Load(_adUnitId, self_);
     RequestAndLoadRewardedAd();
 }
 
 void RewardedAdsScript::RequestAndLoadRewardedAd() {
-    Ads* sdk = Ctx().ads;
+    Ads* sdk = CurrentPlatform().ads;
     if (!sdk) return;
     sdk->LoadRewarded(
         build_settings::kAdRewardedId, ads::AdRequest{},
@@ -27,8 +27,8 @@ void RewardedAdsScript::RequestAndLoadRewardedAd() {
                 RequestAndLoadRewardedAd();
             });
             ad->OnAdPaid = [](const ads::AdValue& v) {
-                if (Ctx().system)
-                    Ctx().system->DebugLog(System::Level::Info, "Rewarded ad received a paid event. (currency: " +
+                if (CurrentPlatform().system)
+                    CurrentPlatform().system->DebugLog(System::Level::Info, "Rewarded ad received a paid event. (currency: " +
                                                                     v.currencyCode + ", value: " + std::to_string(v.value));
             };
             ad->OnAdFullScreenContentOpened = [] {};
@@ -52,9 +52,9 @@ void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
         _rewardedAd->Show(Guarded([this](const ads::Reward&) { Finish(true); }));
         return;
     }
-    if (_isLoaded && Ctx().videoAds) {
+    if (_isLoaded && CurrentPlatform().videoAds) {
         _callback = std::move(callback);
-        Ctx().videoAds->Show(_adUnitId, self_);
+        CurrentPlatform().videoAds->Show(_adUnitId, self_);
         return;
     }
     if (callback) callback(false);
@@ -70,7 +70,7 @@ void RewardedAdsScript::OnAdFailedToLoad(const std::string&, videoads::LoadError
 
 void RewardedAdsScript::OnAdShowComplete(const std::string& adUnitId, videoads::ShowCompletionState state) {
     if (adUnitId == _adUnitId && state == videoads::ShowCompletionState::COMPLETED) {
-        if (VideoAds* sdk = Ctx().videoAds) sdk->Load(_adUnitId, self_);
+        if (VideoAds* sdk = CurrentPlatform().videoAds) sdk->Load(_adUnitId, self_);
         Finish(true);
         return;
     }
@@ -79,7 +79,7 @@ void RewardedAdsScript::OnAdShowComplete(const std::string& adUnitId, videoads::
 }
 
 void RewardedAdsScript::OnAdShowFailure(const std::string&, videoads::ShowError, const std::string&) {
-    if (VideoAds* sdk = Ctx().videoAds) sdk->Load(_adUnitId, self_);
+    if (VideoAds* sdk = CurrentPlatform().videoAds) sdk->Load(_adUnitId, self_);
     Finish(false);
 }
 

@@ -13,6 +13,7 @@
 // arrive after that reach nothing.
 class RewardedAdsScript : public Component, public videoads::LoadListener, public videoads::ShowListener {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     std::shared_ptr<ads::RewardedAd> _rewardedAd;
     std::string _androidAdUnitId = "Android_Rewarded";
     std::string _iOsAdUnitId = "iOS_Rewarded";

@@ -23,7 +23,7 @@ namespace {
 int g_derivations = 0;
 constexpr int kIterations = 1000;
 
-PreferenceStore* Store() { return Ctx().prefs; }
+PreferenceStore* Store() { return CurrentPlatform().prefs; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 

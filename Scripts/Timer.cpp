@@ -6,7 +6,7 @@
 #include "platform/Platform.h"
 
 namespace {
-int64_t NowTicks() { return Ctx().clock ? Ctx().clock->UtcNow().ticks : 0; }
+int64_t NowTicks() { return CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow().ticks : 0; }
 }  // namespace
 
 std::string Timer::Format(int64_t ticks, const std::string& format) {

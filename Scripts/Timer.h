@@ -9,6 +9,7 @@
 // A countdown label to a UTC moment, running an action when it is reached.
 class Timer : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     using Action = std::function<void()>;
     void SetTimer(DateTime target, Text* text = nullptr, Action callback = {}, const std::string& prefix = "",
                   const std::string& format = "hh\\:mm\\:ss");

@@ -5,7 +5,7 @@
 #include "platform/System.h"
 
 namespace {
-bool OnIPhone() { return Ctx().system && Ctx().system->IsIPhone(); }
+bool OnIPhone() { return CurrentPlatform().system && CurrentPlatform().system->IsIPhone(); }
 }  // namespace
 
 VideoAdsScript::VideoAdsScript()
@@ -17,12 +17,12 @@ void VideoAdsScript::ChooseIds() {
     _adUnitId = iphone ? _iOsAdUnitId : _androidAdUnitId;
 }
 
-void VideoAdsScript::Awake() { ChooseIds(); }
+void VideoAdsScript::OnAdded() { ChooseIds(); }
 
 void VideoAdsScript::InitializeAds(std::function<void()> callback) {
     ChooseIds();
     _callback_init = std::move(callback);
-    if (VideoAds* sdk = Ctx().videoAds) sdk->Initialize(_gameId, _testMode, self_);
+    if (VideoAds* sdk = CurrentPlatform().videoAds) sdk->Initialize(_gameId, _testMode, self_);
 }
 
 void VideoAdsScript::OnInitializationComplete() {
@@ -36,7 +36,7 @@ void VideoAdsScript::OnInitializationFailed(videoads::InitializationError, const
 
 void VideoAdsScript::LoadAd() {
     if (!_isInitialized) return;
-    if (VideoAds* sdk = Ctx().videoAds) sdk->Load(_adUnitId, self_);
+    if (VideoAds* sdk = CurrentPlatform().videoAds) sdk->Load(_adUnitId, self_);
 }
 
 void VideoAdsScript::OnAdLoaded(const std::string& adUnitId) {
@@ -47,7 +47,7 @@ void VideoAdsScript::OnAdFailedToLoad(const std::string&, videoads::LoadError, c
 
 void VideoAdsScript::ShowAd(std::function<void()> callback) {
     _callback = std::move(callback);
-    if (VideoAds* sdk = Ctx().videoAds) {
+    if (VideoAds* sdk = CurrentPlatform().videoAds) {
         sdk->Show(_adUnitId, self_);
         return;
     }
@@ -60,7 +60,7 @@ void VideoAdsScript::OnAdShowComplete(const std::string& adUnitId, videoads::Sho
     auto callback = std::move(_callback);
     _callback = nullptr;
     _isLoaded = false;
-    if (VideoAds* sdk = Ctx().videoAds) sdk->Load(_adUnitId, self_);
+    if (VideoAds* sdk = CurrentPlatform().videoAds) sdk->Load(_adUnitId, self_);
     if (callback) callback();
 }
 

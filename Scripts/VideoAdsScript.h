@@ -13,6 +13,7 @@ class VideoAdsScript : public Component,
                        public videoads::LoadListener,
                        public videoads::ShowListener {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     VideoAdsScript();
 
     std::string _androidGameId;
@@ -30,7 +31,7 @@ public:
 
     bool IsLoaded() const { return _isLoaded; }
 
-    void Awake() override;
+    void OnAdded() override;
     // Starts the network; `callback` runs each time it reports the start complete.
     void InitializeAds(std::function<void()> callback);
     void LoadAd();

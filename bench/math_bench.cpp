@@ -70,7 +70,7 @@ static void BM_TakeBetAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeBetAndDraw)->ArgName("bet")->Arg(1)->Arg(9);
 
-// One stop draw as the game makes it (two draws through Game::Rng(), i.e. Ctx().random, and
+// One stop draw as the game makes it (two draws through Game::Rng(), i.e. CurrentPlatform().random, and
 // the virtual Range) ...
 static void BM_ChooseStopThroughGame(benchmark::State& state) {
     Draws draws;

@@ -18,7 +18,7 @@ bool RecordingAudio::IsPlaying(int voice) const {
 }
 
 namespace {
-AudioBackend* Backend() { return Ctx().audio; }
+AudioBackend* Backend() { return CurrentPlatform().audio; }
 }  // namespace
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
@@ -53,13 +53,13 @@ void AudioSource::SetVolume(float v) {
     if (voice_ >= 0 && Backend()) Backend()->SetVolume(voice_, v);
 }
 
-void AudioSource::Start() {
+void AudioSource::FirstFrame() {
     if (playOnAwake && clip) Play();
 }
 
 void AudioSource::Update() {
     if (delayLeft_ < 0) return;
-    delayLeft_ -= Ctx().clock ? Ctx().clock->DeltaTime() : 0;
+    delayLeft_ -= CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
     if (delayLeft_ <= 0) Play();
 }
 

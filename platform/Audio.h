@@ -43,6 +43,7 @@ private:
 // A sound emitter on a scene object.
 class AudioSource : public Component {
 public:
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     std::shared_ptr<AudioClip> clip;
     float volume = 1;
     bool loop = false;
@@ -58,7 +59,7 @@ public:
     bool isPlaying() const;
     void SetVolume(float v);
     void Update() override;
-    void Start() override;
+    void FirstFrame() override;
     ~AudioSource() override;
 
 private:

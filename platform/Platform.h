@@ -53,6 +53,6 @@ namespace platform_detail {
 extern Platform* current;
 }
 // The installed platform (an empty one when none is).
-inline Platform& Ctx() { return *platform_detail::current; }
+inline Platform& CurrentPlatform() { return *platform_detail::current; }
 // Installs `p` as the current platform and returns the one it replaced.
 Platform* InstallPlatform(Platform* p);

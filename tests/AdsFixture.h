@@ -41,12 +41,12 @@ struct AdsFixture : ::testing::Test {
     std::string Overlay() const { return overlay::Top(tp->scene); }
     bool OnScreen(const std::string& name) const {
         SceneObject* o = tp->scene.Find(name);
-        return o && o->ActiveInHierarchy() && !o->destroyRequested();
+        return o && o->ShownInTree() && !o->destroyRequested();
     }
     // A press and release at the object's centre through hit testing, as a player's tap.
     bool Click(const std::string& name) {
         SceneObject* o = tp->scene.Find(name);
-        if (!o || !o->ActiveInHierarchy()) return false;
+        if (!o || !o->ShownInTree()) return false;
         DrawList list;
         BuildDrawList(tp->scene, list);
         const Vec3 w = o->WorldPosition();

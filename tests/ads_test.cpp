@@ -177,7 +177,7 @@ TEST_F(AdsFixture, AnInterstitialClosesAfterItsCountdownAndRunsItsCallbackOnce) 
     Step(0.1);
     EXPECT_EQ(Overlay(), "interstitial");
     EXPECT_FALSE(OnScreen("Ad Close Button"));
-    EXPECT_EQ(tp->scene.Find("Ad Countdown")->GetComponent<Text>()->text(), "Close in 3");
+    EXPECT_EQ(tp->scene.Find("Ad Countdown")->Get<Text>()->text(), "Close in 3");
     Step(3);
     ASSERT_TRUE(Click("Ad Close Button"));
     EXPECT_EQ(calls, 0) << "the closed event arrives on the next frame";
@@ -274,7 +274,7 @@ struct Rewarded {
     bool earned = false;
     void Add(Scene& scene) {
         host = scene.Create("Video Button");
-        script = host->AddComponent<RewardedAdsScript>();
+        script = host->Add<RewardedAdsScript>();
         script->LoadAd();
     }
     void Show() {

@@ -5,6 +5,7 @@
 #include "TestPlatform.h"
 #include "platform/DateTime.h"
 #include "platform/Random.h"
+#include "platform/scene/Graphics.h"
 #include "platform/tasks/Task.h"
 
 TEST(DateTime, TextFormRoundTripsAndRejectsJunk) {
@@ -46,12 +47,13 @@ namespace {
 struct Probe : Component {
     std::vector<double>* log;
     explicit Probe(std::vector<double>* l) : log(l) {}
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
 };
 
 Task Chain(std::vector<double>* log, int n) {
     for (int i = 0; i < n; ++i) {
         co_await WaitSeconds{0.1f};
-        log->push_back(Ctx().clock->GameTime());
+        log->push_back(CurrentPlatform().clock->GameTime());
     }
 }
 Task Frames(int* count) {
@@ -70,7 +72,7 @@ TEST(Tasks, WaitsCarryOvershootAndDieWithOwner) {
     TestPlatform tp;
     std::vector<double> log;
     SceneObject* o = tp.scene.Create("owner");
-    Probe* probe = o->AddComponent<Probe>(&log);
+    Probe* probe = o->Add<Probe>(&log);
     // 30 waits of 0.1 s at a 1/60 frame: without carrying the overshoot each wait would take 7 frames.
     tp.tasks.Start(probe, Chain(&log, 30));
     tp.Run(3.05);
@@ -98,23 +100,23 @@ TEST(Scene, TreePathsOrderAndDeferredDestroy) {
     SceneObject* root = tp.scene.Create("Root");
     SceneObject* a = tp.scene.Create("A");
     SceneObject* b = tp.scene.Create("B");
-    a->SetParent(root, false);
-    b->SetParent(root, false);
+    a->AttachTo(root, Keep::Local);
+    b->AttachTo(root, Keep::Local);
     SceneObject* c = tp.scene.Create("C");
-    c->SetParent(a, false);
+    c->AttachTo(a, Keep::Local);
     EXPECT_EQ(tp.scene.Find("Root/A/C"), c);
     EXPECT_EQ(root->Find("A/C"), c);
     EXPECT_EQ(c->Path(), "Root/A/C");
-    a->SetAsLastSibling();
+    a->BringToFront();
     EXPECT_EQ(root->child(1), a);
-    a->SetAsFirstSibling();
+    a->SendToBack();
     EXPECT_EQ(root->child(0), a);
 
     root->SetLocalScale({2, 2, 1});
     root->SetLocalPosition({10, 0, 0});
     b->SetLocalPosition({5, 5, 0});
     EXPECT_EQ(b->WorldPosition(), Vec3(20, 10, 0));
-    b->SetParent(nullptr, true);  // keeping world placement
+    b->AttachTo(nullptr, Keep::World);  // keeping world placement
     EXPECT_EQ(b->WorldPosition(), Vec3(20, 10, 0));
     EXPECT_EQ(b->localScale(), Vec3(2, 2, 1));
 
@@ -124,4 +126,43 @@ TEST(Scene, TreePathsOrderAndDeferredDestroy) {
     tp.Frame();
     EXPECT_FALSE(ref);
     EXPECT_EQ(tp.scene.Find("Root/A"), nullptr);
+}
+
+// A copy of a template keeps its name and carries every component, with references inside the
+// template pointing into the copy.
+TEST(Scene, CopyOfTemplateCarriesEveryComponent) {
+    TestPlatform tp;
+    SceneObject* tmpl = tp.scene.Create("Template");
+    tmpl->SetLocalPosition({3, 4, 0});
+    auto* img = tmpl->Add<Image>();
+    img->hitTarget = false;
+    auto* button = tmpl->Add<Button>();
+    button->targetGraphic = img;
+    button->transition = Button::Transition::SpriteSwap;
+    int clicks = 0;
+    button->AddListener([&clicks] { ++clicks; });
+    SceneObject* label = tp.scene.Create("Label");
+    label->AttachTo(tmpl, Keep::Local);
+    label->Add<Text>()->SetText("hello");
+    label->Add<Outline>();
+    tmpl->SetShown(false);
+
+    SceneObject* copy = tp.scene.CopyOf(*tmpl);
+    EXPECT_EQ(copy->name(), "Template");
+    EXPECT_FALSE(copy->shown());
+    EXPECT_EQ(copy->localPosition(), Vec3(3, 4, 0));
+    ASSERT_EQ(copy->components().size(), 2u);
+    auto* copiedButton = copy->Get<Button>();
+    ASSERT_NE(copiedButton, nullptr);
+    EXPECT_EQ(copiedButton->transition, Button::Transition::SpriteSwap);
+    EXPECT_EQ(copiedButton->targetGraphic, copy->Get<Image>());
+    EXPECT_FALSE(copy->Get<Image>()->hitTarget);
+    copiedButton->OnPointerClick();
+    EXPECT_EQ(clicks, 1);
+    SceneObject* copiedLabel = copy->Find("Label");
+    ASSERT_NE(copiedLabel, nullptr);
+    EXPECT_NE(copiedLabel, label);
+    EXPECT_EQ(copiedLabel->Get<Text>()->text(), "hello");
+    EXPECT_NE(copiedLabel->Get<Outline>(), nullptr);
+    EXPECT_EQ(copiedLabel->Get<Text>()->object(), copiedLabel);
 }

@@ -63,12 +63,12 @@ struct DialogsTest : GameFixture {
     SceneObject* In(SceneObject* root, const std::string& name) const { return root ? root->FindDeep(name) : nullptr; }
     std::string TextOf(SceneObject* root, const std::string& name) const {
         SceneObject* o = In(root, name);
-        Text* t = o ? o->GetComponent<Text>() : nullptr;
+        Text* t = o ? o->Get<Text>() : nullptr;
         return t ? t->text() : "<missing " + name + ">";
     }
     bool Pressable(SceneObject* root, const std::string& name) const {
         SceneObject* o = In(root, name);
-        return o && o->GetComponent<Button>()->interactable();
+        return o && o->Get<Button>()->interactable();
     }
     // Press and release through real hit testing; false when something else is on top.
     bool Click(SceneObject* root, const std::string& name) {
@@ -114,7 +114,7 @@ TEST_F(DialogsTest, ConfirmAnswersOnceThenGoes) {
         ASSERT_GE(panel->childCount(), 4u);
         EXPECT_EQ(panel->child(0)->name(), "Title");
         EXPECT_EQ(panel->child(1)->name(), "Title");
-        EXPECT_EQ(panel->child(1)->GetComponent<Text>()->text(), "Really?");
+        EXPECT_EQ(panel->child(1)->Get<Text>()->text(), "Really?");
         EXPECT_EQ(TextOf(dlg, "Ok Label"), "Yes");
         EXPECT_EQ(TextOf(dlg, "Cancel Label"), "No");
         const std::string button = ok ? "Ok Button" : "Cancel Button";
@@ -169,7 +169,7 @@ TEST_F(DialogsTest, InformationPopupOpensOnceAndClosesThroughTheInterstitial) {
     // The stars, right to left.
     std::vector<float> xs;
     for (auto& c : info->Find("Popup")->children())
-        if (Image* img = c->GetComponent<Image>(); img && img->sprite() && c->name() == "New Game Object")
+        if (Image* img = c->Get<Image>(); img && img->sprite() && c->name() == "New Game Object")
             xs.push_back(c->localPosition().x);
     EXPECT_EQ(xs, (std::vector<float>{100, 50, 0, -50, -100}));
     // The row buttons leave the popup open.
@@ -240,7 +240,7 @@ TEST_F(DialogsTest, RateNowIsRememberedForGood) {
     game->ShowReviewAlert(true);
     SceneObject* dlg = Top();
     SceneObject* panel = dlg->Find("Popup");
-    EXPECT_EQ(panel->child(1)->GetComponent<Text>()->text(),
+    EXPECT_EQ(panel->child(1)->Get<Text>()->text(),
               "Please rate us or leave us a review!!\n<size=50><color=#ff9900>★★★★★</color></size>");
     EXPECT_EQ(TextOf(dlg, "Ok Label"), "Rate Now");
     EXPECT_EQ(TextOf(dlg, "Cancel Label"), "Later");
@@ -274,7 +274,7 @@ TEST_F(DialogsTest, FreeCreditsOnAFirstStart) {
     EXPECT_FALSE(Pressable(p, "Hourly Button"));
     EXPECT_FALSE(Pressable(p, "Daily Button"));
     EXPECT_TRUE(Pressable(p, "Video Button"));
-    EXPECT_EQ(In(p, "Hourly Button")->GetComponent<Button>()->spriteState.disabled->path, "Images/bt_gray");
+    EXPECT_EQ(In(p, "Hourly Button")->Get<Button>()->spriteState.disabled->path, "Images/bt_gray");
 
     // The countdowns run by the second; the hourly one comes due while the popup is open.
     Step(2);  // refreshed as the clock's second turns

@@ -21,11 +21,11 @@ struct FreeCreditsAds : AdsFixture {
     }
     std::string TextOf(const std::string& name) const {
         SceneObject* o = tp->scene.Find(name);
-        return o && o->GetComponent<Text>() ? o->GetComponent<Text>()->text() : "<missing " + name + ">";
+        return o && o->Get<Text>() ? o->Get<Text>()->text() : "<missing " + name + ">";
     }
     bool Pressable(const std::string& name) const {
         SceneObject* o = tp->scene.Find(name);
-        return o && o->GetComponent<Button>()->interactable();
+        return o && o->Get<Button>()->interactable();
     }
     // Watches the video to its end and closes the ad.
     void Watch() {
@@ -56,8 +56,8 @@ TEST_F(FreeCreditsAds, PaidVideoIsStoredBeforeItsAlertAndShownOnCollect) {
     EXPECT_EQ(TextOf("Video Label"), "Next Ad In 04:59");
     SceneObject* alert = tp->scene.Find("Alert Popup");
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->FindDeep("Title")->GetComponent<Text>()->text(), "Earned Credits");
-    EXPECT_EQ(alert->FindDeep("Ok Label")->GetComponent<Text>()->text(), "COLLECT");
+    EXPECT_EQ(alert->FindDeep("Title")->Get<Text>()->text(), "Earned Credits");
+    EXPECT_EQ(alert->FindDeep("Ok Label")->Get<Text>()->text(), "COLLECT");
     EXPECT_FALSE(Click("Close"));  // the alert is on top
 
     ASSERT_TRUE(Click("Ok Button"));
@@ -105,7 +105,7 @@ TEST_F(FreeCreditsAds, ClosingShowsLoadingUntilTheInterstitialHasClosed) {
     EXPECT_TRUE(!panel || panel->destroyRequested());
     SceneObject* loading = popup->Find("Loading");
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->GetComponent<Text>()->text(), "LOADING...");
+    EXPECT_EQ(loading->Get<Text>()->text(), "LOADING...");
     EXPECT_TRUE(game->isFreeView);
     Step(sim.adsDuration);
     ASSERT_TRUE(Click("Ad Close Button"));

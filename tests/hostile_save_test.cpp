@@ -89,8 +89,8 @@ TEST(FormatN0, ExtremeCounts) {
 TEST(NumberWidget, CountsAcrossTheWholeRange) {
     TestPlatform tp;
     SceneObject* o = tp.scene.Create("n");
-    o->AddComponent<Text>();
-    Number* n = o->AddComponent<Number>();
+    o->Add<Text>();
+    Number* n = o->Add<Number>();
     n->SetNumber(INT64_MIN);
     n->SetNumberWithAnimation(INT64_MAX);
     tp.Run(1);

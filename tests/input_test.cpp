@@ -31,13 +31,13 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
     Clicks n;
     SceneObject* root = tp.scene.Create("Root");
     SceneObject* a = Game::CreateButton("A", "", Vec2(200, 100), [&] { ++n.a; });
-    a->SetParent(root, false);
+    a->AttachTo(root, Keep::Local);
     SceneObject* b = Game::CreateButton("B", "", Vec2(100, 100), [&] { ++n.b; });
-    b->SetParent(root, false);
+    b->AttachTo(root, Keep::Local);
     b->SetLocalPosition({50, 0, 0});
     // A label over both: presses go through it.
     SceneObject* label = Game::CreateLabel("Caption", Game::COMMON_FONT, "PRESS", 20, Color(1, 1, 1, 1), Vec2(400, 200));
-    label->SetParent(root, false);
+    label->AttachTo(root, Keep::Local);
 
     EXPECT_EQ(Press(tp.scene, 60, 0), b);  // both under the pointer: the later sibling is on top
     EXPECT_EQ(Press(tp.scene, -60, 0), a);
@@ -46,14 +46,14 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
 
     // A button's own children (a glow, a caption) hand their presses to it.
     SceneObject* glow = Game::CreateImage("Glow", "", Vec2(50, 50));
-    glow->SetParent(a, false);
+    glow->AttachTo(a, Keep::Local);
     glow->SetLocalPosition({-70, 0, 0});
     EXPECT_EQ(Press(tp.scene, -70, 0), a);
     EXPECT_EQ(n.a, 2);
 
     // A dim layer without a picture swallows every press below it.
     SceneObject* dim = Game::CreateImage("Dim", "", Vec2(1000, 1000), Color(0, 0, 0, 0.5f));
-    dim->SetParent(root, false);
+    dim->AttachTo(root, Keep::Local);
     EXPECT_EQ(Press(tp.scene, 60, 0), nullptr);
     EXPECT_EQ(Press(tp.scene, -60, 0), nullptr);
     EXPECT_EQ(n.a, 2);
@@ -62,7 +62,7 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
     // Not pressable: no click, whatever the pointer does.
     dim->Destroy();
     tp.Frame();
-    b->GetComponent<Button>()->SetInteractable(false);
+    b->Get<Button>()->SetInteractable(false);
     Press(tp.scene, 60, 0);
     EXPECT_EQ(n.b, 1);
 }
@@ -71,9 +71,9 @@ TEST(HitTesting, MaskClipsTargetsOfItsChildren) {
     TestPlatform tp;
     int clicks = 0;
     SceneObject* panel = Game::CreateImage("Panel", "", Vec2(100, 100));
-    panel->AddComponent<Mask>();
+    panel->Add<Mask>();
     SceneObject* inside = Game::CreateButton("Wide", "", Vec2(400, 50), [&] { ++clicks; });
-    inside->SetParent(panel, false);
+    inside->AttachTo(panel, Keep::Local);
     // Outside the panel the clipped part of the button is not there.
     EXPECT_EQ(Press(tp.scene, 150, 0), nullptr);
     EXPECT_EQ(Press(tp.scene, 20, 0), inside);
@@ -87,7 +87,7 @@ TEST(Factory, SizesDefaultsAndSwaps) {
         {{0, 0}, true}, {{0.000001f, 0}, true}, {{0.01f, 0}, false}, {{120, 40}, false}};
     for (auto& c : cases) {
         SceneObject* o = Game::CreateImage("I", "Images/bt_blue", c.size, Image::Type::Tiled);
-        auto* img = o->GetComponent<Image>();
+        auto* img = o->Get<Image>();
         ASSERT_TRUE(img->sprite());
         if (c.natural) {
             EXPECT_EQ(o->size(), Vec2(static_cast<float>(img->sprite()->width), static_cast<float>(img->sprite()->height)));
@@ -98,9 +98,9 @@ TEST(Factory, SizesDefaultsAndSwaps) {
         }
     }
     // No swap without pressed or disabled pictures; a pressed-only swap keeps the normal one when disabled.
-    auto* plain = Game::CreateButton("P", "Images/bt_blue", Vec2(0, 0))->GetComponent<Button>();
+    auto* plain = Game::CreateButton("P", "Images/bt_blue", Vec2(0, 0))->Get<Button>();
     EXPECT_EQ(plain->transition, Button::Transition::ColorTint);
-    auto* swap = Game::CreateButton("S", "Images/bt_spin", Vec2(0, 0), {}, "Images/bt_spin_on")->GetComponent<Button>();
+    auto* swap = Game::CreateButton("S", "Images/bt_spin", Vec2(0, 0), {}, "Images/bt_spin_on")->Get<Button>();
     EXPECT_EQ(swap->transition, Button::Transition::SpriteSwap);
     const Sprite* normal = static_cast<Image*>(swap->targetGraphic)->sprite().get();
     swap->OnPointerDown();
@@ -109,19 +109,19 @@ TEST(Factory, SizesDefaultsAndSwaps) {
     swap->SetInteractable(false);
     EXPECT_EQ(swap->ShownSprite(normal), normal);
     // Labels: best fit forced on with size 0; never hit targets.
-    auto* t0 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 0, Color(1, 1, 1, 1), false)->GetComponent<Text>();
+    auto* t0 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 0, Color(1, 1, 1, 1), false)->Get<Text>();
     EXPECT_TRUE(t0->bestFit());
     EXPECT_EQ(t0->fontSize(), 14);
-    EXPECT_FALSE(t0->raycastTarget);
-    auto* t1 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 30, Color(1, 1, 1, 1), false)->GetComponent<Text>();
+    EXPECT_FALSE(t0->hitTarget);
+    auto* t1 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 30, Color(1, 1, 1, 1), false)->Get<Text>();
     EXPECT_FALSE(t1->bestFit());
     EXPECT_EQ(t1->bestFitMax(), 30);
-    auto* t2 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 0, Color(1, 1, 1, 1), Vec2(50, 20))->GetComponent<Text>();
+    auto* t2 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 0, Color(1, 1, 1, 1), Vec2(50, 20))->Get<Text>();
     EXPECT_TRUE(t2->bestFit());
     EXPECT_EQ(t2->fontSize(), 14);
-    EXPECT_EQ(t2->gameObject()->size(), Vec2(50, 20));
+    EXPECT_EQ(t2->object()->size(), Vec2(50, 20));
     // A path that names nothing: the element is made without it.
-    auto* none = Game::CreateImage("N", "Images/nothing_here", Vec2(0, 0))->GetComponent<Image>();
+    auto* none = Game::CreateImage("N", "Images/nothing_here", Vec2(0, 0))->Get<Image>();
     EXPECT_FALSE(none->sprite());
 }
 

@@ -13,12 +13,12 @@ struct ReelRig {
     int stopped = 0, adjusted = 0;
     explicit ReelRig(int32_t shift = 0) {
         SceneObject* o = tp.scene.Create("Reel_0");
-        reel = o->AddComponent<Reel>();
+        reel = o->Add<Reel>();
         reel->InitReel(nullptr, 0, Game::STRIPS[0], shift);
         reel->SetCallbacks([this](int32_t g, int32_t i) { broken.push_back({g, i}); }, [this](int32_t) { ++stopped; },
                            [this](int32_t) { ++adjusted; });
     }
-    float Y(int listPos) const { return reel->items()[static_cast<size_t>(listPos)]->gameObject()->localPosition().y; }
+    float Y(int listPos) const { return reel->items()[static_cast<size_t>(listPos)]->object()->localPosition().y; }
 };
 }  // namespace
 
@@ -28,7 +28,7 @@ TEST(ReelComponent, BuildsAroundItsShift) {
     EXPECT_EQ(r.reel->Shown(), Game::WindowOf(Game::STRIPS[0], 5));
     EXPECT_EQ(r.reel->items()[1]->Index(), 5);
     EXPECT_EQ(r.Y(1), 0.0f);
-    EXPECT_EQ(r.reel->items()[0]->gameObject()->name(), "Reel_0_4");
+    EXPECT_EQ(r.reel->items()[0]->object()->name(), "Reel_0_4");
 }
 
 TEST(ReelComponent, StartsUpwardRunsAndStopsOnItsTarget) {

@@ -266,7 +266,7 @@ TEST_F(ServicesFixture, OnlyLaterLaunchesFetchAndTwoFetchesShowOnePopup) {
     std::string why;
     SceneObject* close = tp->scene.Find("Close");
     ASSERT_TRUE(close);
-    close->GetComponent<Button>()->OnPointerClick();
+    close->Get<Button>()->OnPointerClick();
     Step(0.1);
     EXPECT_FALSE(game->isBanner);
     EXPECT_EQ(Popups(), 0);
@@ -413,7 +413,7 @@ TEST(SimGameService, PromptAnswers) {
         gs.Pump();
         EXPECT_TRUE(answers.empty());  // waits for the player
         EXPECT_EQ(overlay::Top(tp.scene), "signin");
-        tp.scene.Find(c.press)->GetComponent<Button>()->OnPointerClick();
+        tp.scene.Find(c.press)->Get<Button>()->OnPointerClick();
         gs.Pump();
         tp.Frame();
         EXPECT_EQ(answers, std::vector<SignInStatus>{c.answer}) << c.press;

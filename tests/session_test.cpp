@@ -24,11 +24,11 @@ struct PopupClient : SessionClient {
 
     SceneObject* Popup(const std::string& name, std::vector<std::string> buttons, bool dim = true) {
         SceneObject* root = session->scene().Create(name);
-        if (dim) Game::CreateImage("Dim", "", Vec2(4000, 4000), Color(0, 0, 0, 0.5f))->SetParent(root, false);
+        if (dim) Game::CreateImage("Dim", "", Vec2(4000, 4000), Color(0, 0, 0, 0.5f))->AttachTo(root, Keep::Local);
         float x = -150;
         for (const std::string& b : buttons) {
             SceneObject* o = Game::CreateButton(b, "", Vec2(100, 60), [this, name, b] { pressed.push_back(name + "/" + b); });
-            o->SetParent(root, false);
+            o->AttachTo(root, Keep::Local);
             o->SetLocalPosition(Vec3(x, 0, 0));
             x += 150;
         }
@@ -80,9 +80,9 @@ TEST_F(SessionKeys, EscapePressesTheTopmostPopupsCloseOrCancel) {
     EXPECT_TRUE(client.pressed.empty());
 
     // Once it is gone (inactive, or on its way out), Escape reaches the confirm dialog again.
-    alert->SetActive(false);
+    alert->SetShown(false);
     EXPECT_EQ(Back(), "pressed");
-    alert->SetActive(true);
+    alert->SetShown(true);
     alert->Destroy();
     EXPECT_EQ(Back(), "pressed");
     EXPECT_EQ(client.pressed, (std::vector<std::string>{"Confirm/Cancel Button", "Confirm/Cancel Button"}));
@@ -93,7 +93,7 @@ TEST_F(SessionKeys, NoPopupMeansNothingAndOtherKeysGoToTheClient) {
     EXPECT_EQ(Back(), "no popup with a close or cancel button is open");
     // A disabled cancel button is no way out.
     SceneObject* p = client.Popup("Busy", {"Cancel Button"}, false);
-    p->child(0)->GetComponent<Button>()->SetInteractable(false);
+    p->child(0)->Get<Button>()->SetInteractable(false);
     EXPECT_EQ(Back(), "no popup with a close or cancel button is open");
     session->Key("Space");
     session->Key("M");

@@ -124,9 +124,9 @@ TEST_F(GameFixture, CoverFlashAtTenTimesTheBetAndTitleBySmallestKind) {
     };
     auto title = [&]() -> std::string {
         for (auto& c : game->gameView->children()) {
-            if (c->name().find("(Clone)") == std::string::npos || c->destroyRequested()) continue;
-            auto* img = c->GetComponent<Image>();
-            auto* pop = c->GetComponent<PopAnimation>();
+            if (!c->Get<PopAnimation>() || c->destroyRequested()) continue;
+            auto* img = c->Get<Image>();
+            auto* pop = c->Get<PopAnimation>();
             if (img->sprite() == pop->super) return "super";
             if (img->sprite() == pop->triple) return "triple";
             if (img->sprite() == pop->awesome) return "awesome";
@@ -228,8 +228,8 @@ TEST_F(GameFixture, BonusDuringCountUpStillFreesTheMachineOnce) {
 TEST(NumberWidget, StepsAndImmediateSets) {
     TestPlatform tp;
     SceneObject* o = tp.scene.Create("n");
-    Text* t = o->AddComponent<Text>();
-    Number* n = o->AddComponent<Number>();
+    Text* t = o->Add<Text>();
+    Number* n = o->Add<Number>();
     n->SetNumber(0);
     int done = 0, ticks = 0;
     n->SetNumberWithAnimation(25, [&] { ++done; }, [&] { ++ticks; });

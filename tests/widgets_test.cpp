@@ -10,8 +10,8 @@
 TEST(TimerWidget, CountsDownBySecondsAndFiresOnce) {
     TestPlatform tp;
     SceneObject* o = tp.scene.Create("t");
-    Text* label = o->AddComponent<Text>();
-    Timer* timer = o->AddComponent<Timer>();
+    Text* label = o->Add<Text>();
+    Timer* timer = o->Add<Timer>();
     int fired = 0;
     label->SetText("before");
     timer->Reset(tp.clock.UtcNow().AddSeconds(5));  // never started: ignored
@@ -44,7 +44,7 @@ TEST(TimerWidget, CountsDownBySecondsAndFiresOnce) {
 TEST(BlinkWidget, PulsesWithTheClockPausesAndFreezesWhileHeld) {
     TestPlatform tp;
     SceneObject* o = tp.scene.Create("b");
-    Blink* blink = o->AddComponent<Blink>();
+    Blink* blink = o->Add<Blink>();
     blink->ResumeBlink();  // before SetBlink: only clears the flag
     blink->SetBlink("Images/bt_free_fire", false);
     EXPECT_TRUE(blink->paused());
@@ -68,12 +68,12 @@ TEST(EffectWidget, FlashRisesFallsAndCleansUp) {
     TestPlatform tp;
     SceneObject* parent = tp.scene.Create("p");
     SceneObject* cover = tp.scene.Create("c");
-    cover->SetParent(parent, false);
-    tp.scene.Create("sibling")->SetParent(parent, false);
-    Effect* e = cover->AddComponent<Effect>();
+    cover->AttachTo(parent, Keep::Local);
+    tp.scene.Create("sibling")->AttachTo(parent, Keep::Local);
+    Effect* e = cover->Add<Effect>();
     e->RunEffect("Images/reel_cover_on", Vec2(250, 340));
     ASSERT_EQ(cover->childCount(), 1u);
-    Image* flash = cover->child(0)->GetComponent<Image>();
+    Image* flash = cover->child(0)->Get<Image>();
     EXPECT_EQ(cover->child(0)->size(), Vec2(250, 340));
     tp.Run(1.0);
     EXPECT_NEAR(flash->color().a, 1.0f, 0.02f);
@@ -89,7 +89,7 @@ TEST(ItemWidget, PulseRestartsAndEnds) {
     TestPlatform tp;
     SceneObject* o = tp.scene.Create("i");
     o->SetLocalScale({0.9f, 0.9f, 0.9f});
-    Item* item = o->AddComponent<Item>();
+    Item* item = o->Add<Item>();
     item->Init(0, 2);
     item->RunEffect();
     tp.Run(0.25);

@@ -6,6 +6,7 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
 #include "Scripts/GameServiceIds.h"
+#include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Audio.h"
@@ -122,7 +123,7 @@ std::string GameClient::DumpJson() const {
     if (g.gameView) {
         // Everything stacked on the machine: dialogs and popups, in draw order.
         for (auto& c : g.gameView->children()) {
-            if (c->name() == "Background" || c->name().find("(Clone)") != std::string::npos || !c->activeSelf() ||
+            if (c->name() == "Background" || c->Get<PopAnimation>() || !c->shown() ||
                 c->destroyRequested())
                 continue;
             o << (first ? "" : ", ") << json::String(c->name());
@@ -134,7 +135,7 @@ std::string GameClient::DumpJson() const {
     o << "], \"finishedSpins\": " << g.finishedSpins;
     o << ", \"isBanner\": " << (g.isBanner ? "true" : "false")
       << ", \"bannerPicture\": " << json::String(g.bannerPicturePath);
-    if (GameService* gs = Ctx().gameService) {
+    if (GameService* gs = CurrentPlatform().gameService) {
         GameService::Profile pr = gs->LocalProfile();
         o << ", \"gameService\": {\"signedIn\": " << (pr.signedIn ? "true" : "false") << ", \"leaderboard\": " << pr.best
           << ", \"achievements\": [";

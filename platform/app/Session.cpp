@@ -209,7 +209,7 @@ Session::~Session() {
     if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
     if (scene_) scene_->Clear();
-    if (previous_ || &Ctx() == &platform_) InstallPlatform(previous_);
+    if (previous_ || &CurrentPlatform() == &platform_) InstallPlatform(previous_);
 }
 
 void Session::ApplyView() {
@@ -377,7 +377,7 @@ std::string ShortReason(const std::string& problem) {
 }  // namespace
 
 void Session::WatchSave() {
-    if (saveNotice_ && scene_->roots().back().get() != saveNotice_) saveNotice_->SetAsLastSibling();
+    if (saveNotice_ && scene_->roots().back().get() != saveNotice_) saveNotice_->BringToFront();
     if (!store_ || store_->problem() == saveProblem_) return;
     const std::string& now = store_->problem();
     if (now.empty()) {
@@ -404,14 +404,14 @@ void Session::WatchSave() {
     saveNotice_ = scene_->Create("Save Notice");
     saveNotice_->SetLocalPosition(Vec3((sc.safeX + sc.safeWidth / 2) * unit - h * sc.width / sc.height, top - 24, 0));
     saveNotice_->SetSize(Vec2(width, 44));
-    Image* back = saveNotice_->AddComponent<Image>();
+    Image* back = saveNotice_->Add<Image>();
     back->SetColor(Color(0.55f, 0.05f, 0.05f, 0.85f));
-    back->raycastTarget = false;
+    back->hitTarget = false;
     SceneObject* label = scene_->Create("Save Notice Text");
-    label->SetParent(saveNotice_, false);
+    label->AttachTo(saveNotice_, Keep::Local);
     label->SetLocalPosition(Vec3(0, 0, 0));
     label->SetSize(Vec2(width - 16, 40));
-    Text* t = label->AddComponent<Text>();
+    Text* t = label->Add<Text>();
     t->SetFont(resources_->LoadFont("Fonts/Rambla-Bold"));
     t->SetFontSize(22);
     t->SetBestFit(true);
@@ -420,7 +420,7 @@ void Session::WatchSave() {
     t->SetColor(Color(1, 1, 1, 1));
     t->SetRichText(false);
     t->SetText("Progress cannot be saved: " + ShortReason(now));
-    t->raycastTarget = false;
+    t->hitTarget = false;
 }
 
 void Session::Pause(bool paused) {
@@ -436,7 +436,7 @@ bool Session::Idle() const { return client_.Idle(); }
 
 bool Session::Click(const std::string& name, std::string& why) {
     SceneObject* o = scene_->Find(name);
-    if (!o || !o->ActiveInHierarchy()) {
+    if (!o || !o->ShownInTree()) {
         why = "no object named '" + name + "' on screen";
         return false;
     }
@@ -446,10 +446,10 @@ bool Session::Click(const std::string& name, std::string& why) {
 namespace {
 // The last drawn active close or cancel button under `o`, or `best` as it was.
 void FindClose(SceneObject* o, SceneObject*& best) {
-    if (!o->activeSelf() || o->destroyRequested()) return;
+    if (!o->shown() || o->destroyRequested()) return;
     const std::string& n = o->name();
     if (n.find("Close") != std::string::npos || n.find("Cancel") != std::string::npos)
-        if (Button* b = o->GetComponent<Button>(); b && b->enabled && b->interactable()) best = o;
+        if (Button* b = o->Get<Button>(); b && b->enabled && b->interactable()) best = o;
     for (auto& c : o->children()) FindClose(c.get(), best);
 }
 }  // namespace

@@ -82,7 +82,7 @@ struct Walker {
                     out.cmds.push_back(cmd);
                 }
             }
-            if (graphic->raycastTarget && alpha > 0)
+            if (graphic->hitTarget && alpha > 0)
                 out.targets.push_back({&o, rect, clip, clipped});
         }
         if (o.childCount() == 0) return;
@@ -109,7 +109,7 @@ struct Walker {
     }
 
     void Walk(SceneObject& o, Vec3 ppos, Vec3 pscale, float palpha) {
-        if (!o.activeSelf() || o.destroyRequested()) return;
+        if (!o.shown() || o.destroyRequested()) return;
         Vec3 lp = o.localPosition();
         Vec3 ls = o.localScale();
         Vec3 pos{ppos.x + pscale.x * lp.x, ppos.y + pscale.y * lp.y, 0};

@@ -5,7 +5,7 @@
 
 namespace {
 void Touch(Component* c) {
-    if (c->gameObject()) c->gameObject()->scene().Touch();
+    if (c->object()) c->object()->scene().Touch();
 }
 }  // namespace
 
@@ -26,16 +26,11 @@ void Image::SetType(Type t) {
     Touch(this);
 }
 void Image::SetNativeSize() {
-    if (sprite_ && gameObject())
-        gameObject()->SetSize({static_cast<float>(sprite_->width), static_cast<float>(sprite_->height)});
+    if (sprite_ && object())
+        object()->SetSize({static_cast<float>(sprite_->width), static_cast<float>(sprite_->height)});
 }
 std::unique_ptr<Component> Image::Clone() const {
-    auto c = std::make_unique<Image>();
-    c->color_ = color_;
-    c->raycastTarget = raycastTarget;
-    c->sprite_ = sprite_;
-    c->type_ = type_;
-    return c;
+    return CopyMembers(*this);
 }
 
 #define VEL_TEXT_SETTER(Name, field, Type) \
@@ -105,7 +100,7 @@ void Animation::Play() {
 }
 
 void Animation::Apply(float t) {
-    if (keys.empty() || !gameObject()) return;
+    if (keys.empty() || !object()) return;
     const Key* a = &keys.front();
     const Key* b = a;
     for (size_t i = 1; i < keys.size(); ++i) {
@@ -116,13 +111,13 @@ void Animation::Apply(float t) {
     float span = b->time - a->time;
     float f = span > 0 ? vmath::Clamp((t - a->time) / span, 0, 1) : 1;
     Vec3 s = a->scale + (b->scale - a->scale) * f;
-    gameObject()->SetLocalScale(s);
-    gameObject()->SetAlpha(a->alpha + (b->alpha - a->alpha) * f);
+    object()->SetLocalScale(s);
+    object()->SetAlpha(a->alpha + (b->alpha - a->alpha) * f);
 }
 
 void Animation::Update() {
     if (!playing_) return;
-    time_ += Ctx().clock ? Ctx().clock->DeltaTime() : 0;
+    time_ += CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
     Apply(time_);
     if (time_ >= length()) {
         playing_ = false;
@@ -134,4 +129,15 @@ std::unique_ptr<Component> Animation::Clone() const {
     auto c = std::make_unique<Animation>();
     c->keys = keys;  // the end event belongs to the copy's own components
     return c;
+}
+
+std::unique_ptr<Component> Button::Clone() const {
+    auto c = std::make_unique<Button>(*this);
+    c->pressed_ = false;
+    return c;
+}
+
+void Button::AfterCopy(const CopyMap& copies) {
+    auto it = copies.find(targetGraphic);
+    if (it != copies.end()) targetGraphic = static_cast<Graphic*>(it->second);
 }

@@ -13,7 +13,7 @@ class Graphic : public Component {
 public:
     Color color() const { return color_; }
     void SetColor(Color c);
-    bool raycastTarget = true;
+    bool hitTarget = true;
 
 protected:
     Color color_{1, 1, 1, 1};
@@ -45,7 +45,7 @@ enum class TextAnchor {
 class Text : public Graphic {
 public:
     Text() {
-        raycastTarget = true;
+        hitTarget = true;
         color_ = Color(50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1);
     }
     static constexpr Vec2 DefaultSize{160, 30};
@@ -123,6 +123,8 @@ public:
     static constexpr Color PressedTint{0.78f, 0.78f, 0.78f, 1};
     static constexpr Color DisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 
+    std::unique_ptr<Component> Clone() const override;
+    void AfterCopy(const CopyMap& copies) override;
     bool HandlesPointer() const override { return true; }
     void OnPointerDown() override;
     void OnPointerUp() override;

@@ -14,7 +14,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    raw->Awake();
+    raw->OnAdded();
     scene_->Touch();
 }
 
@@ -27,7 +27,7 @@ std::unique_ptr<SceneObject> SceneObject::Release() {
     return self;
 }
 
-void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
+void SceneObject::AttachTo(SceneObject* parent, Keep keep) {
     if (parent == parent_) return;
     for (SceneObject* p = parent; p; p = p->parent_)
         if (p == this) return;  // never under our own subtree
@@ -37,7 +37,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     if (!self) return;
     parent_ = parent;
     (parent ? parent->children_ : scene_->roots_).push_back(std::move(self));
-    if (worldPositionStays) {
+    if (keep == Keep::World) {
         Vec3 ps = parent ? parent->WorldScale() : Vec3(1, 1, 1);
         Vec3 pp = parent ? parent->WorldPosition() : Vec3();
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
@@ -54,14 +54,14 @@ int SceneObject::SiblingIndex() const {
     return -1;
 }
 
-void SceneObject::SetAsFirstSibling() {
+void SceneObject::SendToBack() {
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
     if (it != list.end()) std::rotate(list.begin(), it, it + 1);
     scene_->Touch();
 }
 
-void SceneObject::SetAsLastSibling() {
+void SceneObject::BringToFront() {
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
     if (it != list.end()) std::rotate(it, it + 1, list.end());
@@ -113,14 +113,14 @@ void SceneObject::SetAlpha(float a) {
     alpha_ = a;
     scene_->Touch();
 }
-void SceneObject::SetActive(bool a) {
-    if (a == active_) return;
-    active_ = a;
+void SceneObject::SetShown(bool s) {
+    if (s == shown_) return;
+    shown_ = s;
     scene_->Touch();
 }
-bool SceneObject::ActiveInHierarchy() const {
+bool SceneObject::ShownInTree() const {
     for (const SceneObject* p = this; p; p = p->parent_)
-        if (!p->active_) return false;
+        if (!p->shown_) return false;
     return true;
 }
 
@@ -169,32 +169,32 @@ void CopyInto(const SceneObject& from, SceneObject& to) {
     to.SetLocalScale(from.localScale());
     to.SetSize(from.size());
     to.SetAlpha(from.alpha());
-    to.SetActive(from.activeSelf());
+    to.SetShown(from.shown());
     for (auto& c : from.children()) {
         SceneObject* kid = to.scene().Create(c->name());
-        kid->SetParent(&to, false);
+        kid->AttachTo(&to, Keep::Local);
         CopyInto(*c, *kid);
     }
 }
-void CopyComponents(const SceneObject& from, SceneObject& to);
+
+// Children's components first, as the template's own were added after its children's.
+void CopyComponents(const SceneObject& from, SceneObject& to, CopyMap& copies) {
+    for (size_t i = 0; i < from.childCount(); ++i) CopyComponents(*from.child(i), *to.child(i), copies);
+    std::vector<std::pair<const Component*, std::unique_ptr<Component>>> clones;
+    clones.reserve(from.components().size());
+    for (auto& c : from.components()) clones.emplace_back(c.get(), c->Clone());
+    for (auto& [original, copy] : clones) copies[original] = to.Add(std::move(copy));
+}
 }  // namespace
 
-SceneObject* Scene::Instantiate(const SceneObject& original) {
-    SceneObject* copy = Create(original.name() + "(Clone)");
+SceneObject* Scene::CopyOf(const SceneObject& original) {
+    SceneObject* copy = Create(original.name());
     CopyInto(original, *copy);
-    CopyComponents(original, *copy);
+    CopyMap copies;
+    CopyComponents(original, *copy, copies);
+    for (auto& [from, to] : copies) to->AfterCopy(copies);
     return copy;
 }
-
-namespace {
-void CopyComponents(const SceneObject& from, SceneObject& to) {
-    for (size_t i = 0; i < from.childCount(); ++i) CopyComponents(*from.child(i), *to.child(i));
-    std::vector<std::unique_ptr<Component>> clones;
-    for (auto& c : from.components())
-        if (auto cl = c->Clone()) clones.push_back(std::move(cl));
-    for (auto& c : clones) to.AddComponentPtr(std::move(c));
-}
-}  // namespace
 
 SceneObject* Scene::FindRoot(const std::string& name) const {
     for (auto& r : roots_)
@@ -214,7 +214,7 @@ SceneObject* Scene::Find(const std::string& nameOrPath) const {
 }
 
 void Scene::CollectUpdates(SceneObject* obj) {
-    if (!obj->active_ || obj->destroyRequested_) return;
+    if (!obj->shown_ || obj->destroyRequested_) return;
     for (auto& c : obj->components_)
         if (c->enabled) updateList_.push_back(c.get());
     for (auto& ch : obj->children_) CollectUpdates(ch.get());
@@ -229,7 +229,7 @@ void Scene::UpdateAll() {
         if (!c) continue;
         if (!c->started_) {
             c->started_ = true;
-            c->Start();
+            c->FirstFrame();
         }
     }
     for (size_t i = 0; i < updateList_.size(); ++i) {
@@ -246,7 +246,7 @@ void Scene::DestroyImmediate(SceneObject* obj) {
         return false;
     };
     for (auto& c : updateList_)
-        if (c && inside(c->gameObject())) c = nullptr;
+        if (c && inside(c->object())) c = nullptr;
     pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(), inside), pendingDestroy_.end());
     auto self = obj->Release();
     self.reset();

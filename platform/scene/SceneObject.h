@@ -3,20 +3,30 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Math.h"
 
 class Scene;
 class SceneObject;
+class Component;
 
-// Behaviour attached to a scene object. Awake runs when added, Start before the first Update.
+// The template's components and their copies, while a template is copied.
+using CopyMap = std::unordered_map<const Component*, Component*>;
+
+// Which placement survives a move to another parent.
+enum class Keep { Local, World };
+
+// Behaviour attached to a scene object. OnAdded runs when it is added, FirstFrame before its first
+// Update, Update once a frame.
 class Component {
 public:
+    Component() = default;
     virtual ~Component() = default;
-    SceneObject* gameObject() const { return owner_; }
-    virtual void Awake() {}
-    virtual void Start() {}
+    SceneObject* object() const { return owner_; }
+    virtual void OnAdded() {}
+    virtual void FirstFrame() {}
     virtual void Update() {}
     // Pointer events reach the components of the nearest object, from the hit upward, that has
     // a component answering true here.
@@ -24,11 +34,21 @@ public:
     virtual void OnPointerDown() {}
     virtual void OnPointerUp() {}
     virtual void OnPointerClick() {}
-    // Copy for template instantiation; components that return nullptr are not copied.
-    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+    // The copy a copy of a template carries; every component says how it is copied.
+    virtual std::unique_ptr<Component> Clone() const = 0;
+    // After a whole template is copied, so that references inside the template point into the copy.
+    virtual void AfterCopy(const CopyMap& copies) { (void)copies; }
     virtual bool WantsUpdate() const { return true; }
 
     bool enabled = true;
+
+protected:
+    // A copy belongs to no object until it is added to one, and has not run its first frame.
+    Component(const Component& other) : enabled(other.enabled) {}
+    Component& operator=(const Component&) = delete;
+    // Clone for a component whose members copy as they are.
+    template <class T>
+    static std::unique_ptr<Component> CopyMembers(const T& self) { return std::make_unique<T>(self); }
 
 private:
     friend class SceneObject;
@@ -64,15 +84,16 @@ public:
     Scene& scene() const { return *scene_; }
 
     SceneObject* parent() const { return parent_; }
-    // Moves this object under `parent` (nullptr: the scene's root). With worldPositionStays the
-    // local placement is recomputed so that the world placement does not change.
-    void SetParent(SceneObject* parent, bool worldPositionStays = true);
+    // Moves this object under `parent` (nullptr: the scene's root). Keep::World recomputes the
+    // local placement so that the world placement does not change.
+    void AttachTo(SceneObject* parent, Keep keep);
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
     size_t childCount() const { return children_.size(); }
     SceneObject* child(size_t i) const { return children_[i].get(); }
     int SiblingIndex() const;
-    void SetAsFirstSibling();
-    void SetAsLastSibling();
+    // Sibling order: drawn below or above every sibling.
+    void SendToBack();
+    void BringToFront();
     // Path of names below this object, "a/b/c".
     SceneObject* Find(const std::string& path) const;
     // First object of this name in the subtree (depth first, this object included).
@@ -89,28 +110,29 @@ public:
     // Opacity applied to this object and its subtree (animations drive it).
     float alpha() const { return alpha_; }
     void SetAlpha(float a);
-    bool activeSelf() const { return active_; }
-    void SetActive(bool a);
-    bool ActiveInHierarchy() const;
+    // Hidden objects are neither drawn, updated nor hit, nor anything below them.
+    bool shown() const { return shown_; }
+    void SetShown(bool s);
+    bool ShownInTree() const;
 
     Vec3 WorldPosition() const;
     Vec3 WorldScale() const;
 
     template <class T, class... Args>
-    T* AddComponent(Args&&... args) {
+    T* Add(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         Attach(std::move(c));
         return raw;
     }
     template <class T>
-    T* GetComponent() const {
+    T* Get() const {
         for (auto& c : components_)
             if (auto* p = dynamic_cast<T*>(c.get())) return p;
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    Component* AddComponentPtr(std::unique_ptr<Component> c) {
+    Component* Add(std::unique_ptr<Component> c) {
         Component* raw = c.get();
         Attach(std::move(c));
         return raw;
@@ -135,7 +157,7 @@ private:
     Vec3 localScale_{1, 1, 1};
     Vec2 size_{100, 100};
     float alpha_ = 1;
-    bool active_ = true;
+    bool shown_ = true;
     bool destroyRequested_ = false;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
@@ -146,8 +168,9 @@ public:
     Scene();
     ~Scene();
     SceneObject* Create(const std::string& name = "New Game Object");
-    // Deep copy of a template with its copyable components, as a new root object.
-    SceneObject* Instantiate(const SceneObject& original);
+    // A copy of a template, as a new root object of the same name: every object below it and
+    // every component.
+    SceneObject* CopyOf(const SceneObject& original);
     const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
     SceneObject* FindRoot(const std::string& name) const;
     // "A/B/C" from the roots, or the first object of that name anywhere.
@@ -176,5 +199,5 @@ template <class T>
 Ref<T>::Ref(T* p) : ptr_(p) {
     if (!p) return;
     if constexpr (std::is_base_of_v<SceneObject, T>) life_ = p->life();
-    else life_ = p->gameObject()->life();
+    else life_ = p->object()->life();
 }

@@ -21,7 +21,7 @@ static_assert((1 << kChannelBits) == SdlAudio::kChannels);
 int ToMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
 void Log(System::Level level, const std::string& m) {
-    if (Ctx().system) Ctx().system->DebugLog(level, m);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(level, m);
 }
 
 #if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)

@@ -42,7 +42,7 @@ std::string PictureName(std::string_view path) {
 }
 
 void Warn(const std::string& message) {
-    if (Ctx().system) Ctx().system->DebugLog(System::Level::Warning, message);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(System::Level::Warning, message);
 }
 
 bool ParseFloat(const std::string& s, float& out) {

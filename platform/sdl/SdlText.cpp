@@ -123,8 +123,8 @@ TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
         font = rw ? ttf->TTF_OpenFontRW(rw, 1, pixelSize) : ttf->TTF_OpenFont(file.c_str(), pixelSize);
         why = SDL_GetError();
     }
-    if (!font && cache.failed.insert(file).second && Ctx().system)
-        Ctx().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);
+    if (!font && cache.failed.insert(file).second && CurrentPlatform().system)
+        CurrentPlatform().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);
     cache.fonts.emplace(FontKey{file, pixelSize}, font);
     return font;
 }

@@ -13,23 +13,23 @@ const Color kGold(1.0f, 0.84f, 0.38f, 1);
 const Color kCream(0.98f, 0.93f, 0.82f, 1);
 
 std::shared_ptr<Sprite> Sprite(const std::string& path) {
-    return path.empty() || !Ctx().resources ? nullptr : Ctx().resources->LoadSprite(path);
+    return path.empty() || !CurrentPlatform().resources ? nullptr : CurrentPlatform().resources->LoadSprite(path);
 }
 SceneObject* Child(SceneObject* parent, const std::string& name, Vec3 pos) {
     SceneObject* o = parent->scene().Create(name);
-    o->SetParent(parent, false);
+    o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
     return o;
 }
 }  // namespace
 
 float UnitsPerPixel() {
-    const ScreenInfo& s = Ctx().screen;
-    return Ctx().cameraHalfHeight * 2 / static_cast<float>(s.height > 0 ? s.height : 1);
+    const ScreenInfo& s = CurrentPlatform().screen;
+    return CurrentPlatform().cameraHalfHeight * 2 / static_cast<float>(s.height > 0 ? s.height : 1);
 }
 
 Area SafeArea() {
-    const ScreenInfo& s = Ctx().screen;
+    const ScreenInfo& s = CurrentPlatform().screen;
     const float u = UnitsPerPixel();
     const float w = static_cast<float>(s.width) * u, h = static_cast<float>(s.height) * u;
     return {(s.safeX + s.safeWidth * 0.5f) * u - w * 0.5f, (s.safeY + s.safeHeight * 0.5f) * u - h * 0.5f,
@@ -39,7 +39,7 @@ Area SafeArea() {
 SceneObject* AddImage(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
                       Color color, Image::Type type) {
     SceneObject* o = Child(parent, name, pos);
-    Image* img = o->AddComponent<Image>();
+    Image* img = o->Add<Image>();
     img->SetSprite(Sprite(sprite));
     img->SetType(type);
     img->SetColor(color);
@@ -50,9 +50,9 @@ SceneObject* AddImage(SceneObject* parent, const std::string& name, const std::s
 Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& text, int fontSize, Color color,
                Vec2 box, Vec3 pos, TextAnchor anchor, bool outline) {
     SceneObject* o = Child(parent, name, pos);
-    Text* t = o->AddComponent<Text>();
-    t->raycastTarget = false;
-    t->SetFont(Ctx().resources ? Ctx().resources->LoadFont(kFont) : nullptr);
+    Text* t = o->Add<Text>();
+    t->hitTarget = false;
+    t->SetFont(CurrentPlatform().resources ? CurrentPlatform().resources->LoadFont(kFont) : nullptr);
     t->SetFontSize(fontSize);
     t->SetBestFitMax(fontSize);
     t->SetBestFitMin(std::max(8, fontSize / 3));
@@ -62,7 +62,7 @@ Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& 
     t->SetText(text);
     o->SetSize(box);
     if (outline) {
-        Outline* ol = o->AddComponent<Outline>();
+        Outline* ol = o->Add<Outline>();
         ol->effectColor = Color(0.25f, 0.12f, 0.02f, 0.9f);
         ol->effectDistance = Vec2(2, -2);
     }
@@ -72,8 +72,8 @@ Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& 
 SceneObject* AddButton(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
                        std::function<void()> onClick, const std::string& caption) {
     SceneObject* o = AddImage(parent, name, sprite, size, pos);
-    Button* b = o->AddComponent<Button>();
-    b->targetGraphic = o->GetComponent<Image>();
+    Button* b = o->Add<Button>();
+    b->targetGraphic = o->Get<Image>();
     if (onClick) b->AddListener(std::move(onClick));
     if (!caption.empty())
         AddLabel(o, name + " Label", caption, static_cast<int>(size.y * 0.42f), Color(1, 1, 1, 1),
@@ -82,7 +82,7 @@ SceneObject* AddButton(SceneObject* parent, const std::string& name, const std::
 }
 
 void AddBacking(SceneObject* overlay, Color color) {
-    Image* img = overlay->AddComponent<Image>();
+    Image* img = overlay->Add<Image>();
     img->SetColor(color);
 }
 

@@ -11,16 +11,16 @@ namespace overlay {
 SceneObject* Layer(Scene& scene) {
     SceneObject* layer = scene.FindRoot(kLayerName);
     if (!layer) layer = scene.Create(kLayerName);
-    if (!scene.roots().empty() && scene.roots().back().get() != layer) layer->SetAsLastSibling();
+    if (!scene.roots().empty() && scene.roots().back().get() != layer) layer->BringToFront();
     return layer;
 }
 
 SceneObject* Open(Scene& scene, const std::string& kind) {
     SceneObject* o = scene.Create(kind);
-    o->SetParent(Layer(scene), false);
+    o->AttachTo(Layer(scene), Keep::Local);
     o->SetLocalPosition(Vec3(0, 0, 0));
-    const ScreenInfo& s = Ctx().screen;
-    const float h = Ctx().cameraHalfHeight * 2;
+    const ScreenInfo& s = CurrentPlatform().screen;
+    const float h = CurrentPlatform().cameraHalfHeight * 2;
     o->SetSize(Vec2(h * static_cast<float>(s.width) / static_cast<float>(s.height > 0 ? s.height : 1), h));
     return o;
 }
@@ -30,7 +30,7 @@ std::string Top(const Scene& scene) {
     if (!layer) return "";
     for (size_t i = layer->childCount(); i-- > 0;) {
         SceneObject* c = layer->child(i);
-        if (c->activeSelf() && !c->destroyRequested()) return c->name();
+        if (c->shown() && !c->destroyRequested()) return c->name();
     }
     return "";
 }

@@ -20,7 +20,7 @@ const Color kCaption(0.98f, 0.93f, 0.82f, 1);
 const ads::AdValue kHouseValue{"USD", 0};
 
 void Warn(const std::string& message) {
-    if (Ctx().system) Ctx().system->DebugLog(System::Level::Warning, message);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(System::Level::Warning, message);
 }
 
 // Seconds left, rounded up, as the countdowns show them.
@@ -72,7 +72,7 @@ public:
 
 private:
     static float Density() {
-        const float dpi = Ctx().screen.dpi;
+        const float dpi = CurrentPlatform().screen.dpi;
         return dpi > 0 ? dpi / 160.0f : 1.0f;
     }
     std::weak_ptr<SimAds*> sim_;
@@ -178,7 +178,7 @@ SimAds::~SimAds() {
     if (showing_) CloseFullScreen();
 }
 
-double SimAds::Now() const { return Ctx().clock ? Ctx().clock->GameTime() : 0; }
+double SimAds::Now() const { return CurrentPlatform().clock ? CurrentPlatform().clock->GameTime() : 0; }
 
 void SimAds::Post(double delay, std::function<void()> fn) {
     // Without a thread of its own the network always answers from the frame loop; the
@@ -241,14 +241,14 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
     SimAds* live = Sim(sim);
     if (!live) return;
     SimAds& s = *live;
-    if (s.consentOverlay_ || !Ctx().scene) {
+    if (s.consentOverlay_ || !CurrentPlatform().scene) {
         s.Post(0, [cb = std::move(onDismissed)] {
             if (cb) cb(ads::FormError{5, "The consent form is already showing."});
         });
         return;
     }
     ++s.stats_.consentFormsShown;
-    SceneObject* o = overlay::Open(*Ctx().scene, "consent");
+    SceneObject* o = overlay::Open(*CurrentPlatform().scene, "consent");
     houseads::AddBacking(o, kBacking);
     const houseads::Area safe = houseads::SafeArea();
     const float w = std::min(safe.w * 0.9f, 600.0f), h = std::min(safe.h * 0.7f, 720.0f);
@@ -315,7 +315,7 @@ void SimAds::Initialize(std::function<void(const ads::InitializationStatus&)> on
 // ---- banner ----------------------------------------------------------------------------------
 
 int SimAds::FullWidthDp() const {
-    const ScreenInfo& s = Ctx().screen;
+    const ScreenInfo& s = CurrentPlatform().screen;
     const float density = s.dpi > 0 ? s.dpi / 160.0f : 1.0f;
     return static_cast<int>(static_cast<float>(s.width) / density);
 }
@@ -332,10 +332,10 @@ std::shared_ptr<ads::BannerView> SimAds::CreateBanner(const std::string& adUnitI
 }
 
 void SimAds::ShowBanner(Banner& banner) {
-    if (!Ctx().scene) return;
+    if (!CurrentPlatform().scene) return;
     // One banner at a time: a newer one that loads takes the place of the one showing.
     if (auto* old = bannerObject_.get()) old->Destroy();
-    Scene& scene = *Ctx().scene;
+    Scene& scene = *CurrentPlatform().scene;
     const float u = houseads::UnitsPerPixel();
     const float w = banner.GetWidthInPixels() * u, h = banner.GetHeightInPixels() * u;
     const houseads::Area safe = houseads::SafeArea();
@@ -344,9 +344,9 @@ void SimAds::ShowBanner(Banner& banner) {
     SceneObject* root = scene.Create("Ad Banner");
     root->SetLocalPosition(Vec3(safe.cx, y, 0));
     root->SetSize(Vec2(w, h));
-    Image* back = root->AddComponent<Image>();
+    Image* back = root->Add<Image>();
     back->SetColor(Color(0.04f, 0.06f, 0.2f, 1));
-    Button* press = root->AddComponent<Button>();
+    Button* press = root->Add<Button>();
     press->transition = Button::Transition::None;
     std::weak_ptr<Banner> self = banner.shared_from_this();
     press->AddListener([this, self] {
@@ -357,11 +357,11 @@ void SimAds::ShowBanner(Banner& banner) {
     // The cabinet's frame at half size, so its corners suit a strip this thin.
     SceneObject* frame = houseads::AddImage(root, "Ad Banner Frame", "Images/popup_empty", Vec2(w * 2, h * 2), Vec3(0, 0, 0));
     frame->SetLocalScale(Vec3(0.5f, 0.5f, 1));
-    frame->GetComponent<Image>()->raycastTarget = false;
+    frame->Get<Image>()->hitTarget = false;
     const float icon = h * 0.66f;
     SceneObject* ic = houseads::AddImage(root, "Ad Banner Icon", "Images/app_icon", Vec2(icon, icon),
                                          Vec3(-w * 0.5f + 26 + icon * 0.5f, 0, 0), Color(1, 1, 1, 1), Image::Type::Simple);
-    ic->GetComponent<Image>()->raycastTarget = false;
+    ic->Get<Image>()->hitTarget = false;
     const float textLeft = -w * 0.5f + 40 + icon;
     const float playW = std::min(w * 0.24f, 160.0f);
     const float textW = w * 0.5f - 30 - playW - textLeft;
@@ -371,12 +371,12 @@ void SimAds::ShowBanner(Banner& banner) {
                        Vec2(textW, h * 0.3f), Vec3(textLeft + textW * 0.5f, -h * 0.2f, 0), TextAnchor::MiddleLeft);
     SceneObject* play = houseads::AddImage(root, "Ad Banner Play", "Images/bt_green", Vec2(playW, h * 0.6f),
                                            Vec3(w * 0.5f - 24 - playW * 0.5f, 0, 0));
-    play->GetComponent<Image>()->raycastTarget = false;
+    play->Get<Image>()->hitTarget = false;
     houseads::AddLabel(play, "Ad Banner Play Label", "PLAY", static_cast<int>(h * 0.26f), Color(1, 1, 1, 1),
                        Vec2(playW * 0.8f, h * 0.45f), Vec3(0, 2, 0), TextAnchor::MiddleCenter, true);
     SceneObject* tag = houseads::AddImage(root, "Ad Banner Tag", "Images/number_bg_s", Vec2(44, 26),
                                           Vec3(textLeft + textW - 26, h * 0.18f, 0));
-    tag->GetComponent<Image>()->raycastTarget = false;
+    tag->Get<Image>()->hitTarget = false;
     houseads::AddLabel(tag, "Ad Banner Tag Label", "AD", 18, kCaption, Vec2(40, 24), Vec3(0, 1, 0));
     bannerObject_ = root;
     shownBanner_ = banner.weak_from_this();
@@ -430,9 +430,9 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
     s.interstitial = std::move(interstitial);
     s.rewarded = std::move(rewarded);
     s.start = Now();
-    if (Ctx().scene) {
+    if (CurrentPlatform().scene) {
         const bool isRewarded = s.rewarded != nullptr;
-        SceneObject* o = overlay::Open(*Ctx().scene, isRewarded ? "rewarded" : "interstitial");
+        SceneObject* o = overlay::Open(*CurrentPlatform().scene, isRewarded ? "rewarded" : "interstitial");
         houseads::AddBacking(o, kBacking);
         const houseads::Area safe = houseads::SafeArea();
         std::weak_ptr<Interstitial> wi = s.interstitial;
@@ -459,7 +459,7 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, clicked);
         SceneObject* close = houseads::AddButton(o, "Ad Close Button", "Images/bt_close", Vec2(64, 64),
                                                  Vec3(safe.Right() - 60, top, 0), [this] { CloseFullScreen(); });
-        if (!isRewarded) close->SetActive(false);  // an interstitial may be closed after its countdown
+        if (!isRewarded) close->SetShown(false);  // an interstitial may be closed after its countdown
         s.close = close;
         if (isRewarded) {
             // The video's progress along the bottom of the safe area.
@@ -501,7 +501,7 @@ void SimAds::UpdateShowing(double now) {
     if (s.interstitial) {
         const double closable = length / 3;
         if (elapsed >= closable) {
-            if (auto* c = s.close.get(); c && !c->activeSelf()) c->SetActive(true);
+            if (auto* c = s.close.get(); c && !c->shown()) c->SetShown(true);
             if (!s.ended && s.countdown && s.overlay) s.countdown->SetText("");
             s.ended = true;
             return;

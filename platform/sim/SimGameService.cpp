@@ -28,7 +28,7 @@ bool PlainId(const std::string& id) {
 }
 
 void Log(System::Level level, const std::string& m) {
-    if (Ctx().system) Ctx().system->DebugLog(level, "game service: " + m);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(level, "game service: " + m);
 }
 
 std::string Grouped(int64_t v) {
@@ -59,13 +59,13 @@ const Color kMuted(0.62f, 0.55f, 0.66f, 1);
 
 SceneObject* Box(SceneObject* parent, const std::string& name, Vec2 size, Vec3 pos, Color color,
                  const std::string& sprite = "") {
-    SceneObject* o = Ctx().scene->Create(name);
-    o->SetParent(parent, false);
+    SceneObject* o = CurrentPlatform().scene->Create(name);
+    o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
     o->SetSize(size);
-    Image* img = o->AddComponent<Image>();
-    if (!sprite.empty() && Ctx().resources) {
-        img->SetSprite(Ctx().resources->LoadSprite(sprite));
+    Image* img = o->Add<Image>();
+    if (!sprite.empty() && CurrentPlatform().resources) {
+        img->SetSprite(CurrentPlatform().resources->LoadSprite(sprite));
         img->SetType(Image::Type::Sliced);
     }
     img->SetColor(color);
@@ -74,30 +74,30 @@ SceneObject* Box(SceneObject* parent, const std::string& name, Vec2 size, Vec3 p
 
 SceneObject* Label(SceneObject* parent, const std::string& name, const std::string& text, int size, Color color,
                    Vec2 box, Vec3 pos, TextAnchor anchor = TextAnchor::MiddleCenter) {
-    SceneObject* o = Ctx().scene->Create(name);
-    o->SetParent(parent, false);
+    SceneObject* o = CurrentPlatform().scene->Create(name);
+    o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
     o->SetSize(box);
-    Text* t = o->AddComponent<Text>();
-    if (Ctx().resources) t->SetFont(Ctx().resources->LoadFont("Fonts/Rambla-Bold"));
+    Text* t = o->Add<Text>();
+    if (CurrentPlatform().resources) t->SetFont(CurrentPlatform().resources->LoadFont("Fonts/Rambla-Bold"));
     t->SetText(text);
     t->SetFontSize(size);
     t->SetBestFitMax(size);
     t->SetBestFit(true);
     t->SetColor(color);
     t->SetAlignment(anchor);
-    t->raycastTarget = false;
+    t->hitTarget = false;
     return o;
 }
 
 SceneObject* ButtonBox(SceneObject* parent, const std::string& name, const std::string& caption, Vec3 pos,
                        std::function<void()> click) {
     SceneObject* o = Box(parent, name, Vec2(300, 80), pos, Color(1, 1, 1, 1), "Images/bt_blue");
-    Button* b = o->AddComponent<Button>();
-    b->targetGraphic = o->GetComponent<Image>();
+    Button* b = o->Add<Button>();
+    b->targetGraphic = o->Get<Image>();
     b->AddListener(std::move(click));
     SceneObject* l = Label(o, name + " Label", caption, 38, Color(1, 1, 1, 1), Vec2(280, 70), Vec3(0, 0, 0));
-    Outline* out = l->AddComponent<Outline>();
+    Outline* out = l->Add<Outline>();
     out->effectColor = Color(0, 0, 0, 0.7f);
     return o;
 }
@@ -177,7 +177,7 @@ void SimGameService::SignIn(bool silent, SignInCallback done) {
         AnswerSignIn(SignInStatus::Success);
         return;
     }
-    if (!Ctx().scene) {
+    if (!CurrentPlatform().scene) {
         AnswerSignIn(SignInStatus::NotAvailable);
         return;
     }
@@ -212,7 +212,7 @@ void SimGameService::ReportProgress(const std::string& achievementId, double pro
         if (!a.unlockedAt && p > a.progress) {
             a.progress = p;
             if (p >= 1) {
-                a.unlockedAt = Ctx().clock ? static_cast<int64_t>(Ctx().clock->UtcNow().ToUnixSeconds()) : 1;
+                a.unlockedAt = CurrentPlatform().clock ? static_cast<int64_t>(CurrentPlatform().clock->UtcNow().ToUnixSeconds()) : 1;
                 if (a.unlockedAt <= 0) a.unlockedAt = 1;
                 a.order = ++unlockCount_;
             }
@@ -245,8 +245,8 @@ GameService::Profile SimGameService::LocalProfile() const {
 }
 
 void SimGameService::CloseScreens() {
-    if (!Ctx().scene) return;
-    SceneObject* layer = overlay::Layer(*Ctx().scene);
+    if (!CurrentPlatform().scene) return;
+    SceneObject* layer = overlay::Layer(*CurrentPlatform().scene);
     for (size_t i = 0; i < layer->childCount(); ++i) {
         SceneObject* c = layer->child(i);
         if (c->name() == "signin" || c->name() == "leaderboard" || c->name() == "achievements") c->Destroy();
@@ -254,17 +254,17 @@ void SimGameService::CloseScreens() {
 }
 
 SceneObject* SimGameService::OpenScreen(const std::string& kind, const std::string& title) {
-    Scene* scene = Ctx().scene;
+    Scene* scene = CurrentPlatform().scene;
     if (!scene) return nullptr;
     CloseScreens();
     SceneObject* root = overlay::Open(*scene, kind);
     const Vec2 full = root->size();
-    Image* dim = root->AddComponent<Image>();  // takes every press meant for the game below
+    Image* dim = root->Add<Image>();  // takes every press meant for the game below
     dim->SetColor(kDim);
     const bool prompt = kind == "signin";
     const Vec2 size = prompt ? Vec2(560, 560) : Vec2(std::min(600.0f, full.x - 20), std::min(1000.0f, full.y - 140));
     SceneObject* panel = Box(root, "Service Panel", size, Vec3(0, 0, 0), kPanel, "Images/popup_empty");
-    panel->GetComponent<Image>()->SetColor(Color(1, 1, 1, 1));
+    panel->Get<Image>()->SetColor(Color(1, 1, 1, 1));
     Box(panel, "Service Panel Tint", size - Vec2(24, 24), Vec3(0, 0, 0), kPanel);
     Label(panel, "Service Title", title, 52, kGold, Vec2(size.x - 60, 80), Vec3(0, size.y * 0.5f - 70, 0));
     Label(panel, "Service Name", "VELMORA GAME SERVICE", 22, kMuted, Vec2(size.x - 60, 30),

@@ -22,7 +22,7 @@ SimVideoAds::~SimVideoAds() {
         if (auto* o = showing_->overlay.get()) o->Destroy();
 }
 
-double SimVideoAds::Now() const { return Ctx().clock ? Ctx().clock->GameTime() : 0; }
+double SimVideoAds::Now() const { return CurrentPlatform().clock ? CurrentPlatform().clock->GameTime() : 0; }
 
 void SimVideoAds::Post(double delay, std::function<void()> fn) { queue_.At(Now() + std::max(0.0, delay), std::move(fn)); }
 
@@ -88,8 +88,8 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
     s.placement = placementId;
     s.listener = listener;
     s.start = Now();
-    if (Ctx().scene) {
-        SceneObject* o = overlay::Open(*Ctx().scene, "video");
+    if (CurrentPlatform().scene) {
+        SceneObject* o = overlay::Open(*CurrentPlatform().scene, "video");
         houseads::AddBacking(o, kBacking);
         const houseads::Area safe = houseads::SafeArea();
         const float top = safe.Top() - 60;
@@ -106,7 +106,7 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
         });
         SceneObject* skip = houseads::AddButton(o, "Ad Close Button", "Images/bt_gray", Vec2(140, 60),
                                                 Vec3(safe.Right() - 90, top, 0), [this] { Close(); }, "SKIP");
-        s.skipLabel = skip->child(0)->GetComponent<Text>();
+        s.skipLabel = skip->child(0)->Get<Text>();
         s.barWidth = cw;
         s.barX = safe.cx - cw * 0.5f;
         houseads::AddImage(o, "Ad Progress", "", Vec2(cw, 12), Vec3(safe.cx, by, 0), Color(1, 1, 1, 0.2f));

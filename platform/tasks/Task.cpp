@@ -18,7 +18,7 @@ void Task::promise_type::unhandled_exception() {
         what += std::string(": ") + e.what();
     } catch (...) {
     }
-    if (Ctx().system) Ctx().system->DebugLog(System::Level::Error, what);
+    if (CurrentPlatform().system) CurrentPlatform().system->DebugLog(System::Level::Error, what);
 }
 
 void WaitSeconds::await_suspend(vco::coroutine_handle<> h) const {
@@ -83,12 +83,12 @@ void Scheduler::Start(Component* owner, Task task) {
     auto h = task.Release();
     if (!h) return;
     Entry e{h, {}, false, 0, false};
-    if (owner && owner->gameObject()) {
-        if (owner->gameObject()->destroyRequested()) {
+    if (owner && owner->object()) {
+        if (owner->object()->destroyRequested()) {
             h.destroy();
             return;
         }
-        e.life = owner->gameObject()->life();
+        e.life = owner->object()->life();
         e.owned = true;
     }
     // A task started from inside another continues that one's timeline.

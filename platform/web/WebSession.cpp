@@ -14,7 +14,7 @@ void Session::RunInBrowser() {
     hooks.click = [this](const std::string& name, std::string& why) { return Click(name, why); };
     hooks.locate = [this](const std::string& name, float& px, float& py) {
         SceneObject* o = scene_->Find(name);
-        if (!o || !o->ActiveInHierarchy()) return false;
+        if (!o || !o->ShownInTree()) return false;
         if (viewDirty_) ApplyView();
         const Vec3 w = o->WorldPosition();
         px = list_.view.ToPixelX(w.x);

@@ -84,7 +84,7 @@ inline std::shared_ptr<Sprite> MakeSprite(int w, int h, const std::function<uint
 // An object of the scene at a local position and size, under `parent` (a root when nullptr).
 inline SceneObject* Add(Scene& scene, SceneObject* parent, float x, float y, float w, float h) {
     SceneObject* o = scene.Create("o");
-    if (parent) o->SetParent(parent, false);
+    if (parent) o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition({x, y, 0});
     o->SetSize({w, h});
     return o;
@@ -92,7 +92,7 @@ inline SceneObject* Add(Scene& scene, SceneObject* parent, float x, float y, flo
 
 inline Image* AddImage(Scene& scene, SceneObject* parent, float x, float y, float w, float h,
                        std::shared_ptr<Sprite> sprite, Color color = {1, 1, 1, 1}, Image::Type type = Image::Type::Simple) {
-    Image* img = Add(scene, parent, x, y, w, h)->AddComponent<Image>();
+    Image* img = Add(scene, parent, x, y, w, h)->Add<Image>();
     img->SetSprite(std::move(sprite));
     img->SetColor(color);
     img->SetType(type);

@@ -39,7 +39,7 @@ std::string Notice(Session& s) {
     SceneObject* n = s.scene().FindRoot("Save Notice");
     if (!n || n->destroyRequested()) return "";
     SceneObject* label = n->Find("Save Notice Text");
-    Text* t = label ? label->GetComponent<Text>() : nullptr;
+    Text* t = label ? label->Get<Text>() : nullptr;
     return t ? t->text() : "?";
 }
 }  // namespace
@@ -65,7 +65,7 @@ TEST(SaveNotice, UpWhileCommitsFailAndGoneOnceOneWorks) {
     EXPECT_EQ(shown.rfind("Progress cannot be saved: ", 0), 0u) << shown;
     // It lies above everything and takes no press.
     EXPECT_EQ(s.scene().roots().back()->name(), "Save Notice");
-    EXPECT_FALSE(s.scene().FindRoot("Save Notice")->GetComponent<Image>()->raycastTarget);
+    EXPECT_FALSE(s.scene().FindRoot("Save Notice")->Get<Image>()->hitTarget);
 
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     signal(SIGXFSZ, oldHandler);

@@ -71,7 +71,7 @@ struct ScreenLayout : AdsFixture {
     // The button a text sits on, else its panel.
     static const SceneObject* Backing(const SceneObject* o) {
         for (const SceneObject* p = o->parent(); p; p = p->parent())
-            if (p->GetComponent<Button>()) return p;
+            if (p->Get<Button>()) return p;
         for (const SceneObject* p = o->parent(); p; p = p->parent()) {
             const std::string& n = p->name();
             if (n == "Popup" || n == "Consent Panel" || n == "Ad Creative") return p;
@@ -88,7 +88,7 @@ struct ScreenLayout : AdsFixture {
         std::vector<Ink> inks;
         for (auto& c : list.cmds) {
             if (c.kind != DrawCmd::Kind::Text || !c.text || c.text->text().empty()) continue;
-            const SceneObject* o = c.text->gameObject();
+            const SceneObject* o = c.text->object();
             // "LOADING..." waits under the panel until the panel goes.
             if (!Under(o, root) || o->name() == "Loading") continue;
             TextLayout l = LayoutText(*c.text, c.rect, ppu, c.scale);
@@ -134,8 +134,8 @@ struct ScreenLayout : AdsFixture {
         while (!todo.empty()) {
             const SceneObject* o = todo.back();
             todo.pop_back();
-            if (!o->ActiveInHierarchy()) continue;
-            if (auto* img = o->GetComponent<Image>(); img && img->sprite() && img->color().a > 0) pictures.push_back(o);
+            if (!o->ShownInTree()) continue;
+            if (auto* img = o->Get<Image>(); img && img->sprite() && img->color().a > 0) pictures.push_back(o);
             for (auto& c : o->children()) todo.push_back(c.get());
         }
         for (auto& ink : inks) {
@@ -155,11 +155,11 @@ struct ScreenLayout : AdsFixture {
         if (!keepToSafeArea) return;
         // The ad screen's own parts: inside the safe area, and no button under a text.
         for (auto& child : root->children()) {
-            if (!child->ActiveInHierarchy() || child->GetComponent<Text>()) continue;
+            if (!child->ShownInTree() || child->Get<Text>()) continue;
             const CanvasRect r = RectOf(list, child.get());
             EXPECT_TRUE(Inside(r, SafeRect())) << at << child->name() << " " << Describe(r) << " leaves the safe area "
                                                << Describe(SafeRect());
-            if (!child->GetComponent<Button>()) continue;
+            if (!child->Get<Button>()) continue;
             for (auto& ink : inks) {
                 if (Under(ink.object, child.get())) continue;
                 EXPECT_FALSE(Overlap(r, ink.rect)) << at << child->name() << " covers \"" << ink.text << "\"";

@@ -54,13 +54,13 @@ TEST_F(Golden, Images) {
 TEST_F(Golden, MaskClipsChildren) {
     OffscreenCanvas canvas(240, 240);
     Image* panel = AddImage(scene, nullptr, 0, 0, 160, 120, nullptr, {0.3f, 0.3f, 0.35f, 1});
-    panel->gameObject()->AddComponent<Mask>();
-    SceneObject* p = panel->gameObject();
+    panel->object()->Add<Mask>();
+    SceneObject* p = panel->object();
     AddImage(scene, p, 60, 40, 80, 80, GradientPicture());                                       // cut at the top right
     AddImage(scene, p, 0, -70, 200, 40, CheckerPicture(), {1, 1, 1, 1}, Image::Type::Tiled);    // cut at the bottom
     Image* inner = AddImage(scene, p, -45, 10, 50, 50, nullptr, {1, 1, 1, 1});
-    inner->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
-    AddImage(scene, inner->gameObject(), 0, 0, 20, 120, nullptr, {0.9f, 0.2f, 0.2f, 1});  // a bar cut to 20 x 50
+    inner->object()->Add<Mask>()->showMaskGraphic = false;
+    AddImage(scene, inner->object(), 0, 0, 20, 120, nullptr, {0.9f, 0.2f, 0.2f, 1});  // a bar cut to 20 x 50
     AddImage(scene, nullptr, 0, 100, 220, 16, nullptr, {0.2f, 0.8f, 0.3f, 1});          // outside: whole
     RenderScene(scene, canvas, 120, {0.1f, 0.1f, 0.1f, 1});
     EXPECT_TRUE(MatchesGolden("mask", canvas.renderer()));
@@ -73,13 +73,13 @@ TEST_F(Golden, OutlinedText) {
     OffscreenCanvas canvas(240, 120);
     AddImage(scene, nullptr, 0, 0, 240, 120, nullptr, {0.15f, 0.2f, 0.5f, 1});
     SceneObject* o = Add(scene, nullptr, 0, 0, 220, 100);
-    Text* t = o->AddComponent<Text>();
+    Text* t = o->Add<Text>();
     t->SetFont(font);
     t->SetText("BIG WIN!");
     t->SetFontSize(40);
     t->SetAlignment(TextAnchor::MiddleCenter);
     t->SetColor({1, 0.85f, 0.1f, 1});
-    Outline* outline = o->AddComponent<Outline>();
+    Outline* outline = o->Add<Outline>();
     outline->effectColor = {0, 0, 0, 1};
     outline->effectDistance = {2, -2};
     RenderScene(scene, canvas, 60);
@@ -92,7 +92,7 @@ TEST_F(Golden, RichText) {
     SDLTEST_NEED_FONT(font);
     OffscreenCanvas canvas(320, 140);
     AddImage(scene, nullptr, 0, 0, 320, 140, nullptr, {0.95f, 0.95f, 0.9f, 1});
-    Text* t = Add(scene, nullptr, 0, 0, 300, 120)->AddComponent<Text>();
+    Text* t = Add(scene, nullptr, 0, 0, 300, 120)->Add<Text>();
     t->SetFont(font);
     t->SetFontSize(18);
     t->SetText("Won <size=34>500</size> <color=#d02020>credits</color>\n"
@@ -118,8 +118,8 @@ TEST_F(Golden, BestFit) {
                  {70, 5, 80, 24, font, "JACKPOT 1,000,000", 80},
                  {0, -80, 220, 60, font, "WIN", 30}};
     for (const Box& b : boxes) {
-        SceneObject* o = AddImage(scene, nullptr, b.x, b.y, b.w, b.h, nullptr, {0.25f, 0.25f, 0.3f, 1})->gameObject();
-        Text* t = Add(scene, o, 0, 0, b.w, b.h)->AddComponent<Text>();
+        SceneObject* o = AddImage(scene, nullptr, b.x, b.y, b.w, b.h, nullptr, {0.25f, 0.25f, 0.3f, 1})->object();
+        Text* t = Add(scene, o, 0, 0, b.w, b.h)->Add<Text>();
         t->SetFont(b.font);
         t->SetText(b.text);
         t->SetBestFit(true);
@@ -141,7 +141,7 @@ TEST_F(Golden, ButtonSpriteSwap) {
     Button* buttons[2];
     for (int i = 0; i < 2; ++i) {
         Image* img = AddImage(scene, nullptr, i ? 55 : -55, 0, 96, 48, normal);
-        Button* b = img->gameObject()->AddComponent<Button>();
+        Button* b = img->object()->Add<Button>();
         b->transition = Button::Transition::SpriteSwap;
         b->spriteState.pressed = pressed;
         b->targetGraphic = img;

@@ -23,19 +23,19 @@ struct Meters : GameFixture {
         for (SceneObject* o = background; o; o = o->parent()) {
             const auto& siblings = o->parent() ? o->parent()->children() : tp->scene.roots();
             for (auto& s : siblings)
-                if (s.get() != o) s->SetActive(false);
-            if (Graphic* g = o->GetComponent<Graphic>()) g->SetColor(Color(0, 0, 0, 0));
+                if (s.get() != o) s->SetShown(false);
+            if (Graphic* g = o->Get<Graphic>()) g->SetColor(Color(0, 0, 0, 0));
         }
         for (auto& c : background->children()) {
             const std::string& n = c->name();
-            c->SetActive(n == "Credits" || n == "Winnings" || n == "Bet Line");
+            c->SetShown(n == "Credits" || n == "Winnings" || n == "Bet Line");
         }
         Vec3 row = tp->scene.Find("Credits")->WorldPosition();
         Vec3 p = background->localPosition();
         background->SetLocalPosition(Vec3(p.x, p.y - row.y, p.z));
-        credit = tp->scene.Find("Credit Number")->GetComponent<Text>();
-        win = tp->scene.Find("Win Number")->GetComponent<Text>();
-        bet = tp->scene.Find("Bet Number")->GetComponent<Text>();
+        credit = tp->scene.Find("Credit Number")->Get<Text>();
+        win = tp->scene.Find("Win Number")->Get<Text>();
+        bet = tp->scene.Find("Bet Number")->Get<Text>();
         for (const char* n : {"Credit Shadow", "Win Shadow", "Bet Shadow"}) ghosts.push_back(tp->scene.Find(n));
         for (const char* n : {"Credit Number", "Win Number", "Bet Number"}) values.push_back(tp->scene.Find(n));
         for (const char* n : {"Credits", "Winnings", "Bet Line"}) boxes.push_back(tp->scene.Find(n));
@@ -69,7 +69,7 @@ struct Meters : GameFixture {
 TEST_F(Meters, LitDigitsStandOverTheEightsInsideTheBoxes) {
     OffscreenCanvas canvas(kW, kH);
     ASSERT_TRUE(canvas.ok());
-    for (auto* v : values) v->SetActive(false);
+    for (auto* v : values) v->SetShown(false);
     const std::vector<uint32_t> ghost = Render(canvas);
     std::vector<uint8_t> near(ghost.size(), 0);
     for (int y = 0; y < kH; ++y)
@@ -78,9 +78,9 @@ TEST_F(Meters, LitDigitsStandOverTheEightsInsideTheBoxes) {
                 for (int dy = -2; dy <= 2; ++dy)
                     for (int dx = -2; dx <= 2; ++dx)
                         if (y + dy >= 0 && y + dy < kH && x + dx >= 0 && x + dx < kW) near[(y + dy) * kW + x + dx] = 1;
-    for (auto* v : values) v->SetActive(true);
-    for (auto* g : ghosts) g->SetActive(false);
-    for (auto* b : boxes) b->GetComponent<Graphic>()->SetColor(Color(1, 1, 1, 0));
+    for (auto* v : values) v->SetShown(true);
+    for (auto* g : ghosts) g->SetShown(false);
+    for (auto* b : boxes) b->Get<Graphic>()->SetColor(Color(1, 1, 1, 0));
     // The LCD windows: the boxes less their 5-unit rims.
     std::vector<SDL_Rect> windows;
     for (auto* b : boxes) {

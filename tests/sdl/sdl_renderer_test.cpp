@@ -24,10 +24,10 @@ TEST(SdlRenderer, SteadyFramesReuseLayoutsAndTextures) {
     Scene scene;
     AddImage(scene, nullptr, 0, 0, 50, 50, MakeSprite(4, 4, [](int, int) { return 0xffffffffu; }));
     SceneObject* o = Add(scene, nullptr, 0, 0, 180, 80);
-    Text* t = o->AddComponent<Text>();
+    Text* t = o->Add<Text>();
     t->SetFont(font);
     t->SetText("Credits <color=#ff0000>100</color>");
-    o->AddComponent<Outline>();
+    o->Add<Outline>();
     DrawList list;
     list.view = canvas.MakeView(50);
     BuildDrawList(scene, list);
@@ -63,10 +63,10 @@ TEST(SdlRenderer, MaskOfNoAreaHidesItsChildren) {
     Scene scene;
     // Two masks side by side in a chain: their intersection is empty.
     Image* a = AddImage(scene, nullptr, -20, 0, 30, 30, nullptr, {0, 0, 0, 0.01f});
-    a->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
-    Image* b = AddImage(scene, a->gameObject(), 40, 0, 30, 30, nullptr, {0, 0, 0, 0.01f});
-    b->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
-    AddImage(scene, b->gameObject(), 0, 0, 100, 100, nullptr, {1, 0, 0, 1});
+    a->object()->Add<Mask>()->showMaskGraphic = false;
+    Image* b = AddImage(scene, a->object(), 40, 0, 30, 30, nullptr, {0, 0, 0, 0.01f});
+    b->object()->Add<Mask>()->showMaskGraphic = false;
+    AddImage(scene, b->object(), 0, 0, 100, 100, nullptr, {1, 0, 0, 1});
     AddImage(scene, nullptr, 30, 30, 10, 10, nullptr, {0, 0, 1, 1});  // after the masks: drawn
     RenderScene(scene, canvas, 50);
     EXPECT_EQ(PixelAt(canvas.renderer(), 50, 50), 0x000000ffu);
