@@ -1,11 +1,11 @@
 #pragma once
 // The draws of a spin for any source of draws: the game's own through Random&, the simulations'
 // through their SeededRandom (inlined, one spin's seven or eight draws without a call each).
-#include "Scripts/Game.h"
+#include "Scripts/Machine.h"
 #include "Scripts/Saturating.h"
 
 template <class R>
-bool Game::DecideLucky(R& rng) {
+bool Machine::DecideLucky(R& rng) {
     if (_luckyTimer > 0) {
         --_luckyTimer;
         return true;
@@ -25,7 +25,7 @@ bool Game::DecideLucky(R& rng) {
 }
 
 template <class R>
-int32_t Game::ChooseStop(R& rng, int32_t r, bool lucky) {
+int32_t Machine::ChooseStop(R& rng, int32_t r, bool lucky) {
     const int32_t T = lucky ? ANY_PERCENT_LUCKY : ANY_PERCENT;
     const bool any = rng.Range(0, 100) < T;
     int32_t index = any ? rng.Range(0, STRIP_LENGTH) : rng.Range(INNER_LO, INNER_HI);
@@ -35,7 +35,7 @@ int32_t Game::ChooseStop(R& rng, int32_t r, bool lucky) {
 }
 
 template <class R>
-bool Game::TakeBetAndDrawStops(R& rng) {
+bool Machine::TakeBetAndDrawStops(R& rng) {
     if (_credit < 1 || _credit < _bet) return false;
     isSpinning = true;
     _credit -= _bet;

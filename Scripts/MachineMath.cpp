@@ -7,9 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Scripts/Game.h"
 #include "Scripts/GameDraw.h"
-#include "platform/Platform.h"
+#include "Scripts/Machine.h"
 
 namespace machine_math {
 
@@ -45,20 +44,6 @@ bool EnumeratingRandom::Advance() {
 }
 
 namespace {
-// Installs a platform for a scope, restoring the one before.
-class PlatformScope {
-public:
-    explicit PlatformScope(Platform* p) : previous_(InstallPlatform(p)) {}
-    ~PlatformScope() { InstallPlatform(previous_); }
-    PlatformScope(const PlatformScope&) = delete;
-    PlatformScope& operator=(const PlatformScope&) = delete;
-
-private:
-    Platform* previous_;
-};
-}  // namespace
-
-namespace {
 // The distribution of one stop: paths counted exactly per probability, summed at the end.
 class StopCounter {
 public:
@@ -87,16 +72,15 @@ private:
 };
 }  // namespace
 
-StopDistribution EnumerateStops(Game& g, bool lucky) {
+StopDistribution EnumerateStops(Machine& g, bool lucky) {
     StopDistribution d;
     EnumeratingRandom e;
-    Platform p = CurrentPlatform();
-    p.random = &e;
-    PlatformScope scope(&p);
+    // Through Random&, as the game draws: the very code its spins run.
+    Random& draws = e;
     auto walk = [&](int32_t reel, std::array<double, kStops>& out) {
         StopCounter counter;
         int32_t index = 0;
-        e.ForEachPath([&] { index = g.ChooseStop(reel, lucky); }, [&](double) { counter.Add(index, e.denominator()); });
+        e.ForEachPath([&] { index = g.ChooseStop(draws, reel, lucky); }, [&](double) { counter.Add(index, e.denominator()); });
         counter.Into(out);
     };
     walk(0, d.left);
@@ -117,13 +101,13 @@ StopDistribution StopsInClosedForm(bool lucky) {
     // the shift. Each way is a set of equally likely paths (the product of its spans being the
     // denominator); the counts below are those paths, added per stop in the order the
     // enumeration meets them (every stop is reached by the whole-strip way first).
-    constexpr int64_t kPercent = 100, kInner = Game::INNER_HI - Game::INNER_LO;
-    const int64_t T = lucky ? Game::ANY_PERCENT_LUCKY : Game::ANY_PERCENT;
+    constexpr int64_t kPercent = 100, kInner = Machine::INNER_HI - Machine::INNER_LO;
+    const int64_t T = lucky ? Machine::ANY_PERCENT_LUCKY : Machine::ANY_PERCENT;
     const uint64_t anyDen = kPercent * kStops, innerDen = kPercent * kInner;
     auto outer = [&](std::array<double, kStops>& out) {
         StopCounter c;
         for (int32_t i = 0; i < kStops; ++i) c.Add(i, anyDen, static_cast<uint64_t>(T));
-        for (int32_t i = Game::INNER_LO; i < Game::INNER_HI; ++i) c.Add(i, innerDen, static_cast<uint64_t>(kPercent - T));
+        for (int32_t i = Machine::INNER_LO; i < Machine::INNER_HI; ++i) c.Add(i, innerDen, static_cast<uint64_t>(kPercent - T));
         c.Into(out);
     };
     StopDistribution d;
@@ -137,10 +121,10 @@ StopDistribution StopsInClosedForm(bool lucky) {
         }
         StopCounter c;
         for (int32_t i = 0; i < kStops; ++i) c.Add(i, anyDen, static_cast<uint64_t>(T));
-        const uint64_t shiftDen = innerDen * kPercent, stay = kPercent - Game::SHIFT_PERCENT;
-        for (int32_t i = Game::INNER_LO; i < Game::INNER_HI; ++i) {
+        const uint64_t shiftDen = innerDen * kPercent, stay = kPercent - Machine::SHIFT_PERCENT;
+        for (int32_t i = Machine::INNER_LO; i < Machine::INNER_HI; ++i) {
             c.Add(i, shiftDen, static_cast<uint64_t>(kPercent - T) * stay);
-            c.Add(Game::ShiftedStop(i, i0), shiftDen, static_cast<uint64_t>(kPercent - T) * Game::SHIFT_PERCENT);
+            c.Add(Machine::ShiftedStop(i, i0), shiftDen, static_cast<uint64_t>(kPercent - T) * Machine::SHIFT_PERCENT);
         }
         c.Into(out);
     }
@@ -148,7 +132,7 @@ StopDistribution StopsInClosedForm(bool lucky) {
     return d;
 }
 
-int SpinKind(const Game& g) {
+int SpinKind(const Machine& g) {
     int k = 100;
     for (int32_t t : g._winType) k = std::min<int>(k, t);
     return k >= 1 && k <= 6 ? k : 0;
@@ -163,20 +147,20 @@ struct ParAcc {
 // out)` gives its pay and kind at every bet. Windows in the same order for both callers, so the
 // sums are.
 template <class Evaluate>
-std::vector<ParRow> ParOf(const Game& g, const StopDistribution (&dist)[2], Evaluate&& evaluate) {
-    std::array<Game::WindowPay, 10> pays;
+std::vector<ParRow> ParOf(const Machine& g, const StopDistribution (&dist)[2], Evaluate&& evaluate) {
+    std::array<Machine::WindowPay, 10> pays;
     ParAcc acc[10][2];
     for (int i0 = 0; i0 < kStops; ++i0)
         for (int i1 = 0; i1 < kStops; ++i1)
             for (int i2 = 0; i2 < kStops; ++i2) {
                 const double w[2] = {dist[0].P(i0, i1, i2), dist[1].P(i0, i1, i2)};
                 Window win;
-                win[0] = Game::WindowOf(g.REEL[0], i0);
-                win[1] = Game::WindowOf(g.REEL[1], i1);
-                win[2] = Game::WindowOf(g.REEL[2], i2);
+                win[0] = Machine::WindowOf(g.REEL[0], i0);
+                win[1] = Machine::WindowOf(g.REEL[1], i1);
+                win[2] = Machine::WindowOf(g.REEL[2], i2);
                 evaluate(win, pays);
                 for (int bet = 1; bet <= 9; ++bet) {
-                    const Game::WindowPay wp = pays[static_cast<size_t>(bet)];
+                    const Machine::WindowPay wp = pays[static_cast<size_t>(bet)];
                     const double pay = wp.pay;
                     for (int t = 0; t < 2; ++t) {
                         ParAcc& a = acc[bet][t];
@@ -207,22 +191,22 @@ std::vector<ParRow> ParOf(const Game& g, const StopDistribution (&dist)[2], Eval
 }  // namespace
 
 std::vector<ParRow> ComputePar() {
-    Game g;
+    Machine g;
     g.BuildTables();
     const StopDistribution dist[2] = {StopsInClosedForm(false), StopsInClosedForm(true)};
-    return ParOf(g, dist, [&g](const Window& w, std::array<Game::WindowPay, 10>& out) { g.EvaluateWindowAtEveryBet(w, out); });
+    return ParOf(g, dist, [&g](const Window& w, std::array<Machine::WindowPay, 10>& out) { g.EvaluateWindowAtEveryBet(w, out); });
 }
 
 std::vector<ParRow> ComputeParByEnumeration() {
-    Game g;
+    Machine g;
     g.BuildTables();
     const StopDistribution dist[2] = {EnumerateStops(g, false), EnumerateStops(g, true)};
-    return ParOf(g, dist, [&g](const Window& w, std::array<Game::WindowPay, 10>& out) {
+    return ParOf(g, dist, [&g](const Window& w, std::array<Machine::WindowPay, 10>& out) {
         for (int bet = 1; bet <= 9; ++bet) {
             g._win = 0;
             g._winPayline = {};
             g.GetWin(w, bet);
-            out[static_cast<size_t>(bet)] = Game::WindowPay{g._win, SpinKind(g)};
+            out[static_cast<size_t>(bet)] = Machine::WindowPay{g._win, SpinKind(g)};
         }
     });
 }
@@ -247,7 +231,7 @@ Interval RtpStat::Ci(double z) const {
     return {R - z * se, R + z * se};
 }
 
-SpinPayTable::SpinPayTable(const Game& g, const std::vector<int>& bets) {
+SpinPayTable::SpinPayTable(const Machine& g, const std::vector<int>& bets) {
     for (int bet : bets) {
         if (bet < 1 || bet > 9) throw std::invalid_argument("SpinPayTable: a bet outside 1..9");
         auto& t = pays_[static_cast<size_t>(bet)];
@@ -257,8 +241,8 @@ SpinPayTable::SpinPayTable(const Game& g, const std::vector<int>& bets) {
         for (int i0 = 0; i0 < kStops; ++i0)
             for (int i1 = 0; i1 < kStops; ++i1)
                 for (int i2 = 0; i2 < kStops; ++i2) {
-                    const Window w = {Game::WindowOf(g.REEL[0], i0), Game::WindowOf(g.REEL[1], i1),
-                                      Game::WindowOf(g.REEL[2], i2)};
+                    const Window w = {Machine::WindowOf(g.REEL[0], i0), Machine::WindowOf(g.REEL[1], i1),
+                                      Machine::WindowOf(g.REEL[2], i2)};
                     const int32_t pay = g.EvaluateWindow(w, bet).pay;
                     if (pay < 0 || pay > UINT16_MAX) throw std::logic_error("SpinPayTable: a pay beyond 16 bits");
                     t[k++] = static_cast<uint16_t>(pay);
@@ -269,13 +253,13 @@ SpinPayTable::SpinPayTable(const Game& g, const std::vector<int>& bets) {
 namespace {
 // One session from a first launch: 700 credits, spin count 0, no lucky run, the bonus clock at
 // its start; its figures are added to r.
-void PlaySession(Game& g, SeededRandom& stream, const SpinPayTable& pays, const SimOptions& opt, int64_t spins,
+void PlaySession(Machine& g, SeededRandom& stream, const SpinPayTable& pays, const SimOptions& opt, int64_t spins,
                  SimResult& r) {
     // The stream and the counts in locals of their own, which the compiler can keep in
     // registers (nothing else can reach them).
     SeededRandom rng = stream;
     std::array<std::array<int64_t, 2>, 10> mix{};
-    g._credit = Game::CREDITS;
+    g._credit = Machine::CREDITS;
     g._bet = opt.maxBet ? 9 : opt.bet;
     g._spinCount = 0;
     g._luckyTimer = 0;
@@ -289,20 +273,20 @@ void PlaySession(Game& g, SeededRandom& stream, const SpinPayTable& pays, const 
         if (g._credit < need) [[unlikely]] {
             ++r.ranOut;
             if (!opt.bonuses) {
-                r.resetCredits += Game::CREDITS - g._credit;
-                g._credit = Game::CREDITS;
+                r.resetCredits += Machine::CREDITS - g._credit;
+                g._credit = Machine::CREDITS;
             } else {
                 // Broke: collect whatever is due; with nothing due, wait for the next one.
                 for (;;) {
                     if (now >= hourlyAt) {
-                        g._credit += Game::HOURLY_REWARD;
-                        r.bonusCredits += Game::HOURLY_REWARD;
+                        g._credit += Machine::HOURLY_REWARD;
+                        r.bonusCredits += Machine::HOURLY_REWARD;
                         ++r.hourlyTaken;
                         hourlyAt = now + kHourlyEvery;
                     }
                     if (now >= dailyAt) {
-                        g._credit += Game::DAILY_REWARD;
-                        r.bonusCredits += Game::DAILY_REWARD;
+                        g._credit += Machine::DAILY_REWARD;
+                        r.bonusCredits += Machine::DAILY_REWARD;
                         ++r.dailyTaken;
                         dailyAt = now + kDailyEvery;
                     }
@@ -374,7 +358,7 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         throw std::invalid_argument("Simulate: a session longer than the game's spin counter");
     SimResult r;
     r.options = opt;
-    Game proto;
+    Machine proto;
     proto.BuildTables();
     std::vector<int> bets;
     if (opt.maxBet)
@@ -386,7 +370,7 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
     const auto start = std::chrono::steady_clock::now();
     if (opt.chunk == 0) {
         SeededRandom rng(opt.seed);
-        Game g;
+        Machine g;
         g.BuildTables();
         PlaySession(g, rng, pays, opt, opt.spins, r);
         r.threads = 1;
@@ -396,7 +380,7 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         std::atomic<int64_t> next{0};
         std::vector<SimResult> parts(static_cast<size_t>(threads));
         auto work = [&](SimResult& out) {
-            Game g;
+            Machine g;
             g.BuildTables();
             SeededRandom rng;
             SimResult part;  // on this thread's own stack, written once at the end

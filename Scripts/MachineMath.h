@@ -1,7 +1,7 @@
 #pragma once
 // The machine's mathematics, from the game's own rules: exact figures from the stop
-// distributions of Game::ChooseStop's draws (in closed form, and by walking every path of the
-// draws as the check), and long simulated sessions through Game::TakeBetAndDrawStops.
+// distributions of Machine::ChooseStop's draws (in closed form, and by walking every path of the
+// draws as the check), and long simulated sessions through Machine::TakeBetAndDrawStops.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "platform/Random.h"
 
-class Game;
+class Machine;
 
 namespace machine_math {
 
@@ -62,16 +62,16 @@ struct StopDistribution {
                right[static_cast<size_t>(i0)][static_cast<size_t>(i2)];
     }
 };
-// Runs g.ChooseStop against an EnumeratingRandom (installed as the platform's random for the
-// duration). g must have its tables built.
-StopDistribution EnumerateStops(Game& g, bool lucky);
-// The same distributions from the draw's rule (Game::ANY_PERCENT and the rest), summed the way
+// Runs g.ChooseStop against an EnumeratingRandom, through Random& as the game's own draws run.
+// g must have its tables built.
+StopDistribution EnumerateStops(Machine& g, bool lucky);
+// The same distributions from the draw's rule (Machine::ANY_PERCENT and the rest), summed the way
 // the enumeration sums its paths, so every probability is the same double.
 StopDistribution StopsInClosedForm(bool lucky);
 
 // The kind of a spin's win: the smallest kind among its bet lines (1 three wilds, 2..5 three
 // of symbol 2..5 with wilds standing in, 6 any mixed pay), as the win title picks it; 0 none.
-int SpinKind(const Game& g);
+int SpinKind(const Machine& g);
 
 struct ParRow {
     int bet = 0;
@@ -83,10 +83,10 @@ struct ParRow {
     std::array<double, 7> kinds{};  // [1..6]: P(spin kind); [0] unused
 };
 // Every bet 1..9, ordinary then lucky; rows in that order. From the closed-form stop
-// distributions and Game::EvaluateWindow.
+// distributions and Machine::EvaluateWindow.
 std::vector<ParRow> ComputePar();
 // The same table the long way, as the check of the one above: every path of the draws walked,
-// each window through Game::GetWin and its line slots.
+// each window through Machine::GetWin and its line slots.
 std::vector<ParRow> ComputeParByEnumeration();
 const ParRow* FindRow(const std::vector<ParRow>& rows, int bet, bool lucky);
 
@@ -162,12 +162,12 @@ struct SimResult {
 // comparison when `par` is given.
 SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par = nullptr);
 
-// What every window pays at each bet (Game::EvaluateWindow), indexed left * 676 + middle * 26
+// What every window pays at each bet (Machine::EvaluateWindow), indexed left * 676 + middle * 26
 // + right: one lookup a simulated spin.
 class SpinPayTable {
 public:
     // The tables of the given bets (1..9) only.
-    SpinPayTable(const Game& g, const std::vector<int>& bets);
+    SpinPayTable(const Machine& g, const std::vector<int>& bets);
     int32_t Pay(int bet, int32_t i0, int32_t i1, int32_t i2) const {
         return pays_[static_cast<size_t>(bet)][static_cast<size_t>(i0 * kStops * kStops + i1 * kStops + i2)];
     }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Scripts/Game.h"
+#include "Scripts/Machine.h"
 
 namespace machine_math {
 
@@ -247,7 +247,7 @@ std::string FormatSimulation(const SimResult& r, bool json) {
                r.waitSeconds / 3600);
     else
         Append(out, "credits ran out %lld times (each time set back to %d)\n", static_cast<long long>(r.ranOut),
-               Game::CREDITS);
+               Machine::CREDITS);
     Append(out, "final credits %lld%s; %.3f s on %d thread%s, %.3g spins per second\n",
            static_cast<long long>(r.finalCredits), r.sessions > 1 ? " (all sessions)" : "", r.wallSeconds, r.threads,
            r.threads == 1 ? "" : "s", r.spinsPerSecond);
@@ -273,7 +273,7 @@ int Usage(const char* why) {
                  "       velmora-math [COMMAND] --help | --version\n"
                  "  --json: one JSON object on standard output instead of a table\n"
                  "exit codes: 0 done, 2 wrong usage\n",
-                 static_cast<long long>(kMaxSpins), Game::CREDITS, static_cast<long long>(kDefaultChunk));
+                 static_cast<long long>(kMaxSpins), Machine::CREDITS, static_cast<long long>(kDefaultChunk));
     return why ? 2 : 0;
 }
 
@@ -300,11 +300,11 @@ int EvalCommand(const std::vector<std::string>& a) {
             return Usage(("stop index must be a whole number from 0 to 25, got '" + pos[static_cast<size_t>(i)] + "'").c_str());
     if (!ParseRange(pos[3], 1, 9, v[3])) return Usage(("bet must be a whole number from 1 to 9, got '" + pos[3] + "'").c_str());
 
-    Game g;
+    Machine g;
     g.BuildTables();
     for (int r = 0; r < 3; ++r) {
         g._reelIndex[static_cast<size_t>(r)] = static_cast<int32_t>(v[r]);
-        g._reelItem[static_cast<size_t>(r)] = Game::WindowOf(g.REEL[static_cast<size_t>(r)], static_cast<int32_t>(v[r]));
+        g._reelItem[static_cast<size_t>(r)] = Machine::WindowOf(g.REEL[static_cast<size_t>(r)], static_cast<int32_t>(v[r]));
     }
     g._win = 0;
     g._winPayline = {};
@@ -367,7 +367,7 @@ int RunMathCommand(const std::vector<std::string>& argv) {
     for (auto& a : args) {
         if (a == "--help" || a == "-h") return Usage(nullptr);
         if (a == "--version") {
-            std::printf("velmora-math %s\n", Game::PROJECT_VERSION);
+            std::printf("velmora-math %s\n", VELMORA_VERSION_TEXT);
             return 0;
         }
     }

@@ -1,20 +1,20 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Scripts/Game.h"
+#include "Scripts/Machine.h"
 
-const std::array<std::array<int32_t, 26>, 3> Game::STRIPS = {{
+const std::array<std::array<int32_t, 26>, 3> Machine::STRIPS = {{
     {1, 0, 4, 0, 5, 0, 3, 0, 2, 0, 5, 0, 2, 0, 3, 0, 4, 0, 5, 0, 3, 0, 2, 0, 4, 0},
     {1, 0, 5, 0, 3, 0, 4, 0, 2, 0, 4, 0, 5, 0, 3, 0, 2, 0, 4, 0, 2, 0, 3, 0, 5, 0},
     {1, 0, 4, 0, 2, 0, 3, 0, 5, 0, 3, 0, 4, 0, 2, 0, 5, 0, 3, 0, 5, 0, 4, 0, 2, 0},
 }};
 
 // Row used on the left, middle and right reel (0 bottom, 1 middle, 2 top), line 1 first.
-const std::array<std::array<int32_t, 3>, 9> Game::LINES = {{
+const std::array<std::array<int32_t, 3>, 9> Machine::LINES = {{
     {1, 1, 1}, {2, 2, 2}, {0, 0, 0}, {2, 1, 0}, {0, 1, 2}, {1, 2, 1}, {1, 0, 1}, {0, 1, 0}, {2, 1, 2},
 }};
 
-void Game::BuildTables() {
+void Machine::BuildTables() {
     REEL = STRIPS;
     PAYLINE = LINES;
     if (lineResultsReady_) return;
@@ -34,7 +34,7 @@ void Game::BuildTables() {
     lineResultsReady_ = true;
 }
 
-int32_t Game::EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet) {
+int32_t Machine::EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet) {
     _winPayline[static_cast<size_t>(p)] = Flags3{0, 0, 0};
     _winType[p] = 100;
     const bool w0 = s0 == 1, w1 = s1 == 1, w2 = s2 == 1;
@@ -65,7 +65,7 @@ int32_t Game::EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_
     return pay;
 }
 
-void Game::GetWin(const Window& reel_item, int32_t bet) {
+void Machine::GetWin(const Window& reel_item, int32_t bet) {
     if (!lineResultsReady_) BuildTables();
     // Never more lines than the machine has, whatever bet it is handed.
     const int lines = std::clamp(bet, 0, PAYLINES);
@@ -90,7 +90,7 @@ void Game::GetWin(const Window& reel_item, int32_t bet) {
     }
 }
 
-Game::WindowPay Game::EvaluateWindow(const Window& reel_item, int32_t bet) const {
+Machine::WindowPay Machine::EvaluateWindow(const Window& reel_item, int32_t bet) const {
     if (!lineResultsReady_) throw std::logic_error("Game::EvaluateWindow before BuildTables");
     const int lines = std::clamp(bet, 0, PAYLINES);
     int32_t pay = 0, kind = 100;
@@ -108,7 +108,7 @@ Game::WindowPay Game::EvaluateWindow(const Window& reel_item, int32_t bet) const
     return {pay, kind >= 1 && kind <= 6 ? kind : 0};
 }
 
-void Game::EvaluateWindowAtEveryBet(const Window& reel_item, std::array<WindowPay, 10>& out) const {
+void Machine::EvaluateWindowAtEveryBet(const Window& reel_item, std::array<WindowPay, 10>& out) const {
     if (!lineResultsReady_) throw std::logic_error("Game::EvaluateWindowAtEveryBet before BuildTables");
     std::array<const LineResult*, PAYLINES> lines{};
     for (int p = 0; p < PAYLINES; ++p) {
@@ -131,7 +131,7 @@ void Game::EvaluateWindowAtEveryBet(const Window& reel_item, std::array<WindowPa
     }
 }
 
-int32_t Game::GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline) {
+int32_t Machine::GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline) {
     auto& flags = _winPayline[static_cast<size_t>(payline)];
     if (!flags) flags = Flags3{0, 0, 0};
     if (a == 0) {
@@ -146,7 +146,7 @@ int32_t Game::GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline) {
     return pays[a];
 }
 
-int32_t Game::GetWin(int32_t a, int32_t b, int32_t payline) {
+int32_t Machine::GetWin(int32_t a, int32_t b, int32_t payline) {
     int32_t pay = 0, kind = 0;
     if (a == b && a >= 2 && a <= 5) {
         static constexpr int32_t pays[6] = {0, 0, 300, 120, 60, 30};
