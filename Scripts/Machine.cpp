@@ -121,12 +121,19 @@ void Machine::EvaluateWindowAtEveryBet(const Window& reel_item, std::array<Windo
             lines[static_cast<size_t>(p)] = &lineResults_[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)];
     }
     out[0] = {0, 0};
-    int32_t kind = 100;
+    int32_t kind = 100, sum = 0;
     for (int bet = 1; bet <= PAYLINES; ++bet) {
-        if (const LineResult* last = lines[static_cast<size_t>(bet - 1)]) kind = std::min(kind, last->kind);
-        int32_t pay = 0;
-        for (int p = 0; p < bet; ++p)
-            if (const LineResult* r = lines[static_cast<size_t>(p)]) pay += LinePay(*r, bet);
+        if (const LineResult* last = lines[static_cast<size_t>(bet - 1)]) {
+            kind = std::min(kind, last->kind);
+            sum += last->pay;
+        }
+        // A line pays its own pay at every bet but 8 (LinePay): the others are running sums.
+        int32_t pay = sum;
+        if (bet == 8) {
+            pay = 0;
+            for (int p = 0; p < bet; ++p)
+                if (const LineResult* r = lines[static_cast<size_t>(p)]) pay += LinePay(*r, bet);
+        }
         out[static_cast<size_t>(bet)] = {pay, kind >= 1 && kind <= 6 ? kind : 0};
     }
 }
