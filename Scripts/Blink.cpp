@@ -21,6 +21,6 @@ void Blink::PauseBlink() {
 
 void Blink::Update() {
     if (isPaused || !isBlinking || isMouseDown) return;
-    double t = CurrentPlatform().clock ? CurrentPlatform().clock->GameTime() : 0;
+    double t = GameTime();
     cover->SetColor(Color(1, 1, 1, vmath::Tri(static_cast<float>(2 * t))));
 }

@@ -21,7 +21,7 @@ void Effect::Update() {
         StopEffect();
         return;
     }
-    timer += CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
+    timer += DeltaTime();
     float a = vmath::Clamp(duration / 2 - std::fabs(timer - duration / 2), 0.1f, 1.0f);
     if (coverObject) cover->SetColor(Color(1, 1, 1, a));
 }

@@ -48,8 +48,6 @@ void Game::StartTask(Task t) {
 }
 
 namespace {
-DateTime Now() { return CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{}; }
-
 // A stored moment, or the default when the text is missing or unreadable.
 DateTime ReadMoment(const std::string& key, DateTime fallback) {
     auto parsed = DateTime::ParseIso8601(SecurityPrefs::GetString(key, fallback.ToIso8601()));
@@ -91,15 +89,15 @@ void Game::OnAdded() {
 void Game::FirstFrame() {
     isSound = SecurityPrefs::GetString("isSound", "True") == "True";
     isReview = SecurityPrefs::GetString("isReview1.2", "False") == "True";
-    hourly = ReadMoment("hourly", Now().AddSeconds(10 * 60));
-    daily = ReadMoment("daily", Now().AddSeconds(60 * 60));
-    video = ReadMoment("video", Now());
+    hourly = ReadMoment("hourly", UtcNow().AddSeconds(10 * 60));
+    daily = ReadMoment("daily", UtcNow().AddSeconds(60 * 60));
+    video = ReadMoment("video", UtcNow());
     SecurityPrefs::SetString("hourly", hourly.ToIso8601());
     SecurityPrefs::SetString("daily", daily.ToIso8601());
     SecurityPrefs::SetString("video", video.ToIso8601());
-    isHourly = hourly <= Now();
-    isDaily = daily <= Now();
-    isVideo = video <= Now();
+    isHourly = hourly <= UtcNow();
+    isDaily = daily <= UtcNow();
+    isVideo = video <= UtcNow();
 
     _spinCount = SecurityPrefs::GetInt("SpinCount", 0);
     _credit = SecurityPrefs::GetLong("Credit", SecurityPrefs::GetInt("Credit", CREDITS));
@@ -147,7 +145,7 @@ void Game::FirstFrame() {
 
 void Game::Update() {
     ClampBonusTimes();
-    DateTime now = Now();
+    DateTime now = UtcNow();
     isHourly = hourly <= now;
     isDaily = daily <= now;
     isVideo = video <= now;

@@ -134,6 +134,10 @@ public:
     void SendNotifications();
     void SendNotification(int32_t id, const std::string& fireDate, const std::string& title, const std::string& message);
     void SendNotification(int32_t id, int64_t delaySecond, const std::string& title, const std::string& message);
+    // The hourly and the daily bonus: what sets them apart is in tables of their own.
+    enum class Bonus { Hourly, Daily };
+    // The reminder that a bonus is ready at `due` (none when that is not a whole second after `now`).
+    void RemindOfBonus(Bonus which, DateTime due, DateTime now);
 
     // ---- advertising (GameAds.cpp) ----
     // Shows a full-screen ad when one is ready; `callback` runs once, when it has closed or at once.

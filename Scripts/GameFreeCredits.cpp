@@ -21,8 +21,6 @@ constexpr double kHourlyPeriod = 60 * 60;
 constexpr double kDailyPeriod = 24 * 60 * 60;
 constexpr double kVideoPeriod = 5 * 60;
 
-DateTime UtcNow() { return CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{}; }
-
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
@@ -57,8 +55,26 @@ struct FreeCreditsState {
     bool closing = false;
 };
 
-// Whole seconds from now until `t`, toward zero.
-int64_t SecondsUntil(DateTime t) { return (t.ticks - UtcNow().ticks) / DateTime::TicksPerSecond; }
+// What sets the hourly and the daily bonus apart: their row, their times, their pay.
+struct TimedBonus {
+    Game::Bonus which;
+    BonusRow FreeCreditsState::*row;
+    DateTime Game::*due;
+    bool Game::*ready;
+    double period;
+    const char* key;  // where the due time is kept
+    int32_t reward;
+    const char *captionName, *caption;  // {0}: the reward
+    float captionY;
+    const char *buttonName, *labelName;
+    float buttonY;
+};
+const TimedBonus kTimedBonuses[] = {
+    {Game::Bonus::Hourly, &FreeCreditsState::hourly, &Game::hourly, &Game::isHourly, kHourlyPeriod, "hourly",
+     Game::HOURLY_REWARD, "Hourly Bonus", "Collect free {0} CREDITS every hour!", 150, "Hourly Button", "Hourly Label", 70},
+    {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::daily, &Game::isDaily, kDailyPeriod, "daily",
+     Game::DAILY_REWARD, "Daily Bonus", "Collect free {0} CREDITS every day!", -30, "Daily Button", "Daily Timer", -110},
+};
 }  // namespace
 
 bool Game::ClampBonusTimes() {
@@ -181,61 +197,45 @@ void Game::ShowFreeCredits() {
         return button;
     };
 
-    // ---- hourly ----
-    const std::string hourlyReady = WithNumber("Get {0} Credits", HOURLY_REWARD);
-    SceneObject* hourlyButton =
-        makeRow(state->hourly, "Hourly Bonus", WithNumber("Collect free {0} CREDITS every hour!", HOURLY_REWARD), 150,
-                "Hourly Button", "Images/bt_blue", 70, "Hourly Label", isHourly ? hourlyReady : "00:00:00");
-    hourlyButton->Get<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
-        if (!isHourly) return;
-        PlaySound(buttonSound, 1, 0);
-        hourly = UtcNow().AddSeconds(kHourlyPeriod);
-        SecurityPrefs::SetString("hourly", hourly.ToIso8601());
-        _credit += HOURLY_REWARD;
-        countUp();
-        SecurityPrefs::SetLong("Credit", _credit);
-        isHourly = false;
-        state->hourly.Show(false, "");
-        state->hourly.Restart(hourly);
-        pauseBlinkIfNoneLeft();
-        SendNotification(101, SecondsUntil(hourly), "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
-    });
-    hourlyButton->Get<Button>()->SetInteractable(isHourly);
-    Timer* hourlyTimer = hourlyButton->Add<Timer>();
-    state->hourly.timer = hourlyTimer;
-    hourlyTimer->SetTimer(hourly, state->hourly.text.get(), [this, state, hourlyReady] {
-        isHourly = true;
-        state->hourly.Show(isHourly, hourlyReady);
-        if (freeCreditBlink) freeCreditBlink->ResumeBlink();
-    }, "", "hh\\:mm\\:ss");
+    // A row's countdown to its due time; at zero the row is ready again.
+    auto countDown = [this, state](SceneObject* button, BonusRow FreeCreditsState::*rowOf, bool Game::*ready,
+                                   DateTime due, const std::string& readyLabel, const std::string& prefix,
+                                   const std::string& format) {
+        button->Get<Button>()->SetInteractable(this->*ready);
+        Timer* timer = button->Add<Timer>();
+        BonusRow& row = (*state).*rowOf;
+        row.timer = timer;
+        timer->SetTimer(due, row.text.get(), [this, state, rowOf, ready, readyLabel] {
+            this->*ready = true;
+            ((*state).*rowOf).Show(this->*ready, readyLabel);
+            if (freeCreditBlink) freeCreditBlink->ResumeBlink();
+        }, prefix, format);
+    };
 
-    // ---- daily ----
-    const std::string dailyReady = WithNumber("Get {0} Credits", DAILY_REWARD);
-    SceneObject* dailyButton =
-        makeRow(state->daily, "Daily Bonus", WithNumber("Collect free {0} CREDITS every day!", DAILY_REWARD), -30,
-                "Daily Button", "Images/bt_blue", -110, "Daily Timer", isDaily ? dailyReady : "00:00:00");
-    dailyButton->Get<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft] {
-        if (!isDaily) return;
-        PlaySound(buttonSound, 1, 0);
-        daily = UtcNow().AddSeconds(kDailyPeriod);
-        SecurityPrefs::SetString("daily", daily.ToIso8601());
-        _credit += DAILY_REWARD;
-        countUp();
-        SecurityPrefs::SetLong("Credit", _credit);
-        isDaily = false;
-        state->daily.Show(false, "");
-        state->daily.Restart(daily);
-        pauseBlinkIfNoneLeft();
-        SendNotification(102, SecondsUntil(daily), "★Daily Free Credits are ready!", "Play VELMORA!");
-    });
-    dailyButton->Get<Button>()->SetInteractable(isDaily);
-    Timer* dailyTimer = dailyButton->Add<Timer>();
-    state->daily.timer = dailyTimer;
-    dailyTimer->SetTimer(daily, state->daily.text.get(), [this, state, dailyReady] {
-        isDaily = true;
-        state->daily.Show(isDaily, dailyReady);
-        if (freeCreditBlink) freeCreditBlink->ResumeBlink();
-    }, "", "hh\\:mm\\:ss");
+    // ---- hourly and daily ----
+    for (const TimedBonus& b : kTimedBonuses) {
+        const std::string ready = WithNumber("Get {0} Credits", b.reward);
+        SceneObject* button =
+            makeRow((*state).*b.row, b.captionName, WithNumber(b.caption, b.reward), b.captionY, b.buttonName,
+                    "Images/bt_blue", b.buttonY, b.labelName, this->*b.ready ? ready : "00:00:00");
+        button->Get<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft, &b] {
+            if (!(this->*b.ready)) return;
+            PlaySound(buttonSound, 1, 0);
+            DateTime& due = this->*b.due;
+            due = UtcNow().AddSeconds(b.period);
+            SecurityPrefs::SetString(b.key, due.ToIso8601());
+            _credit += b.reward;
+            countUp();
+            SecurityPrefs::SetLong("Credit", _credit);
+            this->*b.ready = false;
+            BonusRow& row = (*state).*b.row;
+            row.Show(false, "");
+            row.Restart(due);
+            pauseBlinkIfNoneLeft();
+            RemindOfBonus(b.which, due, UtcNow());
+        });
+        countDown(button, b.row, b.ready, this->*b.due, ready, "", "hh\\:mm\\:ss");
+    }
 
     // ---- video ----
     const std::string videoReady = WithNumber("WATCH AD & GET {0}!", AD_REWARD);
@@ -272,12 +272,5 @@ void Game::ShowFreeCredits() {
         }
         ads->ShowAd(rewarded);
     });
-    videoButton->Get<Button>()->SetInteractable(isVideo);
-    Timer* videoTimer = videoButton->Add<Timer>();
-    state->video.timer = videoTimer;
-    videoTimer->SetTimer(video, state->video.text.get(), [this, state, videoReady] {
-        isVideo = true;
-        state->video.Show(isVideo, videoReady);
-        if (freeCreditBlink) freeCreditBlink->ResumeBlink();
-    }, "Next Ad In ", "mm\\:ss");
+    countDown(videoButton, &FreeCreditsState::video, &Game::isVideo, video, videoReady, "Next Ad In ", "mm\\:ss");
 }

@@ -48,6 +48,12 @@ const DelayRow kDelayRows[] = {
     {206, 7776000, "Come & check your LEADERBOARD RANK now! FREE CREDITS are ready!", "Tap to play 🔆VELMORA!"},
 };
 
+// The reminders of a bonus waiting, by Game::Bonus.
+const DelayRow kBonusRows[] = {
+    {101, 0, "★Time to pick your Hourly Free Credits!", "Play VELMORA!"},
+    {102, 0, "★Daily Free Credits are ready!", "Play VELMORA!"},
+};
+
 struct Civil {
     int y, m, d;
 };
@@ -112,10 +118,14 @@ Task Game::RequestNotificationPermission() {
 void Game::SendNotifications() {
     for (const DateRow& r : kDateRows) SendNotification(r.id, std::string(r.date), r.title, r.text);
     for (const DelayRow& r : kDelayRows) SendNotification(r.id, r.delay, r.title, r.text);
-    DateTime now = CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{};
-    if (!isHourly)
-        SendNotification(101, SecondsUntil(hourly, now), "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
-    if (!isDaily) SendNotification(102, SecondsUntil(daily, now), "★Daily Free Credits are ready!", "Play VELMORA!");
+    DateTime now = UtcNow();
+    if (!isHourly) RemindOfBonus(Bonus::Hourly, hourly, now);
+    if (!isDaily) RemindOfBonus(Bonus::Daily, daily, now);
+}
+
+void Game::RemindOfBonus(Bonus which, DateTime due, DateTime now) {
+    const DelayRow& r = kBonusRows[static_cast<size_t>(which)];
+    SendNotification(r.id, SecondsUntil(due, now), r.title, r.text);
 }
 
 void Game::SendNotification(int32_t id, const std::string& fireDate, const std::string& title,
@@ -175,7 +185,7 @@ void Game::OnApplicationPause(bool paused) {
         SendNotifications();
         return;
     }
-    const DateTime now = CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{};
+    const DateTime now = UtcNow();
     std::string banner = SecurityPrefs::GetString("banner", "");
     auto shown = DateTime::ParseIso8601(banner);
     if (banner.empty() || !shown) {

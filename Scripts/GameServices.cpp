@@ -237,5 +237,5 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     outline->effectColor = Color(0, 0, 0, 0.7f);
     label->AttachTo(download, Keep::Local);
     label->SetLocalPosition(Vec3(0, 0, 0));
-    SecurityPrefs::SetString("banner", (CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow() : DateTime{}).ToIso8601());
+    SecurityPrefs::SetString("banner", UtcNow().ToIso8601());
 }

@@ -25,7 +25,7 @@ void Item::Update() {
         StopEffect();
         return;
     }
-    timerEffect += CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
+    timerEffect += DeltaTime();
     float p = vmath::Tri(4 * timerEffect);
     object()->SetLocalScale(Vec3(0.9f + 0.05f * p, 0.9f + 0.05f * p, 1));
     cover->SetColor(Color(1, 1, 1, p));

@@ -67,7 +67,7 @@ Task Reel::BreakReel(float delay, int32_t index) {
 }
 
 void Reel::Update() {
-    const float dt = CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
+    const float dt = DeltaTime();
     const int32_t n = static_cast<int32_t>(_items.size());
     if (isSpinning) {
         int32_t gap = _stop < 0 ? n : ((_stop - ReferenceIndex(2) + n) % n + n) % n;

@@ -5,10 +5,6 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
-namespace {
-int64_t NowTicks() { return CurrentPlatform().clock ? CurrentPlatform().clock->UtcNow().ticks : 0; }
-}  // namespace
-
 std::string Timer::Format(int64_t ticks, const std::string& format) {
     int64_t secs = ticks / DateTime::TicksPerSecond;
     int64_t h = secs / 3600 % 24, m = secs / 60 % 60, s = secs % 60;
@@ -43,7 +39,7 @@ void Timer::SetTimer(DateTime target, Text* text, Action callback, const std::st
     _callback = std::move(callback);
     _prefix = prefix;
     _format = format;
-    int64_t now = NowTicks();
+    int64_t now = UtcNow().ticks;
     if (_target.ticks - now <= 0) {
         _status = -1;
         if (_callback) _callback();
@@ -60,7 +56,7 @@ void Timer::Reset(DateTime target) {
 
 void Timer::Update() {
     if (_status <= 0) return;
-    int64_t now = NowTicks();
+    int64_t now = UtcNow().ticks;
     if (_ticks / DateTime::TicksPerSecond >= now / DateTime::TicksPerSecond) return;
     _ticks = now;
     int64_t remaining = _target.ticks - _ticks;

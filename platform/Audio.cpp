@@ -59,7 +59,7 @@ void AudioSource::FirstFrame() {
 
 void AudioSource::Update() {
     if (delayLeft_ < 0) return;
-    delayLeft_ -= CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
+    delayLeft_ -= DeltaTime();
     if (delayLeft_ <= 0) Play();
 }
 

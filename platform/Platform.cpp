@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/Clock.h"
+
 namespace {
 Platform fallback;
 }  // namespace
@@ -14,3 +16,7 @@ Platform* InstallPlatform(Platform* p) {
     current = p ? p : &fallback;
     return old;
 }
+
+DateTime UtcNow() { return current->clock ? current->clock->UtcNow() : DateTime{}; }
+float DeltaTime() { return current->clock ? current->clock->DeltaTime() : 0; }
+double GameTime() { return current->clock ? current->clock->GameTime() : 0; }

@@ -17,6 +17,7 @@ class GameService;
 class Notifications;
 class Http;
 class FrameService;
+struct DateTime;
 
 // Pixel size, safe area (origin bottom left) and density of the device's screen.
 struct ScreenInfo {
@@ -56,3 +57,8 @@ extern Platform* current;
 inline Platform& CurrentPlatform() { return *platform_detail::current; }
 // Installs `p` as the current platform and returns the one it replaced.
 Platform* InstallPlatform(Platform* p);
+
+// The installed clock's readings; without a clock, the zero moment and no time passing.
+DateTime UtcNow();
+float DeltaTime();
+double GameTime();

@@ -117,7 +117,7 @@ void Animation::Apply(float t) {
 
 void Animation::Update() {
     if (!playing_) return;
-    time_ += CurrentPlatform().clock ? CurrentPlatform().clock->DeltaTime() : 0;
+    time_ += DeltaTime();
     Apply(time_);
     if (time_ >= length()) {
         playing_ = false;

@@ -178,7 +178,7 @@ SimAds::~SimAds() {
     if (showing_) CloseFullScreen();
 }
 
-double SimAds::Now() const { return CurrentPlatform().clock ? CurrentPlatform().clock->GameTime() : 0; }
+double SimAds::Now() const { return GameTime(); }
 
 void SimAds::Post(double delay, std::function<void()> fn) {
     // Without a thread of its own the network always answers from the frame loop; the

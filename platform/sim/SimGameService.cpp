@@ -212,7 +212,7 @@ void SimGameService::ReportProgress(const std::string& achievementId, double pro
         if (!a.unlockedAt && p > a.progress) {
             a.progress = p;
             if (p >= 1) {
-                a.unlockedAt = CurrentPlatform().clock ? static_cast<int64_t>(CurrentPlatform().clock->UtcNow().ToUnixSeconds()) : 1;
+                a.unlockedAt = CurrentPlatform().clock ? static_cast<int64_t>(UtcNow().ToUnixSeconds()) : 1;
                 if (a.unlockedAt <= 0) a.unlockedAt = 1;
                 a.order = ++unlockCount_;
             }

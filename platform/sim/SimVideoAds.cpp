@@ -22,7 +22,7 @@ SimVideoAds::~SimVideoAds() {
         if (auto* o = showing_->overlay.get()) o->Destroy();
 }
 
-double SimVideoAds::Now() const { return CurrentPlatform().clock ? CurrentPlatform().clock->GameTime() : 0; }
+double SimVideoAds::Now() const { return GameTime(); }
 
 void SimVideoAds::Post(double delay, std::function<void()> fn) { queue_.At(Now() + std::max(0.0, delay), std::move(fn)); }
 
