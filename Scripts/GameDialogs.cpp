@@ -46,6 +46,19 @@ Vec3 DialogPanelPosition(const Game& game) {
     return Vec3(game.SAFE_POSITION.x, game.SAFE_POSITION.y + game.BANNER_HEIGHT * 0.5f, 0);
 }
 
+SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool once, std::function<void()> onClose) {
+    auto closed = std::make_shared<bool>(false);
+    SceneObject* button = Game::CreateButton("Close", "Images/bt_close", Vec2(0, 0),
+                                             [&game, once, closed, onClose = std::move(onClose)] {
+                                                 if (*closed) return;
+                                                 *closed = once;
+                                                 game.PlaySound(game.buttonSound, 1, 0);
+                                                 onClose();
+                                             });
+    Place(button, parent, pos);
+    return button;
+}
+
 void Game::ShowConfirm(const std::string& title, const std::string& body, const std::string& ok,
                        const std::string& cancel, std::function<void(bool)> callback) {
     if (!gameView) return;
@@ -100,7 +113,6 @@ void Game::ShowInfo() {
 
     struct InfoState {
         Ref<SceneObject> bg, popup;
-        bool closing = false;
     };
     auto state = std::make_shared<InfoState>();
     SceneObject* bg = DialogDimLayer(*this, "Info Popup");
@@ -121,15 +133,10 @@ void Game::ShowInfo() {
         if (SceneObject* o = state->bg.get()) o->Destroy();
         isInfoView = false;
     };
-    Place(CreateButton("Close", "Images/bt_close", Vec2(0, 0),
-                       [this, state, afterInterstitial] {
-                           if (state->closing) return;
-                           state->closing = true;
-                           PlaySound(buttonSound, 1, 0);
-                           if (SceneObject* o = state->popup.get()) o->Destroy();
-                           ShowInterstitial(afterInterstitial);
-                       }),
-          popup, Vec3(263, 393, 0));
+    DialogCloseButton(*this, popup, Vec3(263, 393, 0), true, [this, state, afterInterstitial] {
+        if (SceneObject* o = state->popup.get()) o->Destroy();
+        ShowInterstitial(afterInterstitial);
+    });
 
     // One row: its caption (one line, shrinking rather than wrapping onto the button), then its
     // button with the button's label.

@@ -52,7 +52,6 @@ struct FreeCreditsState {
     BonusRow hourly, daily, video;
     Ref<RewardedAdsScript> rewardedAds;
     Ref<Number> creditFree;
-    bool closing = false;
 };
 
 // What sets the hourly and the daily bonus apart: their row, their times, their pay.
@@ -142,22 +141,17 @@ void Game::ShowFreeCredits() {
         isFreeView = false;
         credit_free = nullptr;
     };
-    Place(CreateButton("Close", "Images/bt_close", Vec2(0, 0),
-                       [this, state, afterInterstitial] {
-                           if (state->closing) return;
-                           state->closing = true;
-                           PlaySound(buttonSound, 1, 0);
-                           if (SceneObject* o = state->popup.get()) o->Destroy();
-                           if (isAdWatched) {
-                               // The player has just watched a video: no interstitial on top.
-                               if (SceneObject* o = state->bg.get()) o->Destroy();
-                               isFreeView = false;
-                               credit_free = nullptr;
-                               return;
-                           }
-                           ShowInterstitial(afterInterstitial);
-                       }),
-          popup, Vec3(263, 393, 0));
+    DialogCloseButton(*this, popup, Vec3(263, 393, 0), true, [this, state, afterInterstitial] {
+        if (SceneObject* o = state->popup.get()) o->Destroy();
+        if (isAdWatched) {
+            // The player has just watched a video: no interstitial on top.
+            if (SceneObject* o = state->bg.get()) o->Destroy();
+            isFreeView = false;
+            credit_free = nullptr;
+            return;
+        }
+        ShowInterstitial(afterInterstitial);
+    });
 
     // The caption is as wide as its box, so that it stays on one line above the number.
     SceneObject* box = CreateImage("Credit Box", "Images/number_bg_s", Vec2(253, 55), kWhite, Image::Type::Sliced);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Scripts/Game.h"
+#include "Scripts/GameDialogs.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
 #include "Scripts/SecurityPrefs.h"
@@ -222,12 +223,7 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     banner->AttachTo(popup, Keep::Local);
     banner->SetLocalPosition(Vec3(SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f, 0));
     banner->SetLocalScale(Vec3(s, s, 1));
-    SceneObject* closeButton = CreateButton("Close", "Images/bt_close", Vec2(0, 0), [this, close] {
-        PlaySound(buttonSound, 1, 0);
-        close();
-    });
-    closeButton->AttachTo(banner, Keep::Local);
-    closeButton->SetLocalPosition(Vec3(s * w * 0.5f - 10, s * h * 0.5f - 10, 0));
+    DialogCloseButton(*this, banner, Vec3(s * w * 0.5f - 10, s * h * 0.5f - 10, 0), false, close);
     SceneObject* download = CreateButton("Download", "Images/bt_blue", Vec2(360, 80), open);
     download->AttachTo(banner, Keep::Local);
     download->SetLocalPosition(Vec3(0, static_cast<float>(80 - texture->height / 2), 0));

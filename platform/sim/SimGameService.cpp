@@ -57,12 +57,18 @@ const Color kGold(1, 0.84f, 0.35f, 1);
 const Color kText(0.95f, 0.85f, 0.95f, 1);
 const Color kMuted(0.62f, 0.55f, 0.66f, 1);
 
-SceneObject* Box(SceneObject* parent, const std::string& name, Vec2 size, Vec3 pos, Color color,
-                 const std::string& sprite = "") {
+// A new object of `size` at `pos` on `parent`: what every box and label starts as.
+SceneObject* Placed(SceneObject* parent, const std::string& name, Vec2 size, Vec3 pos) {
     SceneObject* o = CurrentPlatform().scene->Create(name);
     o->AttachTo(parent, Keep::Local);
     o->SetLocalPosition(pos);
     o->SetSize(size);
+    return o;
+}
+
+SceneObject* Box(SceneObject* parent, const std::string& name, Vec2 size, Vec3 pos, Color color,
+                 const std::string& sprite = "") {
+    SceneObject* o = Placed(parent, name, size, pos);
     Image* img = o->Add<Image>();
     if (!sprite.empty() && CurrentPlatform().resources) {
         img->SetSprite(CurrentPlatform().resources->LoadSprite(sprite));
@@ -74,10 +80,7 @@ SceneObject* Box(SceneObject* parent, const std::string& name, Vec2 size, Vec3 p
 
 SceneObject* Label(SceneObject* parent, const std::string& name, const std::string& text, int size, Color color,
                    Vec2 box, Vec3 pos, TextAnchor anchor = TextAnchor::MiddleCenter) {
-    SceneObject* o = CurrentPlatform().scene->Create(name);
-    o->AttachTo(parent, Keep::Local);
-    o->SetLocalPosition(pos);
-    o->SetSize(box);
+    SceneObject* o = Placed(parent, name, box, pos);
     Text* t = o->Add<Text>();
     if (CurrentPlatform().resources) t->SetFont(CurrentPlatform().resources->LoadFont("Fonts/Rambla-Bold"));
     t->SetText(text);
