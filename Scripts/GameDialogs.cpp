@@ -59,6 +59,19 @@ SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool o
     return button;
 }
 
+namespace {
+// The small panel of a confirm or an alert, with its title and its text; the buttons go below.
+SceneObject* MessagePanel(const Game& game, SceneObject* bg, const std::string& title, const std::string& body) {
+    SceneObject* popup = Game::CreateImage("Popup", "Images/popup_empty", Vec2(540, 320), kWhite, Image::Type::Sliced);
+    Place(popup, bg, DialogPanelPosition(game));
+    Place(Game::CreateLabel("Title", Game::COMMON_FONT, title, 40, game.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup,
+          Vec3(0, 100, 0));
+    Place(Game::CreateLabel("Title", Game::COMMON_FONT, body, 30, game.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup,
+          Vec3(0, 10, 0));
+    return popup;
+}
+}  // namespace
+
 void Game::ShowConfirm(const std::string& title, const std::string& body, const std::string& ok,
                        const std::string& cancel, std::function<void(bool)> callback) {
     if (!gameView) return;
@@ -66,10 +79,7 @@ void Game::ShowConfirm(const std::string& title, const std::string& body, const 
     auto answer = std::make_shared<std::function<void(bool)>>(std::move(callback));
     SceneObject* bg = DialogDimLayer(*this, "Confirm Popup");
     state->bg = bg;
-    SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 320), kWhite, Image::Type::Sliced);
-    Place(popup, bg, DialogPanelPosition(*this));
-    Place(CreateLabel("Title", COMMON_FONT, title, 40, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 100, 0));
-    Place(CreateLabel("Title", COMMON_FONT, body, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 10, 0));
+    SceneObject* popup = MessagePanel(*this, bg, title, body);
     // The answer reaches the caller once, before the dialog goes.
     auto reply = [state, answer](bool yes) {
         if (state->answered) return;
@@ -92,10 +102,7 @@ void Game::ShowAlert(const std::string& title, const std::string& body, const st
     auto state = std::make_shared<DialogState>();
     SceneObject* bg = DialogDimLayer(*this, "Alert Popup");
     state->bg = bg;
-    SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 320), kWhite, Image::Type::Sliced);
-    Place(popup, bg, DialogPanelPosition(*this));
-    Place(CreateLabel("Title", COMMON_FONT, title, 40, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 100, 0));
-    Place(CreateLabel("Title", COMMON_FONT, body, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup, Vec3(0, 10, 0));
+    SceneObject* popup = MessagePanel(*this, bg, title, body);
     SceneObject* okButton = CreateButton("Ok Button", "Images/bt_green", Vec2(220, 60),
                                          [state, callback = std::move(callback)] {
                                              if (state->answered) return;
