@@ -10,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "app/shell/App.h"
+#include "app/shell/Assets.h"
 
 namespace {
 // Sets environment variables for one test and puts the old values back.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/shell/App.h"
+#include "app/shell/Assets.h"
 #include "app/shell/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -17,9 +18,8 @@ int RunNotificationTool(const AppOptions& opt) {
         return kExitFailure;
     }
     // The icons come with the game's pictures; without them notifications go out bare.
-    std::string given = opt.assetsDir, noAssets;
-    if (const char* env = std::getenv("VELMORA_ASSETS"); given.empty() && env && *env) given = env;
-    const std::string assets = files::FindAssetsDir(given, noAssets);
+    std::string noAssets;
+    const std::string assets = GameAssetsDir(opt, noAssets);
     SystemClock clock;
     System system;
     system.echo = true;  // problems with the file go to stderr

@@ -211,7 +211,7 @@ const std::vector<Option> kOptions = {
     {"--json", nullptr, nullptr, false,
      [](AppOptions& o, const std::string&, State&, std::string&) { return o.json = true; }},
     {"--sim", "NAME=VALUE", "behaviour of the simulated services (repeat as needed):", true,
-     [](AppOptions& o, const std::string& v, State&, std::string& error) { return o.sim.Apply(v, error); },
+     [](AppOptions& o, const std::string& v, State&, std::string& error) { return o.sim.Apply(v, error, "--sim"); },
      [] { return "\n  " + SimSettings::Help(); }},
     {"--help", nullptr, "this text", false,
      [](AppOptions&, const std::string&, State& st, std::string&) { return st.help = st.stop = true; }, nullptr, "-h"},

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "app/shell/Assets.h"
 #include "app/shell/BackKey.h"
 #include "app/shell/Messages.h"
 #include "app/shell/SaveNotice.h"
@@ -77,9 +78,7 @@ void Session::Start() {
 
     // The assets.
     std::string why;
-    std::string given = opt_.assetsDir;
-    if (const char* env = std::getenv("VELMORA_ASSETS"); given.empty() && env && *env) given = env;
-    const std::string assets = files::FindAssetsDir(given, why);
+    const std::string assets = GameAssetsDir(opt_, why);
     if (assets.empty()) {
         error_ = why;
         return;
