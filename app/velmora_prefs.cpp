@@ -11,7 +11,7 @@
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "platform/SettingsFile.h"
+#include "app/shell/SettingsFile.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
 
 namespace {

@@ -11,19 +11,31 @@ set(VELMORA_INSTALL_ASSETS "/assets")
 set(VELMORA_BIN_TO_ASSETS "../assets")
 configure_file(${CMAKE_SOURCE_DIR}/config/InstallPaths.h.in ${CMAKE_BINARY_DIR}/generated/InstallPaths.h @ONLY)
 
-file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS
+# The same layers as the desktop build (cmake/Layers.cmake), each a library whose include path
+# holds only what it may use.
+set(VELMORA_WEB_FLAGS -Wno-deprecated-experimental-coroutine -fcoroutines-ts -Uunix)
+file(GLOB VELMORA_WEB_PLATFORM CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/scene/*.cpp ${CMAKE_SOURCE_DIR}/platform/tasks/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/render/*.cpp ${CMAKE_SOURCE_DIR}/platform/openssl/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp ${CMAKE_SOURCE_DIR}/platform/app/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/web/*.cpp ${CMAKE_SOURCE_DIR}/Scripts/*.cpp ${CMAKE_SOURCE_DIR}/app/game/*.cpp)
-
-add_executable(velmora ${VELMORA_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/app/velmora.cpp)
-set_target_properties(velmora PROPERTIES OUTPUT_NAME index SUFFIX ".html")
-target_include_directories(velmora PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
+  ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+add_library(velmora_platform STATIC ${VELMORA_WEB_PLATFORM})
+target_include_directories(velmora_platform PUBLIC ${VELMORA_PLATFORM_INCLUDE}
   ${VELMORA_WEB_DEPS}/include ${VELMORA_WEB_DEPS}/include/SDL2)
-target_compile_definitions(velmora PRIVATE VELMORA_SOURCE_DIR="/" $<$<BOOL:${VELMORA_LOG}>:ENABLE_LOG>)
+target_compile_definitions(velmora_platform PUBLIC VELMORA_SOURCE_DIR="/" $<$<BOOL:${VELMORA_LOG}>:ENABLE_LOG>)
 # -Uunix: the compiler predefines `unix`, a word the sources use as a name.
-target_compile_options(velmora PRIVATE -Wno-deprecated-experimental-coroutine -fcoroutines-ts -Uunix)
+target_compile_options(velmora_platform PUBLIC ${VELMORA_WEB_FLAGS})
+
+file(GLOB VELMORA_WEB_GAME CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Scripts/*.cpp)
+add_library(velmora_game STATIC ${VELMORA_WEB_GAME})
+target_link_libraries(velmora_game PUBLIC velmora_platform)
+target_include_directories(velmora_game PUBLIC ${VELMORA_GAME_INCLUDE})
+
+# The browser page's shell over the game's session.
+file(GLOB VELMORA_WEB_APP CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/shell/*.cpp ${CMAKE_SOURCE_DIR}/app/game/*.cpp)
+add_executable(velmora ${VELMORA_WEB_APP} ${CMAKE_SOURCE_DIR}/app/web/velmora_web.cpp)
+set_target_properties(velmora PROPERTIES OUTPUT_NAME index SUFFIX ".html")
+target_include_directories(velmora PRIVATE ${VELMORA_APP_INCLUDE})
+target_link_libraries(velmora PRIVATE velmora_game)
 # By full path: a bare -lSDL2_mixer turns the compiler's download ports back on.
 set(D ${VELMORA_WEB_DEPS}/lib)
 target_link_libraries(velmora PRIVATE ${D}/libSDL2_ttf.a ${D}/libfreetype.a ${D}/libSDL2_image.a

@@ -139,19 +139,4 @@ bool HoldsAssets(const std::string& dir) {
     return true;
 }
 
-std::string FindAssetsDir(const std::string& given, std::string& error) {
-    if (!given.empty()) {
-        if (HoldsAssets(given)) return given;
-        error = "the game's pictures, fonts and sounds are not in " + given + " (it has no Images, Fonts and Sounds folders)";
-        return "";
-    }
-    std::string looked;
-    for (auto& c : AssetsCandidates()) {
-        if (HoldsAssets(c)) return c;
-        looked += (looked.empty() ? "" : ", ") + c;
-    }
-    error = "the game's pictures, fonts and sounds are missing: looked in " + looked +
-            " (reinstall the game, or name their folder with --assets DIR)";
-    return "";
-}
 }  // namespace files

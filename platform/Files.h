@@ -29,7 +29,4 @@ std::string ExecutableDir();
 std::vector<std::string> AssetsCandidates();
 // A folder that holds the assets (Images/, Fonts/ and Sounds/).
 bool HoldsAssets(const std::string& dir);
-// `given` (from --assets or $VELMORA_ASSETS) if not empty, else the first candidate holding the
-// assets; empty with `error` naming every folder looked in when none does.
-std::string FindAssetsDir(const std::string& given, std::string& error);
 }  // namespace files

@@ -9,7 +9,8 @@
 #include <optional>
 
 #include "platform/Files.h"
-#include "platform/app/App.h"
+#include "app/shell/App.h"
+#include "app/shell/Assets.h"
 
 namespace {
 // Sets environment variables for one test and puts the old values back.

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/Clock.h"
-#include "platform/SettingsFile.h"
+#include "app/shell/SettingsFile.h"
 #include "platform/sim/LocalNotifications.h"
 
 namespace {

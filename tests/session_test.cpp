@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Scripts/Game.h"
-#include "platform/app/Session.h"
+#include "app/shell/Session.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {

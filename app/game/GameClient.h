@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/app/Session.h"
+#include "app/shell/Session.h"
 
 class Game;
 class SimGameService;

@@ -22,8 +22,9 @@ struct SimSettings {
     double adsDuration = 15;    // length of a simulated video; an interstitial may close after a third
     SignIn serviceSignIn = SignIn::Ok;
 
-    // Applies one "NAME=VALUE"; false with `error` naming what is wrong.
-    bool Apply(const std::string& nameValue, std::string& error);
+    // Applies one "NAME=VALUE"; false with `error` naming what is wrong, after `source` (how the
+    // caller names these settings).
+    bool Apply(const std::string& nameValue, std::string& error, const std::string& source = "setting");
     // The names and their values, for usage texts.
     static std::string Help();
 };

@@ -10,7 +10,7 @@
 
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
-#include "platform/app/Session.h"
+#include "app/shell/Session.h"
 #include "platform/scene/Graphics.h"
 #include "platform/scene/SceneObject.h"
 

@@ -7,7 +7,7 @@
 
 #include "AdsFixture.h"
 #include "Scripts/VideoAdsScript.h"
-#include "platform/app/App.h"
+#include "app/shell/App.h"
 #include "platform/sdl/SdlText.h"
 
 namespace {

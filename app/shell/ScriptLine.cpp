@@ -1,4 +1,4 @@
-#include "platform/app/ScriptLine.h"
+#include "app/shell/ScriptLine.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // The optional settings file: one `NAME = VALUE` per line giving the default of the command-line
 // option `--NAME VALUE` (`NAME` alone, or `NAME = true`, for an option without a value). Lines
 // starting with '#' and blank lines are skipped. Options given on the command line come after
-// these and so win.
+// these and so win. Which options may be set comes from the option table (app/shell/Options.h).
 namespace settings_file {
 struct Entry {
     int line = 0;

@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/App.h"
-#include "platform/render/DrawList.h"
+#include "app/shell/Options.h"
 
 class Clock;
 class ManualClock;
@@ -38,6 +37,7 @@ class SaveLock;
 class SimAds;
 class SimVideoAds;
 class Session;
+class Stage;
 
 // The program a session runs: builds its scene on the installed platform and answers what only
 // it knows (whether it is at rest, its state as JSON, script commands of its own).
@@ -65,14 +65,17 @@ public:
     virtual void Shutdown() {}
 };
 
-// One run of a program on the platform: services, window, scene, the frame loop and the
-// scripted-session commands.
+// One run of a program on the platform: its start (services, save, window, scene), the stage it
+// plays on, what it tells about the save, the back key and the scripted-session commands'
+// effects. The desktop program (app/velmora.cpp) and the browser page (app/web/) are shells
+// around it.
 class Session {
 public:
     Session(const AppOptions& options, SessionClient& client);
     ~Session();
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
+    // The frame loop, or the script (app/shell/Script.h), then the last commit; the exit code.
     int Run();
 
     // One frame at `dt`: input already delivered; draws when the scene changed.
@@ -81,9 +84,9 @@ public:
     // does not exist or something else lies on top.
     bool Click(const std::string& name, std::string& why);
     bool Click(SceneObject* o, std::string& why);
-    // Escape or the back key: presses the close or cancel button of the topmost open popup (an
-    // active button whose name holds "Close" or "Cancel", the last drawn), through hit testing.
-    // False with `why` set when there is none or it is covered.
+    // Escape or the back key: presses the close or cancel button of the topmost open popup
+    // (app/shell/BackKey.h), through hit testing. False with `why` set when there is none or it
+    // is covered.
     bool Back(std::string& why);
     // A key as the window delivers it, by its SDL name: Escape and "AC Back" go to Back, the
     // rest to the client.
@@ -95,34 +98,21 @@ public:
     Platform& platform() { return platform_; }
     const AppOptions& options() const { return opt_; }
     Scene& scene() { return *scene_; }
+    Stage& stage() { return *stage_; }
+    SessionClient& client() { return client_; }
     ManualClock* manualClock() { return manualClock_; }
-    uint64_t framesDrawn() const { return drawn_; }
+    uint64_t framesDrawn() const;
     const std::string& dataDir() const { return saveDir_; }
     // The simulated ad networks the platform offers the game.
     SimAds* simAds() const { return ads_.get(); }
     SimVideoAds* simVideoAds() const { return videoAds_.get(); }
 
 private:
+    // The whole start, in its order; sets error_ when the program cannot run.
+    void Start();
     int RunLoop();
-#ifdef __EMSCRIPTEN__
-    [[noreturn]] void RunInBrowser();  // platform/web/WebSession.cpp
-#endif
-    int RunScript();
-    // One scripted frame; with --real-time it also waits out the rest of the frame's time.
-    void ScriptFrame();
-    void Draw(bool force);
-    // Once, at the second frame: what the first need not wait for (the sound device, saying
-    // when there is none; the window's icon).
-    void AfterFirstFrame();
-    void Pointer(bool down, float px, float py);
-    void ApplyView();
-    // The device around the game's picture: the background carried into a window's bars, and
-    // the notch and home bar of a screen whose safe area avoids them.
-    void AddScreenEdges();
     // Says on stderr (once per change) and on screen when progress is not reaching the save.
     void WatchSave();
-    // Polls window events between script steps; false once a quit was asked for.
-    bool KeepRunning();
 
     AppOptions opt_;
     std::string error_;
@@ -145,21 +135,9 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
     std::unique_ptr<NetHttp> http_;
-    // How long frames took (update and drawing), reported by verbose runs.
-    double firstFrameMs_ = 0, frameMsMax_ = 0, frameMsSum_ = 0;
-    uint64_t frameCount_ = 0, slowFrames_ = 0;
     std::unique_ptr<SimAds> ads_;
     std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;
     SessionClient& client_;
-    DrawList list_;
-    uint64_t listVersion_ = 0;
-    uint64_t drawnVersion_ = 0;
-    uint64_t drawn_ = 0;
-    SceneObject* pressed_ = nullptr;
-    bool paused_ = false;
-    bool quit_ = false;
-    bool viewDirty_ = true;
-    bool afterFirst_ = false;
-    bool exposed_ = false;  // the window lost its pixels: draw the next frame in full
+    std::unique_ptr<Stage> stage_;
 };

@@ -1,10 +1,12 @@
-#include "platform/SettingsFile.h"
+#include "app/shell/SettingsFile.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "app/shell/Options.h"
 
 namespace settings_file {
 namespace {
@@ -62,8 +64,7 @@ bool Read(const std::string& path, std::vector<Entry>& out, std::string& error) 
             return false;
         }
         // Options that make a run do something else than play are for the command line only.
-        if (e.name == "help" || e.name == "version" || e.name == "notifications" || e.name == "notify-due" ||
-            e.name == "json") {
+        if (const Option* option = FindOption("--" + e.name); option && !option->setting) {
             error = where + "'" + e.name + "' is not a setting";
             return false;
         }

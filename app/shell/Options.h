@@ -1,14 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/render/DrawList.h"
 #include "platform/sim/SimSettings.h"
-
 
 // A phone screen the game can pretend to run on.
 struct Device {
@@ -20,8 +17,6 @@ struct Device {
 };
 const std::vector<Device>& Devices();
 const Device* FindDevice(const std::string& name);
-
-class SessionClient;
 
 struct AppOptions {
     std::string title = "VELMORA";   // window title
@@ -47,6 +42,29 @@ struct AppOptions {
     bool version = false;         // --version: print the version text and stop
 };
 
+// What the parser carries from one option to the next.
+struct OptionState {
+    bool safeGiven = false;  // the safe area is set: a later --screen keeps it
+    bool help = false;       // --help: stop and show the usage
+    bool stop = false;       // the options after this one are not read
+};
+
+// One command-line option: the parser, --help, the settings file and the README's table all come
+// from the table of these.
+struct Option {
+    const char* name;   // "--device"
+    const char* value;  // the word for what follows it in --help ("NAME"); null: it takes none
+    const char* help;   // its line in --help; null: not listed on a line of its own
+    bool setting;       // a default of it may be set in the settings file
+    // Takes the option (with its value); false with `error` set when the value is wrong.
+    bool (*read)(AppOptions& o, const std::string& value, OptionState& state, std::string& error);
+    std::string (*more)() = nullptr;  // what follows the help text on its line (lines of its own)
+    const char* alias = nullptr;      // a short form ("-h")
+};
+const std::vector<Option>& OptionTable();
+// The option named `arg` (its name or alias), or null.
+const Option* FindOption(const std::string& arg);
+
 // Parses the command line; on error returns nullopt with `error` set (usage problems).
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error, bool& help);
 std::string AppUsage();
@@ -64,10 +82,3 @@ constexpr int kMaxScreenSide = 4096;
 
 // Whether `path` names a picture file we can write (.png, .jpg, .jpeg).
 bool IsScreenshotPath(const std::string& path);
-
-// The notification tools (--notify-due, --notifications): work on the schedule in the data
-// directory without starting the game; returns the process exit code.
-int RunNotificationTool(const AppOptions& options);
-
-// Runs a session of `client` (or a notification tool); returns the process exit code.
-int RunApp(const AppOptions& options, SessionClient& client);

@@ -2,23 +2,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/shell/App.h"
+#include "app/shell/Assets.h"
+#include "app/shell/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/System.h"
-#include "platform/app/App.h"
 #include "platform/sim/LocalNotifications.h"
 
 int RunNotificationTool(const AppOptions& opt) {
     std::string dir = opt.dataDir.empty() ? files::DefaultDataDir() : opt.dataDir;
     std::string why;
     if (!files::EnsureDir(dir, &why)) {
-        std::fprintf(stderr, "velmora: cannot use data directory %s: %s\n", dir.c_str(), why.c_str());
+        Say("cannot use data directory " + dir + ": " + why);
         return kExitFailure;
     }
     // The icons come with the game's pictures; without them notifications go out bare.
-    std::string given = opt.assetsDir, noAssets;
-    if (const char* env = std::getenv("VELMORA_ASSETS"); given.empty() && env && *env) given = env;
-    const std::string assets = files::FindAssetsDir(given, noAssets);
+    std::string noAssets;
+    const std::string assets = GameAssetsDir(opt, noAssets);
     SystemClock clock;
     System system;
     system.echo = true;  // problems with the file go to stderr
@@ -28,7 +29,7 @@ int RunNotificationTool(const AppOptions& opt) {
     if (opt.notifyDue) {
         int posted = service.DeliverDue(clock.UtcNow());
         LocalNotifications::WaitForPosters(10);
-        if (opt.verbose) std::fprintf(stderr, "velmora: %d notifications posted\n", posted);
+        if (opt.verbose) Say(std::to_string(posted) + " notifications posted");
         return service.error().empty() ? kExitOk : kExitFailure;
     }
     std::string text = ListSchedule(service.Read(), clock.Zone(), opt.json);

@@ -1,0 +1,47 @@
+#include "app/shell/App.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "Scripts/Game.h"
+#include "app/shell/Messages.h"
+#include "platform/Files.h"
+
+std::optional<AppOptions> ReadOptions(const std::vector<std::string>& commandLine, int& exitCode) {
+    // The settings file gives defaults: its options go first so the command line's win.
+    std::string settingsError;
+    std::vector<std::string> args = SettingsArgs(files::SettingsFile(), settingsError);
+    if (!settingsError.empty()) Say("settings file " + settingsError + "; starting with the defaults");
+    args.insert(args.end(), commandLine.begin(), commandLine.end());
+
+    std::string error;
+    bool help = false;
+    auto options = ParseAppOptions(args, error, help);
+    exitCode = kExitOk;
+    if (help) {
+        std::printf("%s", AppUsage().c_str());
+        std::printf("keys in the window:\n"
+                    "  Space, Enter           spin (as pressing SPIN)\n"
+                    "  Esc, back              close the open popup (its close or cancel button)\n"
+                    "  M                      sound off / on\n");
+        return std::nullopt;
+    }
+    if (!options) {
+        Say(error);
+        std::fputs(AppUsage().c_str(), stderr);
+        exitCode = kExitUsage;
+        return std::nullopt;
+    }
+    if (options->version) {
+        std::printf("velmora %s\n", Game::PROJECT_VERSION);
+        return std::nullopt;
+    }
+    return options;
+}
+
+void UseTimeZone(const std::string& zone) {
+    if (zone.empty()) return;
+    setenv("TZ", zone.c_str(), 1);
+    tzset();
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/Options.h"
+
+// What the game's two shells (the desktop program, app/velmora.cpp, and the browser page,
+// app/web/velmora_web.cpp) share before their session starts.
+
+// The options of a run: the settings file's, then the command line's `args`. Empty when the run
+// ends here (--help, --version, wrong usage; said on stdout or stderr), `exitCode` then set.
+std::optional<AppOptions> ReadOptions(const std::vector<std::string>& args, int& exitCode);
+
+// The whole process reads its local time in `zone` ("" : the system's; checked when parsed).
+void UseTimeZone(const std::string& zone);
+
+// The notification tools (--notify-due, --notifications): work on the schedule in the data
+// directory without starting the game; returns the process exit code.
+int RunNotificationTool(const AppOptions& options);

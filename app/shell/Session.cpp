@@ -1,0 +1,349 @@
+#include "app/shell/Session.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+#include "app/shell/Assets.h"
+#include "app/shell/BackKey.h"
+#include "app/shell/Messages.h"
+#include "app/shell/SaveNotice.h"
+#include "app/shell/Script.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/ImageApi.h"
+#include "platform/Random.h"
+#include "platform/System.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlResources.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/Stage.h"
+#include "platform/sdl/StartupMemory.h"
+#include "platform/sim/LocalNotifications.h"
+#include "platform/sim/SimAds.h"
+#include "platform/sim/SimVideoAds.h"
+#include "platform/tasks/Task.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/FetchHttp.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPreferenceStore.h"
+#else
+#include "platform/curl/CurlHttp.h"
+#include "platform/sqlite/SqlitePreferenceStore.h"
+#endif
+
+Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) { Start(); }
+
+// Each step starts as early as what it needs allows, so the slow ones (the save's keys, the save's
+// check, the pictures' decoding, the libraries' loading) run beside each other and beside the
+// window's opening; what the first frame need not wait for comes after it is shown (the end).
+void Session::Start() {
+    // The system service: the player's language, the cache, whether links open a browser.
+#ifdef __EMSCRIPTEN__
+    system_ = std::make_unique<web::WebSystem>();
+#else
+    system_ = std::make_unique<System>();
+#endif
+    system_->echo = opt_.verbose;
+    // The client's own work that needs neither the save nor the window (the save's keys) starts.
+    client_.Prepare();
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* l = std::getenv(var); l && *l) {
+            system_->language = LanguageOfLocale(l);
+            break;
+        }
+    system_->cacheDir = opt_.cacheDir.empty() ? files::DefaultCacheDir() : opt_.cacheDir;
+    // Only a player at a window wants a browser to come up; tests and tools just record links.
+    system_->launch = !opt_.headless && opt_.script.empty();
+
+    // The clocks and the draws.
+    const bool scripted = !opt_.script.empty();
+    if (scripted || opt_.headless) {
+        // Scripted and headless runs step a device clock of their own, starting at the real now.
+        auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(), TimeZone::Process());
+        manualClock_ = mc.get();
+        clock_ = std::move(mc);
+    } else {
+        clock_ = std::make_unique<SystemClock>();
+    }
+    uint64_t seed = opt_.seed ? *opt_.seed
+                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    random_ = std::make_unique<SeededRandom>(seed);
+
+    // The assets.
+    std::string why;
+    const std::string assets = GameAssetsDir(opt_, why);
+    if (assets.empty()) {
+        error_ = why;
+        return;
+    }
+    resources_ = std::make_unique<SdlResources>(assets);
+    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready on
+    // other cores from here on, while the save and the window open.
+    startup_memory::Begin(resources_->FirstScreenBytes() +
+                          4 * static_cast<size_t>(std::max(opt_.screen.width, 1)) * std::max(opt_.screen.height, 1) +
+                          (1u << 20));
+
+    // The save's folder and the save: held by this game alone, opened and checked on a thread of
+    // its own while the window opens.
+#ifdef __EMSCRIPTEN__
+    // The page: its own screen, language and links, its storage for the save.
+    system_->language = LanguageOfLocale(web::PageLocale());
+    system_->launch = true;
+    system_->cacheDir = std::string(web::DataDir()) + "/cache";
+    opt_.screen = web::PageScreen();
+    opt_.headless = false;
+    std::string dir = opt_.dataDir.empty() ? std::string(web::DataDir()) : opt_.dataDir;
+#else
+    std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
+#endif
+    if (!files::EnsureDir(dir, &why)) {
+        error_ = "cannot use data directory " + dir + ": " + why;
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    store_ = std::make_unique<WebPreferenceStore>();
+#else
+    // One game per save: a second copy would interleave its spins with ours and lose credits.
+    SaveLock::Result held;
+    lock_ = SaveLock::Acquire(dir, held, why);
+    if (held == SaveLock::Result::Busy) {
+        error_ = why;
+        return;
+    }
+    if (!lock_) Say(why);
+    auto opening = std::async(std::launch::async, [file = files::Join(dir, "prefs.db")] {
+        return std::make_unique<SaveStore>(file);
+    });
+#endif
+    // The first screen's pictures, once every other thread of the start is under way: their
+    // decoders then start last. The picture and text libraries load with them when those
+    // pictures must be decoded, else once the window is open (below).
+    resources_->PreloadPictures();
+    saveDir_ = dir;
+
+    // The window.
+    WindowOptions wo;
+    wo.headless = opt_.headless;
+    wo.title = opt_.title;
+    wo.iconFile = files::Join(assets, "Images/app_icon.png");
+#ifdef __EMSCRIPTEN__
+    web::PageCssSize(wo.width, wo.height);  // the canvas backs it at the device's full resolution
+#else
+    if (opt_.headless) {
+        wo.width = opt_.screen.width;
+        wo.height = opt_.screen.height;
+    } else {
+        SdlWindow::DefaultSize(opt_.screen.width, opt_.screen.height, wo.width, wo.height);
+    }
+#endif
+    window_ = std::make_unique<SdlWindow>(wo);
+    resources_->LoadLibraries();
+#ifndef __EMSCRIPTEN__
+    store_ = opening.get();
+#endif
+    if (!window_->ok()) {
+        error_ = "cannot open the window: " + window_->error();
+        return;
+    }
+    if (opt_.verbose && !opt_.headless) std::fprintf(stderr, "drawing with %s\n", window_->rendererChoice().c_str());
+
+    // The services.
+    notifications_ = std::make_unique<LocalNotifications>(
+        dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
+        system_.get());
+    // The sound device is opened after the first frame is shown (or by the first sound).
+    audio_ = std::make_unique<SdlAudio>();
+    scene_ = std::make_unique<Scene>();
+    tasks_ = std::make_unique<Scheduler>();
+#ifdef __EMSCRIPTEN__
+    http_ = std::make_unique<FetchHttp>();  // the browser checks the certificates
+#else
+    http_ = std::make_unique<CurlHttp>(opt_.caFile);
+    http_->HoldLoad(true);  // until the first frame is shown
+#endif
+    platform_.clock = clock_.get();
+    platform_.random = random_.get();
+    platform_.prefs = store_.get();
+    platform_.resources = resources_.get();
+    platform_.audio = audio_.get();
+    platform_.system = system_.get();
+    platform_.scene = scene_.get();
+    platform_.tasks = tasks_.get();
+    platform_.http = http_.get();
+    platform_.services.push_back(http_.get());
+    platform_.screen = opt_.screen;
+    platform_.notifications = notifications_.get();
+    platform_.services.push_back(notifications_.get());
+    // The ad networks are local ones; the consent answer lives beside the save.
+    ads_ = std::make_unique<SimAds>(opt_.sim, files::Join(dir, "ads-consent.txt"));
+    videoAds_ = std::make_unique<SimVideoAds>(opt_.sim);
+    platform_.ads = ads_.get();
+    platform_.videoAds = videoAds_.get();
+    platform_.services.push_back(ads_.get());
+    platform_.services.push_back(videoAds_.get());
+    previous_ = InstallPlatform(&platform_);
+
+    // The stage the program plays on, and what the session does at the points of its frames.
+    Stage::Hooks hooks;
+    // Once the first frame is shown: what it did not wait for.
+    hooks.secondFrame = [this] {
+        startup_memory::End();
+        resources_->FirstFrameShown();
+#ifndef __EMSCRIPTEN__
+        http_->HoldLoad(false);
+#endif
+        if (!static_cast<SdlAudio*>(audio_.get())->Open()) {
+            // The one line about it: the game plays on silently.
+            if (opt_.verbose) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
+            else Say("no sound device; playing without sound");
+        }
+        // After the sound device: the picture library, just sent for, loads meanwhile.
+        if (std::string why; !ImageLibrary(&why)) Say(why + "; pictures cannot be shown");
+        window_->ShowIcon();
+    };
+    if (opt_.verbose)
+        hooks.firstDrawn = [] {
+            std::fprintf(stderr, "first frame drawn\n");
+            std::fflush(stderr);
+        };
+    hooks.afterUpdate = [this] { WatchSave(); };
+    hooks.afterDraw = [this] {
+        if (store_) store_->Flush();
+        WatchSave();
+    };
+    hooks.pause = [this](bool paused) {
+        audio_->PauseAll(paused);
+        client_.OnPause(paused);
+        notifications_->Flush();  // the schedule a pause made is on disk before the app sleeps
+        if (store_) store_->Flush();
+    };
+    hooks.key = [this](const std::string& key) { Key(key); };
+    stage_ = std::make_unique<Stage>(platform_, *window_, Stage::Settings{opt_.screen, opt_.headless, opt_.drawEveryFrame},
+                                     std::move(hooks));
+
+    // The program's scene.
+    client_.Build(*this);
+}
+
+Session::~Session() {
+    if (window_ && window_->ok() && opt_.verbose) {
+        const auto& st = window_->renderer().stats();
+        std::fprintf(stderr, "frames drawn %llu: %llu partly, %llu unchanged; textures %llu, runs %llu, layouts %llu\n",
+                     static_cast<unsigned long long>(st.frames), static_cast<unsigned long long>(st.partialFrames),
+                     static_cast<unsigned long long>(st.skippedFrames), static_cast<unsigned long long>(st.spriteTextures),
+                     static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
+    }
+    if (stage_ && opt_.verbose && stage_->frameTimes().count > 1) {
+        const Stage::FrameTimes& t = stage_->frameTimes();
+        std::fprintf(stderr,
+                     "first frame %.3f ms; frame time over the %llu after it: mean %.3f ms, max %.3f ms, %llu over 1/60 s\n",
+                     t.firstMs, static_cast<unsigned long long>(t.count - 1), t.sumMs / static_cast<double>(t.count - 1),
+                     t.maxMs, static_cast<unsigned long long>(t.slow));
+    }
+    if (store_) store_->Flush();
+    if (scene_) client_.Shutdown();
+    if (tasks_) tasks_->CancelAll();
+    if (scene_) scene_->Clear();
+    if (previous_ || &CurrentPlatform() == &platform_) InstallPlatform(previous_);
+}
+
+void Session::Frame(float dt) { stage_->Frame(dt); }
+
+uint64_t Session::framesDrawn() const { return stage_ ? stage_->framesDrawn() : 0; }
+
+void Session::WatchSave() {
+    if (saveNotice_ && scene_->roots().back().get() != saveNotice_) saveNotice_->BringToFront();
+    if (!store_ || store_->problem() == saveProblem_) return;
+    const std::string& now = store_->problem();
+    if (now.empty()) Say("saving again in " + saveDir_);
+    else if (store_->damaged()) Say("the save in " + saveDir_ + " is left as it is: " + now + "; playing without saving");
+    else Say("progress cannot be saved in " + saveDir_ + ": " + now + "; trying again while playing");
+    saveProblem_ = now;
+    if (saveNotice_) {
+        saveNotice_->Destroy();
+        saveNotice_ = nullptr;
+    }
+    if (now.empty() || !resources_) return;
+    saveNotice_ = ShowSaveNotice(opt_.screen, platform_.cameraHalfHeight, now);
+}
+
+void Session::Pause(bool paused) { stage_->Pause(paused); }
+
+bool Session::Idle() const { return client_.Idle(); }
+
+bool Session::Click(const std::string& name, std::string& why) {
+    SceneObject* o = scene_->Find(name);
+    if (!o || !o->ShownInTree()) {
+        why = "no object named '" + name + "' on screen";
+        return false;
+    }
+    return Click(o, why);
+}
+
+bool Session::Click(SceneObject* o, std::string& why) {
+    const std::string name = o->name();
+    SceneObject* cover = nullptr;
+    if (stage_->Press(o, cover)) return true;
+    why = "'" + name + "' is covered by '" + (cover ? cover->Path() : std::string("nothing")) + "'";
+    return false;
+}
+
+void Session::Key(const std::string& key) {
+    std::string why;
+    if (key == "Escape" || key == "AC Back") Back(why);  // nothing to close: the key does nothing
+    else client_.OnKey(key);
+}
+
+bool Session::Back(std::string& why) {
+    SceneObject* close = TopmostCloseButton(*scene_);
+    if (!close) {
+        why = "no popup with a close or cancel button is open";
+        return false;
+    }
+    return Click(close, why);
+}
+
+bool Session::Screenshot(const std::string& path, std::string& why) {
+    if (!IsScreenshotPath(path)) {
+        why = "a screenshot is PNG or JPEG: the file must end in .png, .jpg or .jpeg, got '" + path + "'";
+        return false;
+    }
+    if (stage_->Screenshot(path, why)) return true;
+    why = "cannot write " + path + ": " + why;
+    return false;
+}
+
+std::string Session::DumpJson() const { return client_.DumpJson(); }
+
+int Session::Run() {
+    // The first frame runs the controller's first-frame routine.
+    int rc = opt_.script.empty() ? RunLoop() : RunScript(*this);
+    if (store_) {
+        store_->Flush();
+        if (store_->HasPending()) {
+            // The player's last moves are not in the save: that is a failed run, whatever else went well.
+            Say("the last progress was not saved: " + store_->problem());
+            if (rc == kExitOk) rc = kExitFailure;
+        }
+    }
+    return rc;
+}
+
+int Session::RunLoop() {
+    stage_->Run(opt_.frames, opt_.headless && !opt_.realTime);
+    if (!opt_.screenshot.empty()) {
+        std::string why;
+        if (!Screenshot(opt_.screenshot, why)) {
+            Say(why);
+            return kExitFailure;
+        }
+    }
+    return kExitOk;
+}

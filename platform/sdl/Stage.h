@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/render/DrawList.h"
+
+class SdlWindow;
+class SceneObject;
+struct WindowEvent;
+
+// The installed platform's scene on a window: frames stepped and drawn, presses delivered through
+// hit testing, the window's events turned into them, and the frame loop. What a program does at
+// the points of a frame it says through Hooks.
+class Stage {
+public:
+    static constexpr float kStep = 1.0f / 60;  // a frame of a scripted or flat-out run
+
+    struct Settings {
+        ScreenInfo screen;            // the device's screen, fitted into the window
+        bool headless = false;        // nobody looks: drawn for the first frame and for screenshots
+        bool drawEveryFrame = false;  // headless: draw each changed frame anyway
+    };
+    struct Hooks {
+        std::function<void()> secondFrame;      // once, as the second frame starts (the first is shown)
+        std::function<void()> firstDrawn;       // once, the first frame drawn
+        std::function<void()> afterUpdate;      // after the frame's update, before it is drawn
+        std::function<void()> afterDraw;        // after it is drawn: the frame's changes are committed here
+        std::function<void(bool paused)> pause;  // the program went to the background, or came back
+        std::function<void(const std::string& key)> key;  // a key by its SDL name; Escape and back come as "Escape"
+    };
+    // How long frames took (update and drawing); the first is start-up, not a frame of play.
+    struct FrameTimes {
+        double firstMs = 0, maxMs = 0, sumMs = 0;
+        uint64_t count = 0, slow = 0;  // frames, and those after the first over 1/60 s
+    };
+
+    Stage(Platform& platform, SdlWindow& window, const Settings& settings, Hooks hooks);
+
+    // One frame at `dt`: input already delivered; draws when the scene changed.
+    void Frame(float dt);
+    void Draw(bool force);
+    // Until a quit, or `frames` frames (-1: no end); `flatOut` steps kStep a frame without pacing.
+    void Run(int frames, bool flatOut);
+    // Polls the window between steps of a run of the program's own: false once a quit was asked for.
+    bool KeepRunning();
+
+    // The press of a pointer at a pixel of the window.
+    void Pointer(bool down, float px, float py);
+    // Press and release on `o` at its position, a frame apart, as a pointer does; false (nothing
+    // pressed) when another object takes the press there, `cover` the one on top (null: none).
+    bool Press(SceneObject* o, SceneObject*& cover);
+    // Where `o` is in pixels of the window.
+    void PixelOf(const SceneObject* o, float& px, float& py);
+    void Pause(bool paused);
+    bool paused() const { return paused_; }
+    // The window changed size or came back: the view is fitted again before the next use.
+    void ViewChanged() { viewDirty_ = true; }
+    // The window lost its pixels: the next frame is drawn in full.
+    void Exposed() { exposed_ = true; }
+    // Draws the frame and writes it; false with the library's reason.
+    bool Screenshot(const std::string& path, std::string& why);
+
+    SdlWindow& window() { return window_; }
+    uint64_t framesDrawn() const { return drawn_; }
+    const FrameTimes& frameTimes() const { return times_; }
+
+private:
+    void ApplyView();
+    // The draw list of the scene as it is now, for hit testing.
+    void Refresh();
+    // The object a press at a canvas point goes to.
+    SceneObject* TargetAt(float x, float y, SceneObject** hit = nullptr);
+    void Deliver(bool down, SceneObject* target);
+    // The device around the game's picture: the background carried into a window's bars, and
+    // the notch and home bar of a screen whose safe area avoids them.
+    void AddScreenEdges();
+
+    Platform& platform_;
+    SdlWindow& window_;
+    Settings settings_;
+    Hooks hooks_;
+    DrawList list_;
+    uint64_t listVersion_ = 0;
+    uint64_t drawnVersion_ = 0;
+    uint64_t drawn_ = 0;
+    FrameTimes times_;
+    SceneObject* pressed_ = nullptr;
+    bool paused_ = false;
+    bool quit_ = false;
+    bool viewDirty_ = true;
+    bool secondStarted_ = false;
+    bool exposed_ = false;
+};

@@ -1,0 +1,3 @@
+// What the game may include: itself and the platform.
+#include "Scripts/Game.h"
+#include "platform/scene/SceneObject.h"
