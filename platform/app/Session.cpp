@@ -30,7 +30,6 @@
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sim/LocalNotifications.h"
 #include "platform/sdl/SdlResources.h"
-#include "platform/sdl/StartupMemory.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
@@ -84,11 +83,6 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return;
     }
     resources_ = std::make_unique<SdlResources>(assets);
-    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready on
-    // other cores from here on, while the save and the window open.
-    startup_memory::Begin(resources_->FirstScreenBytes() +
-                          4 * static_cast<size_t>(std::max(opt_.screen.width, 1)) * std::max(opt_.screen.height, 1) +
-                          (1u << 20));
 
 #ifdef __EMSCRIPTEN__
     // The page: its own screen, language and links, its storage for the save.
@@ -319,7 +313,6 @@ void Session::AfterFirstFrame() {
     auto* audio = static_cast<SdlAudio*>(audio_.get());
     if (afterFirst_ || !audio) return;
     afterFirst_ = true;
-    startup_memory::End();
     resources_->FirstFrameShown();
 #ifndef __EMSCRIPTEN__
     http_->HoldLoad(false);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
@@ -24,10 +25,19 @@
 #include "platform/ImageApi.h"
 #include "platform/sdl/PictureCache.h"
 #include "platform/sdl/SdlText.h"
-#include "platform/sdl/StartupMemory.h"
 #include "platform/sdl/TtfApi.h"
 
 namespace {
+// The cores this process may run on (its affinity), at least 1.
+unsigned UsableCores() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool FileExists(const std::string& file) { return ::access(file.c_str(), R_OK) == 0; }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
@@ -207,7 +217,7 @@ void SdlResources::StartDecoders() {
 #ifdef __EMSCRIPTEN__
     const unsigned n = 0;  // the page has one thread: every picture decodes when first drawn
 #else
-    const unsigned n = std::clamp(startup_memory::UsableCores(), 1u, 4u);
+    const unsigned n = std::clamp(UsableCores(), 1u, 4u);
 #endif
     for (unsigned t = 0; t < n; ++t) {
         SDL_Thread* thread = StartThread("decoder", [this] {
