@@ -108,10 +108,9 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Remakes the pictures, sounds and desktop icons from their sources (needs librsvg2-bin and sox),
-# and the first screen's pictures decoded ahead (Images/preload.rgba, by the game's own decoder).
-assets: build
-	tools/make_assets.sh && $(BUILD)/velmora-bake-pictures assets && tools/make_sounds.sh && tools/make_icons.sh
+# Remakes the pictures, sounds and desktop icons from their sources (needs librsvg2-bin and sox).
+assets:
+	tools/make_assets.sh && tools/make_sounds.sh && tools/make_icons.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(FUZZ_BUILD) $(WEB_BUILD)

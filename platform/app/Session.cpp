@@ -115,10 +115,8 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
         return std::make_unique<SaveStore>(file);
     });
 #endif
-    // The first screen's pictures next (after every other thread of the start: see
-    // PreloadPictures); the picture and text libraries load with them when those pictures must be
-    // decoded, else once the window is open.
-    resources_->PreloadPictures();
+    // The picture decoders next, after every other thread of the start (see StartDecoding).
+    resources_->StartDecoding();
     saveDir_ = dir;
 
     WindowOptions wo;
@@ -313,7 +311,6 @@ void Session::AfterFirstFrame() {
     auto* audio = static_cast<SdlAudio*>(audio_.get());
     if (afterFirst_ || !audio) return;
     afterFirst_ = true;
-    resources_->FirstFrameShown();
 #ifndef __EMSCRIPTEN__
     http_->HoldLoad(false);
 #endif
