@@ -123,6 +123,7 @@ Session::Session(const AppOptions& options, SessionClient& client) : opt_(option
     wo.headless = opt_.headless;
     wo.title = opt_.title;
     wo.iconFile = files::Join(assets, "Images/app_icon.png");
+    wo.cacheDir = system_->cacheDir;
 #ifdef __EMSCRIPTEN__
     web::PageCssSize(wo.width, wo.height);  // the canvas backs it at the device's full resolution
 #else
