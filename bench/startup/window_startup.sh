@@ -5,8 +5,9 @@
 #   xvfb-run -a -s '-screen 0 1280x2000x24' bench/startup/window_startup.sh build-bench 15
 # Arguments: the build directory (velmora and velmora-trivial-window), the number of runs (11).
 # GAME_ARGS adds options to the game's run; the environment goes to both (SDL_RENDER_DRIVER, ...).
-# Each run of the game gets a fresh data directory; the cache directory is kept across its runs
-# (FRESH_CACHE=1: a fresh one every run, as on a first launch).
+# Each run of the game gets a fresh data directory, a first launch (KEEP_DATA=1: one kept from
+# run to run, a returning player); the cache directory is kept across its runs (FRESH_CACHE=1: a
+# fresh one every run, as on the machine's first launch).
 set -euo pipefail
 build=${1:?build directory}
 runs=${2:-11}
@@ -25,9 +26,11 @@ range() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", l
 for i in $(seq "$runs"); do
     cache="$work/cache"
     if [ "${FRESH_CACHE:-0}" = 1 ]; then cache="$work/cache$i"; fi
+    data="$work/data$i"
+    if [ "${KEEP_DATA:-0}" = 1 ]; then data="$work/data0"; fi
     # Wall time in milliseconds from the shell's clock (time's own is in hundredths), peak RSS from time.
     s=$EPOCHREALTIME
-    /usr/bin/time -f '%M' -o "$work/gm" "$game" --frames 1 --data-dir "$work/data$i" --cache-dir "$cache" \
+    /usr/bin/time -f '%M' -o "$work/gm" "$game" --frames 1 --data-dir "$data" --cache-dir "$cache" \
         ${GAME_ARGS:-} >/dev/null 2>&1
     e=$EPOCHREALTIME
     echo "$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.1f", 1000 * (e - s) }') $(cat "$work/gm")" >"$work/g$i"
