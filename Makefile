@@ -8,7 +8,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEB_PACKAGES := cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
 	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev python3 python3-cryptography \
-	dpkg-dev file
+	dpkg-dev file xvfb xauth
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Only `make fuzz` needs these (libFuzzer comes with clang's runtime libraries).
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -108,10 +108,9 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Remakes the pictures, sounds and desktop icons from their sources (needs librsvg2-bin and sox),
-# and the first screen's pictures decoded ahead (Images/preload.rgba, by the game's own decoder).
-assets: build
-	tools/make_assets.sh && $(BUILD)/velmora-bake-pictures assets && tools/make_sounds.sh && tools/make_icons.sh
+# Remakes the pictures, sounds and desktop icons from their sources (needs librsvg2-bin and sox).
+assets:
+	tools/make_assets.sh && tools/make_sounds.sh && tools/make_icons.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(FUZZ_BUILD) $(WEB_BUILD)

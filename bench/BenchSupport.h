@@ -77,6 +77,7 @@ struct ProcessRun {
     double wallSeconds = 0, cpuSeconds = 0;  // cpu: user + system of the child
     std::string output;                       // its standard output (standard error when timing a mark)
     double markSeconds = 0;                   // when `stderrMark` first appeared on standard error
+    double peakRssMb = 0;                     // the child's peak resident memory
 };
 ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput = false,
                       const std::string& stderrMark = "");

@@ -81,6 +81,7 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput, 
             run.wallSeconds = WallSeconds() - start;
             run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+            run.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
     }

@@ -8,6 +8,7 @@
 // Without one they report an error and skip.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +40,11 @@ struct ChildFigures {
     std::string renderer;
 };
 
-// Runs the child: `view w h window|headless frames paced`.
-ChildFigures RunChild(Shown v, int w, int h, bool window, int frames, bool paced) {
+// Runs the child: `view w h window|headless frames paced`, with `env` (NAME=VALUE) added to its
+// environment.
+ChildFigures RunChild(Shown v, int w, int h, bool window, int frames, bool paced, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = window ? bench::WindowChildEnv() : std::vector<std::string>{"/usr/bin/env"};
+    argv.insert(argv.end(), env.begin(), env.end());
     argv.insert(argv.end(), {bench::SelfBinary(), "--child-window-frames", std::to_string(static_cast<int>(v)),
                              std::to_string(w), std::to_string(h), window ? "window" : "headless",
                              std::to_string(frames), paced ? "1" : "0"});
@@ -179,6 +182,48 @@ BENCHMARK(BM_WindowSpinningFrame)
     ->ArgNames({"w", "h"})
     ->Args({640, 1136})
     ->Args({1080, 1920})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The software renderer named by SDL_RENDER_DRIVER against the window's own choice, at the sizes the
+// game's window takes on a 1080- and a 2000-pixel-tall desktop: CPU per spinning frame, the two in
+// turn three times, medians. SDL_RENDER_DRIVER is left out of the automatic child's environment.
+static void BM_WindowSpinningFrameSoftwareNamed(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    if (!bench::HaveDisplay()) {
+        for (auto _ : state) state.SkipWithError("no display: run under Xvfb (see bench/window_bench.cpp)");
+        return;
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (auto _ : state) {
+        std::vector<double> named, automatic;
+        std::string label;
+        for (int i = 0; i < 3; ++i) {
+            const ChildFigures a = RunChild(Shown::Spinning, w, h, true, 300, false, {"-u", "SDL_RENDER_DRIVER"});
+            const ChildFigures n = RunChild(Shown::Spinning, w, h, true, 300, false, {"SDL_RENDER_DRIVER=software"});
+            if (!a.ok || !n.ok) {
+                state.SkipWithError((a.ok ? n.error : a.error).c_str());
+                return;
+            }
+            automatic.push_back(a.cpuMsPerFrame);
+            named.push_back(n.cpuMsPerFrame);
+            label = "automatic: " + a.renderer + ", window " + std::to_string(a.outW) + "x" + std::to_string(a.outH);
+        }
+        state.SetIterationTime(median(named) / 1000);
+        state.counters["software_named_ms"] = median(named);
+        state.counters["automatic_ms"] = median(automatic);
+        state.counters["ratio"] = median(named) / median(automatic);
+        state.SetLabel(label);
+    }
+}
+BENCHMARK(BM_WindowSpinningFrameSoftwareNamed)
+    ->ArgNames({"w", "h"})
+    ->Args({546, 972})
+    ->Args({1012, 1800})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

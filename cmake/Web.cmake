@@ -49,9 +49,6 @@ target_link_options(velmora PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]"
   -lidbfs.js
   --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
-  # Not the first screen's pictures decoded ahead: 9 MB more to download takes the page longer
-  # than decoding the PNGs it has anyway.
-  --exclude-file ${CMAKE_SOURCE_DIR}/assets/Images/preload.rgba
   --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)
 
 # The page's other files: the manifest, the icons and the offline worker stamped with this build.

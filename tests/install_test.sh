@@ -22,7 +22,7 @@ pngsize() { python3 -c 'import struct,sys; b=open(sys.argv[1],"rb").read(24); pr
 
 DESTDIR="$T/root" cmake --install "$BUILD" >"$T/install.log" 2>&1 || { cat "$T/install.log"; exit 1; }
 R="$T/root$PREFIX"
-for f in bin/velmora bin/velmora-prefs bin/velmora-math share/velmora/Images/bg.png share/velmora/Images/preload.rgba \
+for f in bin/velmora bin/velmora-prefs bin/velmora-math share/velmora/Images/bg.png \
          share/velmora/Fonts/Rambla-Bold.ttf \
          share/velmora/Sounds/win.wav share/velmora/LICENSES.md share/doc/velmora/copyright \
          share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg \

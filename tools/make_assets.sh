@@ -5,8 +5,6 @@
 #   art/*.svg           -> assets/Images/*.png (rsvg-convert, exact pixel sizes; then
 #                          tools/repack_png.py: unfiltered rows at level 1, quick to decode)
 #   slice borders       -> assets/Images/slices.txt
-#   (then `make assets` decodes the pictures Images/preload.txt names into
-#    assets/Images/preload.rgba with velmora-bake-pictures: the first screen, mapped at start)
 #   system fonts        -> assets/Fonts/*.ttf (the meters' one made by tools/make_meter_font.py)
 #
 # The rendered files are committed, so building or running the game never

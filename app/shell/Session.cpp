@@ -24,7 +24,6 @@
 #include "platform/sdl/SdlResources.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/Stage.h"
-#include "platform/sdl/StartupMemory.h"
 #include "platform/sim/LocalNotifications.h"
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
@@ -84,11 +83,6 @@ void Session::Start() {
         return;
     }
     resources_ = std::make_unique<SdlResources>(assets);
-    // The first frame's large blocks (the window's pixels, the pictures' textures) made ready on
-    // other cores from here on, while the save and the window open.
-    startup_memory::Begin(resources_->FirstScreenBytes() +
-                          4 * static_cast<size_t>(std::max(opt_.screen.width, 1)) * std::max(opt_.screen.height, 1) +
-                          (1u << 20));
 
     // The save's folder and the save: held by this game alone, opened and checked on a thread of
     // its own while the window opens.
@@ -122,10 +116,8 @@ void Session::Start() {
         return std::make_unique<SaveStore>(file);
     });
 #endif
-    // The first screen's pictures, once every other thread of the start is under way: their
-    // decoders then start last. The picture and text libraries load with them when those
-    // pictures must be decoded, else once the window is open (below).
-    resources_->PreloadPictures();
+    // The picture decoders next, after every other thread of the start (see StartDecoding).
+    resources_->StartDecoding();
     saveDir_ = dir;
 
     // The window.
@@ -133,6 +125,7 @@ void Session::Start() {
     wo.headless = opt_.headless;
     wo.title = opt_.title;
     wo.iconFile = files::Join(assets, "Images/app_icon.png");
+    wo.cacheDir = system_->cacheDir;
 #ifdef __EMSCRIPTEN__
     web::PageCssSize(wo.width, wo.height);  // the canvas backs it at the device's full resolution
 #else
@@ -194,8 +187,6 @@ void Session::Start() {
     Stage::Hooks hooks;
     // Once the first frame is shown: what it did not wait for.
     hooks.secondFrame = [this] {
-        startup_memory::End();
-        resources_->FirstFrameShown();
 #ifndef __EMSCRIPTEN__
         http_->HoldLoad(false);
 #endif

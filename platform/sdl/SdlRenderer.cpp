@@ -352,117 +352,157 @@ bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* 
     return true;
 }
 
+namespace {
+constexpr int kAlphaShift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 24 : 0;  // RGBA32 is R, G, B, A in memory
+constexpr uint32_t kAlpha = 0xFFu << kAlphaShift;
+
+// The colour a large picture carries in its pixels (see Baked): 32 steps a channel.
+struct Tint {
+    uint32_t key = 0xFFFFFu;  // 5 bits a channel, R G B A; all ones: none
+    uint32_t m[4] = {31, 31, 31, 31};
+    Tint() = default;
+    explicit Tint(Color c)
+        : key(Steps31(c.r) << 15 | Steps31(c.g) << 10 | Steps31(c.b) << 5 | Steps31(c.a)),
+          m{key >> 15 & 31, key >> 10 & 31, key >> 5 & 31, key & 31} {}
+    bool any() const { return key != 0xFFFFFu; }
+    bool alphaOnly() const { return m[0] == 31 && m[1] == 31 && m[2] == 31; }
+
+    // Writes `out`'s rows tinted from `in` (rows `inPitch` bytes apart; `out` itself for in place);
+    // whether every pixel came out opaque.
+    bool Apply(SDL_Surface* out, const uint8_t* in, int inPitch) const {
+        // Each channel through its own table; a channel at full strength is left as it is, so a
+        // pale or fading picture (its alpha alone changed) costs one lookup a pixel.
+        uint8_t table[4][256];
+        for (int c = 0; c < 4; ++c)
+            for (uint32_t v = 0; v < 256; ++v) table[c][v] = static_cast<uint8_t>((v * m[c] + 15) / 31);
+        bool opaque = true;
+        auto* px = static_cast<uint8_t*>(out->pixels);
+        for (int y = 0; y < out->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(px + static_cast<ptrdiff_t>(y) * out->pitch);
+            const auto* from = reinterpret_cast<const uint32_t*>(in + static_cast<ptrdiff_t>(y) * inPitch);
+            uint32_t all = kAlpha;
+            if (alphaOnly()) {
+                for (int x = 0; x < out->w; ++x) {
+                    const uint32_t v = (from[x] & ~kAlpha) | static_cast<uint32_t>(table[3][(from[x] >> kAlphaShift) & 0xFF]) << kAlphaShift;
+                    row[x] = v;
+                    all &= v;
+                }
+            } else {
+                for (int x = 0; x < out->w; ++x) {
+                    const auto* i = reinterpret_cast<const uint8_t*>(from + x);
+                    auto* o = reinterpret_cast<uint8_t*>(row + x);
+                    for (int c = 0; c < 4; ++c) o[c] = table[c][i[c]];
+                    all &= row[x];
+                }
+            }
+            opaque = opaque && (all & kAlpha) == kAlpha;
+        }
+        return opaque;
+    }
+};
+
+// Whether every pixel of an RGBA32 surface is opaque (stops at the first row that is not).
+bool AllOpaque(const SDL_Surface* s) {
+    const auto* px = static_cast<const uint8_t*>(s->pixels);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(px + static_cast<ptrdiff_t>(y) * s->pitch);
+        uint32_t all = kAlpha;
+        for (int x = 0; x < s->w; ++x) all &= row[x];
+        if ((all & kAlpha) != kAlpha) return false;
+    }
+    return true;
+}
+
+bool IsRgba32(const SDL_Surface* s) { return s && s->format->format == SDL_PIXELFORMAT_RGBA32; }
+}  // namespace
+
+SdlRenderer::Canvas SdlRenderer::NewCanvas(int w, int h) {
+    Canvas c;
+    // The software renderer's texture is plain memory: compose straight into it rather than into
+    // a surface that is then copied.
+    if (partial_) c.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (c.target) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(c.target, nullptr, &pixels, &pitch) == 0)
+            c.surf = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+        if (!c.surf) {
+            SDL_DestroyTexture(c.target);
+            c.target = nullptr;
+        }
+    }
+    if (!c.surf) c.surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    return c;
+}
+
+SDL_Texture* SdlRenderer::Finish(Canvas& c, bool ok, bool opaque) {
+    SDL_Texture* tex = nullptr;
+    if (c.target) {
+        SDL_FreeSurface(c.surf);  // only the wrapper: the pixels are the texture's
+        SDL_UnlockTexture(c.target);
+        tex = c.target;
+        if (!ok) {
+            SDL_DestroyTexture(tex);
+            tex = nullptr;
+        }
+    } else {
+        if (ok && c.surf) tex = SDL_CreateTextureFromSurface(renderer_, c.surf);
+        SDL_FreeSurface(c.surf);
+    }
+    // A fully opaque picture is copied, not blended.
+    if (tex) SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return tex;
+}
+
 SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part) {
     const Sprite& sp = *cmd.sprite;
+    if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
     // Blending a large picture through a colour or alpha modulation takes the software renderer's
     // slow path: large pictures carry their colour in the texture instead, in 32 steps a channel.
-    const bool large = area >= 32768;
-    const uint32_t tint = large ? (Steps31(cmd.color.r) << 15 | Steps31(cmd.color.g) << 10 | Steps31(cmd.color.b) << 5 |
-                                   Steps31(cmd.color.a))
-                                : 0xFFFFFu;
-    tinted = large;
-    if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
-    if (!large && cmd.kind == DrawCmd::Kind::Simple && dst.w == sp.width && dst.h == sp.height) return SpriteTexture(sp);
+    tinted = area >= 32768;
+    // A small picture at its own size: its own texture, coloured as it is drawn.
+    if (!tinted && cmd.kind == DrawCmd::Kind::Simple && dst.w == sp.width && dst.h == sp.height) return SpriteTexture(sp);
+    const Tint tint = tinted ? Tint(cmd.color) : Tint();
+
     // At its own size a picture's pixels are copied as they are: what they hold (its visible box,
-    // whether it is opaque) holds for the copy too, so a large picture is baked trimmed to its
-    // visible pixels (a payline is a thin stroke across a wide picture) and never scanned.
+    // whether it is opaque) holds for the copy too, so it is baked trimmed to its visible pixels
+    // (a payline is a thin stroke across a wide picture) and never scanned.
     const bool asItIs = AsItIs(cmd, dst);
-    if (asItIs && !sp.content.known && sp.Surface() && sp.surface->format->format == SDL_PIXELFORMAT_RGBA32)
+    if (asItIs && !sp.content.known && sp.Surface() && IsRgba32(sp.surface))
         sp.content = MeasureContent(static_cast<const uint8_t*>(sp.surface->pixels), sp.width, sp.height, sp.surface->pitch);
-    const bool contentKnown = asItIs && sp.content.known;
+    const bool known = asItIs && sp.content.known;
     SDL_Rect from{0, 0, dst.w, dst.h};
-    if (contentKnown && part && cmd.kind == DrawCmd::Kind::Simple) {
+    if (known && part && cmd.kind == DrawCmd::Kind::Simple) {
         from = SDL_Rect{sp.content.x, sp.content.y, sp.content.w, sp.content.h};
         *part = from;
         if (from.w <= 0 || from.h <= 0) return nullptr;  // nothing visible
     }
-    const bool trimmed = from.w != dst.w || from.h != dst.h;
-    BakeKey key{sp.id, static_cast<int>(cmd.kind), dst.w, dst.h, tint};
+    const BakeKey key{sp.id, static_cast<int>(cmd.kind), dst.w, dst.h, tinted ? tint.key : 0xFFFFFu};
     if (auto it = baked_.find(key); it != baked_.end()) {
         it->second.used = stats_.frames;
         return it->second.tex;
     }
     if (dst.w > 8192 || dst.h > 8192) return nullptr;
-    SDL_Texture* tex = nullptr;
-    // The software renderer's texture is plain memory: compose straight into it rather than into
-    // a surface that is then copied.
-    SDL_Texture* target = partial_ ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                                       from.w, from.h)
-                                   : nullptr;
-    SDL_Surface* surf = nullptr;
-    if (target) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(target, nullptr, &pixels, &pitch) == 0)
-            surf = SDL_CreateRGBSurfaceWithFormatFrom(pixels, from.w, from.h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-        if (!surf) {
-            SDL_DestroyTexture(target);
-            target = nullptr;
+
+    // Then one of two: copied as it is and tinted, reading its pixels once; or composed (copied,
+    // scaled, sliced or tiled), then tinted in place. Its opacity is what it holds when that is
+    // known, else found in its pixels.
+    Canvas canvas = NewCanvas(from.w, from.h);
+    bool ok = true, opaque = known && sp.content.opaque && tint.m[3] == 31;
+    if (canvas.surf && tint.any() && known && IsRgba32(sp.Surface())) {
+        const auto* source = static_cast<const uint8_t*>(sp.surface->pixels);
+        tint.Apply(canvas.surf, source + static_cast<ptrdiff_t>(from.y) * sp.surface->pitch + 4 * from.x, sp.surface->pitch);
+    } else if (canvas.surf && Compose(cmd, canvas.surf, from.w != dst.w || from.h != dst.h ? &from : nullptr)) {
+        if (tint.any()) {
+            const bool all = tint.Apply(canvas.surf, static_cast<const uint8_t*>(canvas.surf->pixels), canvas.surf->pitch);
+            if (!known) opaque = all;
+        } else if (!known) {
+            opaque = AllOpaque(canvas.surf);
         }
+    } else {
+        ok = false;
     }
-    if (!surf) surf = SDL_CreateRGBSurfaceWithFormat(0, from.w, from.h, 32, SDL_PIXELFORMAT_RGBA32);
-    const uint32_t m[4] = {tint >> 15 & 31, tint >> 10 & 31, tint >> 5 & 31, tint & 31};
-    const bool tinting = large && tint != 0xFFFFFu;
-    // A picture copied as it is and tinted is read once: the tint is applied as it is copied.
-    const bool fused = tinting && contentKnown && sp.Surface() && sp.surface->format->format == SDL_PIXELFORMAT_RGBA32;
-    if (surf && !fused && !Compose(cmd, surf, trimmed ? &from : nullptr)) {
-        SDL_FreeSurface(surf);
-        surf = nullptr;
-        if (target) {
-            SDL_UnlockTexture(target);
-            SDL_DestroyTexture(target);
-            target = nullptr;
-        }
-    }
-    if (surf) {
-        auto* px = static_cast<uint8_t*>(surf->pixels);
-        // Known ahead, or found while tinting: a picture's opaque when every pixel is.
-        bool opaque = contentKnown ? sp.content.opaque && m[3] == 31 : true;
-        const bool scan = !contentKnown;
-        // Each channel through its own table; a channel at full strength is left as it is, so a
-        // pale or fading picture (its alpha alone changed) costs one lookup a pixel.
-        uint8_t table[4][256];
-        if (tinting)
-            for (int c = 0; c < 4; ++c)
-                for (uint32_t v = 0; v < 256; ++v) table[c][v] = static_cast<uint8_t>((v * m[c] + 15) / 31);
-        const bool alphaOnly = m[0] == 31 && m[1] == 31 && m[2] == 31;
-        constexpr int kA = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 24 : 0;  // RGBA32 is R, G, B, A in memory
-        constexpr uint32_t kAlpha = 0xFFu << kA;
-        const auto* source = fused ? static_cast<const uint8_t*>(sp.surface->pixels) + static_cast<ptrdiff_t>(from.y) * sp.surface->pitch + 4 * from.x
-                                   : nullptr;
-        for (int y = 0; y < surf->h && ((scan && opaque) || tinting); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(px + static_cast<ptrdiff_t>(y) * surf->pitch);
-            const auto* in = fused ? reinterpret_cast<const uint32_t*>(source + static_cast<ptrdiff_t>(y) * sp.surface->pitch) : row;
-            uint32_t all = kAlpha;
-            if (tinting && alphaOnly) {
-                for (int x = 0; x < surf->w; ++x) {
-                    const uint32_t v = (in[x] & ~kAlpha) | static_cast<uint32_t>(table[3][(in[x] >> kA) & 0xFF]) << kA;
-                    row[x] = v;
-                    all &= v;
-                }
-            } else if (tinting) {
-                for (int x = 0; x < surf->w; ++x) {
-                    const auto* i = reinterpret_cast<const uint8_t*>(in + x);  // R, G, B, A in memory
-                    auto* o = reinterpret_cast<uint8_t*>(row + x);
-                    for (int c = 0; c < 4; ++c) o[c] = table[c][i[c]];
-                    all &= row[x];
-                }
-            } else {
-                for (int x = 0; x < surf->w; ++x) all &= row[x];
-            }
-            if (scan) opaque = opaque && (all & kAlpha) == kAlpha;
-        }
-        if (target) {
-            SDL_FreeSurface(surf);  // only the wrapper: the pixels are the texture's
-            SDL_UnlockTexture(target);
-            tex = target;
-        } else {
-            tex = SDL_CreateTextureFromSurface(renderer_, surf);
-            SDL_FreeSurface(surf);
-        }
-        // A fully opaque picture is copied, not blended.
-        if (tex) SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    }
+    SDL_Texture* tex = Finish(canvas, ok, opaque);  // a picture that cannot be made stays undrawn
     baked_.emplace(key, SpriteTex{tex, stats_.frames});
     ++stats_.spriteTextures;
     return tex;

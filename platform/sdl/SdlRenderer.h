@@ -114,6 +114,14 @@ private:
     // drawn as it is may come trimmed to its visible pixels: `part` is then the rect of `dst`
     // the texture covers (empty: nothing to draw).
     SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part = nullptr);
+    // Where a picture is baked: the memory of a new streaming texture when the target keeps
+    // its pixels (software), else a surface; Finish makes it the texture (null when not `ok`).
+    struct Canvas {
+        SDL_Texture* target = nullptr;
+        SDL_Surface* surf = nullptr;
+    };
+    Canvas NewCanvas(int w, int h);
+    SDL_Texture* Finish(Canvas& canvas, bool ok, bool opaque);
     // Fills all of `out` (RGBA32); with `from`, a picture drawn as it is, from that rect of it.
     bool Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* from = nullptr);
     void DrawImage(const DrawCmd& cmd);

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
@@ -22,12 +25,22 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "platform/ImageApi.h"
-#include "platform/sdl/PictureCache.h"
 #include "platform/sdl/SdlText.h"
-#include "platform/sdl/StartupMemory.h"
 #include "platform/sdl/TtfApi.h"
 
 namespace {
+#ifndef __EMSCRIPTEN__
+// The cores this process may run on (its affinity), at least 1.
+unsigned UsableCores() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+#endif
+
 bool FileExists(const std::string& file) { return ::access(file.c_str(), R_OK) == 0; }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
@@ -121,23 +134,8 @@ struct SdlResources::Pending {
     }
 };
 
-std::vector<std::string> SdlResources::ParsePreload(std::string_view text) {
-    std::vector<std::string> names;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string name;
-        while (words >> name) names.push_back(name);
-    }
-    return names;
-}
-
 void SdlResources::Queue(const std::shared_ptr<Pending>& p) {
-    // Queued before the decoders start too (they wait for the first frame when the cache holds
-    // it); with no decoder to come, each picture decodes when first drawn.
-    if (decodersStarted_ && decoders_.empty()) return;
+    if (decoders_.empty()) return;  // no decoder: each picture decodes when first drawn
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         queue_.push_back(p);
@@ -145,43 +143,32 @@ void SdlResources::Queue(const std::shared_ptr<Pending>& p) {
     queueReady_.notify_one();
 }
 
-const PictureCache& SdlResources::Cache() {
-    if (!cache_) {
-        std::string why;
-        cache_ = PictureCache::Open(root_ + "/Images/preload.rgba", &why);
-        if (!why.empty()) Warn("Resources: " + why);
-    }
-    return *cache_;
+void SdlResources::StartDecoding() {
+    StartDecoders();
+    LoadLibraries();  // the decoders wait for the picture library
 }
 
-size_t SdlResources::FirstScreenBytes() { return Cache().PixelBytes(); }
-
-void SdlResources::PreloadPictures() {
-    const PictureCache& cache = Cache();
-    std::ifstream in(root_ + "/Images/preload.txt", std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    std::vector<std::string> toDecode;
-    for (const std::string& name : ParsePreload(text.str()))
-        if (!cache.Holds(name)) toDecode.push_back(name);
-    // All decoded ahead: nothing to decode before the first frame, so the decoders and the
-    // picture library wait for it (FirstFrameShown); what the cache holds is decoded again only if
-    // its PNG changed, when it is loaded.
-    deferImages_ = !cache.empty() && toDecode.empty();
-    if (deferImages_) return;
-    StartDecoders();
-    LoadLibraries();  // the decoders wait for the picture library: it loads now
-    if (decoders_.empty()) return;
-    // No file is opened here (the decoder does that): a name that names no picture decodes to
-    // nothing, and the game asking for it meets its own "no picture" as it would without the list.
-    for (const std::string& name : toDecode) {
-        const std::string file = root_ + "/Images/" + name + ".png";
-        if (preloaded_.count(file)) continue;
-        auto pending = std::make_shared<Pending>();
-        pending->file = file;
-        preloaded_.emplace(file, pending);
-        Queue(pending);
-    }
+bool SdlResources::PngSize(const std::string& file, int& width, int& height) {
+    // A few system calls a picture: every picture the game loads is sized this way at start.
+    unsigned char head[24];
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO does not hold it up
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+    ::close(fd);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!read || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    auto be = [](const unsigned char* b) {
+        return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
+               (static_cast<uint32_t>(b[2]) << 8) | b[3];
+    };
+    constexpr uint32_t kMaxSide = 1u << 15;
+    const uint32_t w = be(head + 16), h = be(head + 20);
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 namespace {
@@ -207,7 +194,7 @@ void SdlResources::StartDecoders() {
 #ifdef __EMSCRIPTEN__
     const unsigned n = 0;  // the page has one thread: every picture decodes when first drawn
 #else
-    const unsigned n = std::clamp(startup_memory::UsableCores(), 1u, 4u);
+    const unsigned n = std::clamp(UsableCores(), 1u, 4u);
 #endif
     for (unsigned t = 0; t < n; ++t) {
         SDL_Thread* thread = StartThread("decoder", [this] {
@@ -227,15 +214,6 @@ void SdlResources::StartDecoders() {
     }
 }
 
-void SdlResources::FirstFrameShown() {
-    if (deferImages_) StartDecoders();  // before the picture library loads: see LoadLibraries
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        imagesWanted_ = true;
-    }
-    queueReady_.notify_all();
-}
-
 void SdlResources::PrefetchFonts() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(root_ + "/Fonts", ec))
@@ -249,26 +227,17 @@ void SdlResources::LoadLibraries() {
     if (loaderStarted_) return;
     loaderStarted_ = true;
     // The libraries pictures and text need, loaded by a thread of their own made after the
-    // decoders: a thread cannot start while a library is being mapped. With the first screen's
-    // pictures decoded ahead, its text is what waits: that library first, the pictures' later.
-    const bool textFirst = deferImages_;
-    loader_ = StartThread("loader", [this, textFirst] {
+    // decoders: a thread cannot start while a library is being mapped. The pictures' first, for
+    // the decoders waiting on it.
+    loader_ = StartThread("loader", [this] {
         PrefetchFonts();
-        if (textFirst) {
-            TtfLibrary();
-            // Mapping the picture library would hold up the first frame's own memory: it waits
-            // for that frame to be shown.
-            std::unique_lock<std::mutex> lock(queueMutex_);
-            queueReady_.wait(lock, [this] { return stop_ || imagesWanted_; });
-            if (stop_) return;
-        }
         ImageLibrary();
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
             librariesLoaded_ = true;
         }
         queueReady_.notify_all();
-        if (!textFirst) TtfLibrary();  // last: once both libraries are in, the loader is done
+        TtfLibrary();
     });
     if (!loader_) {
         // No thread to load them: the decoders load the picture library with their first picture.
@@ -331,38 +300,13 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
     if (missing_.count(path)) return nullptr;
     const std::string file = FileFor(path, "Images", ".png");
     auto sprite = std::make_shared<Sprite>();
-    PictureCache::Fingerprint png;
-    const PictureCache::Entry* cached = nullptr;
-    if (!file.empty() && PictureCache::ReadFingerprint(file, png) &&
-        (cached = Cache().Find(PictureName(path), png))) {
-        // Decoded ahead: the pixels are the cache's own, mapped (the surface does not own them).
-        sprite->width = png.width;
-        sprite->height = png.height;
-        const int w = png.width, h = png.height;
-        const uint8_t* pixels = cached->pixels;
-        sprite->content = cached->content;
-        sprite->decode = [pixels, path, w, h]() -> SDL_Surface* {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), w, h, 32, w * 4,
-                                                                SDL_PIXELFORMAT_RGBA32);
-            if (!s) Warn("Resources: no picture for '" + path + "': " + SDL_GetError());
-            return s;
-        };
-    } else if (!file.empty() && png.width > 0) {
-        sprite->width = png.width;
-        sprite->height = png.height;
+    if (!file.empty() && PngSize(file, sprite->width, sprite->height)) {
         // The size is known now; the pixels are decoded in the background, or when first drawn,
         // so start-up waits only for the pictures its first frame shows.
-        if (!deferImages_ || imagesWanted_) StartDecoders();  // else once the first frame is shown
-        LoadLibraries();
-        std::shared_ptr<Pending> pending;
-        if (auto early = preloaded_.find(file); early != preloaded_.end()) {
-            pending = std::move(early->second);  // already queued, perhaps decoded
-            preloaded_.erase(early);
-        } else {
-            pending = std::make_shared<Pending>();
-            pending->file = file;
-            Queue(pending);
-        }
+        StartDecoding();
+        auto pending = std::make_shared<Pending>();
+        pending->file = file;
+        Queue(pending);
         const int w = sprite->width, h = sprite->height;
         sprite->decode = [pending, path, w, h]() -> SDL_Surface* {
             SDL_Surface* s = pending->Take();

@@ -13,11 +13,9 @@
 
 struct SDL_Thread;
 struct SDL_Surface;
-class PictureCache;
 
 // Loads the game's resources from an assets folder:
-//   "Images/x" -> <root>/Images/x.png, decoded to an RGBA32 surface kept in the Sprite (or,
-//                 for the first screen's pictures, mapped from Images/preload.rgba: see PictureCache);
+//   "Images/x" -> <root>/Images/x.png, decoded to an RGBA32 surface kept in the Sprite;
 //   "Fonts/x"  -> <root>/Fonts/x.ttf;
 //   "Sounds/x" -> <root>/Sounds/x.wav.
 // Nine-slice borders come from <root>/Images/slices.txt, lines "NAME LEFT BOTTOM RIGHT TOP" where
@@ -34,27 +32,19 @@ public:
     std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
 
     const std::string& root() const { return root_; }
-    // Readies the first screen's pictures, the ones Images/preload.txt names. When
-    // Images/preload.rgba holds them all (see PictureCache) they need no decoding: the decoders
-    // and the picture library then wait until FirstFrameShown. Else the background decoders start
-    // now with the picture library's loading, and begin on those pictures, so they decode while
-    // the save and the window open. A picture's size comes from its file's header when it is
-    // loaded; its pixels are decoded on these threads in the order the pictures were named or
-    // loaded, or by the first Sprite::Surface() that gets there before them, so start-up waits
-    // only for what its first frame draws and pictures never loaded are never decoded.
-    void PreloadPictures();
+    // Starts the background decoders and the loading of the picture library they need, so that
+    // the pictures the start loads decode while it goes on. A picture's size comes from its file's
+    // header when it is loaded; its pixels are decoded on these threads in the order the pictures
+    // were loaded, or by the first Sprite::Surface() that gets there before them, so start-up
+    // waits only for what its first frame draws and pictures never loaded are never decoded.
+    void StartDecoding();
     // Starts loading the picture and text libraries on a thread of their own, if not already
     // (the start calls it once its window is open).
     void LoadLibraries();
-    // The first frame is on screen: what waited for it (above) starts.
-    void FirstFrameShown();
-    // The names Images/preload.txt lists, in its order (blank lines and # comments skipped).
-    static std::vector<std::string> ParsePreload(std::string_view text);
-    // The bytes of the first screen's pictures decoded ahead (0 without the cache): about what
-    // their textures take too.
-    size_t FirstScreenBytes();
     // Decodes a picture file to an RGBA32 surface (nullptr if it cannot), as every picture is.
     static SDL_Surface* DecodePicture(const std::string& file);
+    // A PNG file's picture size, from its header; false when it does not start like a PNG.
+    static bool PngSize(const std::string& file, int& width, int& height);
     // The borders read from slices.txt (read on first use), by picture name.
     const std::unordered_map<std::string, SliceBorder>& slices();
     // Parses slices.txt text into `out`; returns the number of lines that could not be read.
@@ -63,10 +53,6 @@ public:
 private:
     std::string FileFor(const std::string& path, const char* folder, const char* ext) const;
     void WarnMissing(const std::string& path, const char* what);
-    // Images/preload.rgba: the first screen's pictures decoded ahead (opened on first use).
-    const PictureCache& Cache();
-    std::shared_ptr<const PictureCache> cache_;
-
     std::string root_;
     bool slicesLoaded_ = false;
     std::unordered_map<std::string, SliceBorder> slices_;
@@ -77,11 +63,7 @@ private:
     std::condition_variable queueReady_;
     std::deque<std::shared_ptr<Pending>> queue_;
     void Queue(const std::shared_ptr<Pending>& p);
-    // Decodes started by PreloadPictures, by file, until a LoadSprite takes them.
-    std::unordered_map<std::string, std::shared_ptr<Pending>> preloaded_;
     bool stop_ = false, decodersStarted_ = false, loaderStarted_ = false, librariesLoaded_ = false;
-    bool imagesWanted_ = false;  // by FirstFrameShown
-    bool deferImages_ = false;   // the cache holds the whole first screen: see PreloadPictures
     void PrefetchFonts();  // the assets' font files read into memory (see PrefetchFontFile)
     std::vector<SDL_Thread*> decoders_;
     SDL_Thread* loader_ = nullptr;  // of the picture and text libraries

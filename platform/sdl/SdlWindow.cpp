@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlWindow.h"
 
+#include "platform/Files.h"
 #include "platform/ImageApi.h"
 
 #include <algorithm>
@@ -7,8 +8,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#define VELMORA_GL_STACK_KEY 1
+#endif
 
 namespace {
+// A video subsystem DefaultSize started and left for the window to take over: closing it and
+// opening it again would connect to the display server twice.
+bool g_videoHeld = false;
+
 // Whether the user named a video driver (SDL reads the environment too); asked once, before this
 // file sets a driver list of its own.
 bool DriverChosen() {
@@ -50,7 +63,80 @@ std::string GlRendererName(SDL_Renderer* r) {
     const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
     return name ? reinterpret_cast<const char*>(name) : "";
 }
+
+// One line of printable text: what outside strings become before they go into the record.
+std::string OneLine(std::string_view s, size_t max) {
+    std::string out;
+    for (char c : s.substr(0, max)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return out;
+}
+
+constexpr const char* kRecordHeader = "velmora renderer 1";
+
+#ifdef VELMORA_GL_STACK_KEY
+// A file's identity: which file it is and when it last changed ("-" when there is none).
+std::string FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "-";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec) + (S_ISCHR(st.st_mode) ? ":" + std::to_string(st.st_rdev) : "");
+}
+
+// The entries of a directory whose names start with `prefix`, sorted, with their identities.
+std::string Entries(const char* dir, const char* prefix) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir)) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0 && e->d_name[0] != '.') names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += " " + n + "=" + FileIdentity(std::string(dir) + "/" + n);
+    return out;
+}
+#endif
 }  // namespace
+
+namespace renderer_memory {
+std::string GlStackKey(const std::string& videoDriver) {
+    std::string key = "video=" + videoDriver;
+    // What chooses the display and, among the installed drivers, the one OpenGL loads.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LIBGL_ALWAYS_SOFTWARE", "LIBGL_ALWAYS_INDIRECT",
+                             "GALLIUM_DRIVER", "MESA_LOADER_DRIVER_OVERRIDE", "LIBGL_DRIVERS_PATH", "DRI_PRIME",
+                             "__GLX_VENDOR_LIBRARY_NAME", "__EGL_VENDOR_LIBRARY_FILENAMES", "__NV_PRIME_RENDER_OFFLOAD",
+                             "SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_X11_FORCE_EGL"})
+        if (const char* v = std::getenv(name)) key += std::string(";") + name + "=" + v;
+#ifdef VELMORA_GL_STACK_KEY
+    // The GPU devices, and the GL libraries beside SDL's own (a driver installed, removed or
+    // updated changes them).
+    key += ";dri" + Entries("/dev/dri", "") + ";nvidia" + Entries("/dev", "nvidia");
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&SDL_Init), &info) && info.dli_fname) {
+        std::string dir = info.dli_fname;
+        dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+        key += ";lib " + dir;
+        for (const char* lib : {"dri", "libGL.so.1", "libGLX.so.0", "libGLX_mesa.so.0", "libGLX_nvidia.so.0",
+                                "libEGL.so.1", "libEGL_mesa.so.0", "libEGL_nvidia.so.0"})
+            key += std::string(" ") + lib + "=" + FileIdentity(dir + "/" + lib);
+    }
+#endif
+    return OneLine(key, 4000);
+}
+
+std::string Format(const std::string& key, const std::string& glRenderer) {
+    return std::string(kRecordHeader) + "\nkey " + OneLine(key, 4000) + "\nopengl " + OneLine(glRenderer, 200) + "\n";
+}
+
+bool Parse(const std::string& text, const std::string& key, std::string& glRenderer) {
+    const std::string head = std::string(kRecordHeader) + "\nkey " + key + "\nopengl ";
+    if (text.size() <= head.size() || text.compare(0, head.size(), head) != 0 || text.back() != '\n') return false;
+    std::string gl = text.substr(head.size(), text.size() - head.size() - 1);
+    if (gl.empty() || gl.size() > 200 || OneLine(gl, 200) != gl || !IsSoftwareRasteriser(gl)) return false;
+    glRenderer = gl;
+    return true;
+}
+}  // namespace renderer_memory
 
 bool IsSoftwareRasteriser(const std::string& glRenderer) {
     std::string s = glRenderer;
@@ -70,12 +156,12 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     if (o.headless) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        // Keep the offscreen window's pixels in plain memory rather than a GL texture.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     PrepareVideo(o.headless);
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a mouse is a mouse; touches come as fingers
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (g_videoHeld && !o.headless) {
+        g_videoHeld = false;  // DefaultSize's start of the video subsystem is the window's now
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = o.headless || DriverChosen() ? std::string("SDL video: ") + SDL_GetError() : NoDisplayMessage();
         return;
     }
@@ -93,29 +179,29 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
         return;
     }
     iconFile_ = o.iconFile;  // decoded by ShowIcon, after the first frame
-    if (!o.headless) {
-        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-        Uint32 rflags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-        const std::string gl = renderer_ ? GlRendererName(renderer_) : "";
-        if (renderer_ && !(asked && *asked) && IsSoftwareRasteriser(gl)) {
-            // OpenGL on the CPU redraws and converts the whole window every frame: many times
-            // the software renderer's cost, which redraws only what changed.
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-            rendererChoice_ = "software (OpenGL is " + gl + ", which runs on the CPU)";
-        } else if (renderer_) {
-            SDL_RendererInfo info;
-            SDL_GetRendererInfo(renderer_, &info);
-            rendererChoice_ = std::string(info.name ? info.name : "?") + (gl.empty() ? "" : " (" + gl + ")");
-        }
-    }
-    if (!renderer_) {
-        // The window's pixels straight in memory (shared with the display server where it can),
-        // not a texture of a GL context; an environment setting still wins.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (rendererChoice_.empty()) rendererChoice_ = "software";
+    vsync_ = o.vsync;
+    // Four cases. Headless, or the software renderer named in SDL_RENDER_DRIVER: the software
+    // renderer, on pixels of the window's own. Another renderer named: that one. Else OpenGL when a
+    // GPU runs it, the software renderer when it runs on the CPU; that answer is remembered, and
+    // a start that finds it never loads OpenGL.
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (o.headless || (asked && SDL_strcasecmp(asked, "software") == 0)) {
+        OpenSoftware();
+    } else if (asked && *asked) {
+        OpenAsked();
+    } else {
+        std::string memory;
+#ifndef __EMSCRIPTEN__
+        if (!o.cacheDir.empty()) memory = files::Join(o.cacheDir, renderer_memory::kFile);
+#endif
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string key = memory.empty() ? "" : renderer_memory::GlStackKey(driver ? driver : "");
+        std::string text, gl;
+        if (!memory.empty() && files::ReadFile(memory, text, 8192) && renderer_memory::Parse(text, key, gl) &&
+            OpenSoftware())
+            rendererChoice_ = CpuChoice(gl);
+        else
+            OpenProbing(memory, key);
     }
     if (!renderer_) {
         error_ = std::string("SDL renderer: ") + SDL_GetError();
@@ -125,6 +211,50 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     canvas_ = std::make_unique<SdlRenderer>(renderer_);
     SDL_RendererInfo info;
     framebuffer_ = !o.headless && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+std::string SdlWindow::CpuChoice(const std::string& gl) { return "software (OpenGL is " + gl + ", which runs on the CPU)"; }
+
+bool SdlWindow::OpenSoftware() {
+    // The window's pixels straight in memory (shared with the display server where it can), not a
+    // texture of a GL context; an environment setting still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_ && !headless_) {
+        // A video driver with no pixels of the window's own to give: SDL's texture of them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    rendererChoice_ = "software";
+    return renderer_ != nullptr;
+}
+
+bool SdlWindow::OpenAsked() {
+    // SDL picks the renderer SDL_RENDER_DRIVER names.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (vsync_ ? SDL_RENDERER_PRESENTVSYNC : 0));
+    if (!renderer_) return OpenSoftware();
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(renderer_, &info);
+    const std::string gl = GlRendererName(renderer_);
+    rendererChoice_ = std::string(info.name ? info.name : "?") + (gl.empty() ? "" : " (" + gl + ")");
+    return true;
+}
+
+bool SdlWindow::OpenProbing(const std::string& memory, const std::string& key) {
+    if (!OpenAsked()) return false;
+    const std::string gl = GlRendererName(renderer_);
+    if (!IsSoftwareRasteriser(gl)) return true;
+    // OpenGL on the CPU redraws and converts the whole window every frame: many times the
+    // software renderer's cost, which redraws only what changed.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (!memory.empty()) {
+        const std::string dir = memory.substr(0, memory.find_last_of('/'));
+        if (files::EnsureDir(dir)) files::WriteFileReplace(memory, renderer_memory::Format(key, gl));
+    }
+    if (!OpenSoftware()) return false;
+    rendererChoice_ = CpuChoice(gl);
+    return true;
 }
 
 void SdlWindow::ShowIcon() {
@@ -290,8 +420,8 @@ void SdlWindow::DefaultSize(int deviceW, int deviceH, int& w, int& h) {
     w = deviceW;
     h = deviceH;
     PrepareVideo(false);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (!g_videoHeld && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return;
+    g_videoHeld = true;  // left open for the window (see g_videoHeld)
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) FitSize(deviceW, deviceH, usable.w, usable.h, w, h);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

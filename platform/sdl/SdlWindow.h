@@ -15,6 +15,9 @@ struct WindowOptions {
     bool vsync = true;
     bool resizable = true;
     std::string iconFile;  // PNG shown as the window's icon ("" or unreadable: the system's)
+    // Where the window remembers that this machine's OpenGL runs on the CPU, so that later starts
+    // skip asking it ("": never remembered, asked at every start).
+    std::string cacheDir;
 };
 
 // What happened to the window, in a form the game understands. Pointer coordinates are pixels of
@@ -32,6 +35,22 @@ struct WindowEvent {
 
 // Whether an OpenGL renderer string names a rasteriser that runs on the CPU (no GPU behind it).
 bool IsSoftwareRasteriser(const std::string& glRenderer);
+
+// What the window learnt about the machine's OpenGL, kept in the cache directory: asking it means
+// loading the whole driver (on a machine without a GPU, a rasteriser of some 100 MB) only to hear
+// that it runs on the CPU. The answer holds while the things that decide which driver loads stay
+// the same: the display, the GPU devices, the GL libraries and the variables that choose among
+// them (GlStackKey). The file is outside input: anything but a well-formed record for this key
+// reads as no answer.
+namespace renderer_memory {
+constexpr const char* kFile = "renderer.txt";
+// The key of this machine's OpenGL as it stands now, for the video driver SDL runs on.
+std::string GlStackKey(const std::string& videoDriver);
+// The record of "OpenGL under `key` is `glRenderer`, which runs on the CPU".
+std::string Format(const std::string& key, const std::string& glRenderer);
+// The OpenGL renderer string of a record made for `key`; false for any other text.
+bool Parse(const std::string& text, const std::string& key, std::string& glRenderer);
+}  // namespace renderer_memory
 
 // The game's window with its renderer. Headless it draws with the software renderer into an
 // offscreen window, so screenshots are the same on every machine.
@@ -68,11 +87,19 @@ public:
     // (and width), never larger than the device itself.
     static void FitSize(int deviceW, int deviceH, int desktopW, int desktopH, int& w, int& h);
     // FitSize for the primary display's usable area (the device size when there is no display).
+    // It leaves SDL's video open for the window made next, which takes it over.
     static void DefaultSize(int deviceW, int deviceH, int& w, int& h);
     // The message of a window that could not open because there is no display.
     static const char* NoDisplayMessage();
 
 private:
+    // The ways to a renderer (see the constructor); false when none could be made.
+    bool OpenSoftware();
+    bool OpenAsked();
+    // OpenGL, given up for the software renderer when it runs on the CPU: then remembered in
+    // `memoryFile` (if not "") under `key`.
+    bool OpenProbing(const std::string& memoryFile, const std::string& key);
+    static std::string CpuChoice(const std::string& glRenderer);
     bool Translate(const SDL_Event& ev, WindowEvent& e);
     void ToOutput(int wx, int wy, float& x, float& y) const;
 
@@ -83,6 +110,7 @@ private:
     std::string error_;
     std::string rendererChoice_;
     bool headless_ = false;
+    bool vsync_ = true;
     bool videoInit_ = false;
     bool paused_ = false;
     bool framebuffer_ = false;  // a software renderer on the window's own pixels: presents only what changed

@@ -8,7 +8,6 @@
 #include "SdlTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
-#include "platform/sdl/PictureCache.h"
 #include "platform/sdl/SdlResources.h"
 
 using namespace sdltest;
@@ -117,7 +116,7 @@ TEST_F(ResourcesTest, PicturesAreSizedAtOnceAndDecodedWhenWanted) {
     std::shared_ptr<Sprite> torn, wide, dropped;
     {
         SdlResources res(root.string());
-        res.PreloadPictures();
+        res.StartDecoding();
         wide = res.LoadSprite("Images/wide");
         torn = res.LoadSprite("Images/torn");
         dropped = res.LoadSprite("Images/panel");
@@ -137,75 +136,44 @@ TEST_F(ResourcesTest, PicturesAreSizedAtOnceAndDecodedWhenWanted) {
     EXPECT_TRUE(wide->Surface());
 }
 
-// Pictures named in preload.txt decode before anyone asks; the sprite later loaded takes that
-// decode; a name with no picture is passed over without a word.
-TEST_F(ResourcesTest, PreloadedPicturesAreTheOnesLoadedLater) {
-    SavePng(root / "Images/wide.png", 40, 3);
-    std::ofstream(root / "Images/preload.txt") << "# first screen\nwide\nnothing\nui/bt_spin\n";
-    SdlResources res(root.string());
-    res.PreloadPictures();
-    auto wide = res.LoadSprite("Images/wide");
-    ASSERT_TRUE(wide);
-    ASSERT_TRUE(wide->Surface());
-    EXPECT_EQ(wide->Surface()->w, 40);
-    EXPECT_EQ(wide->Surface()->h, 3);
-    EXPECT_EQ(res.LoadSprite("Images/wide"), wide);
-    EXPECT_EQ(Warnings("nothing"), 0);
-}  // "ui/bt_spin" was decoded for nothing and goes with the loader
-
-namespace {
-bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
-    if (!a || !b || a->w != b->w || a->h != b->h) return false;
-    for (int y = 0; y < a->h; ++y)
-        if (std::memcmp(static_cast<const uint8_t*>(a->pixels) + static_cast<ptrdiff_t>(y) * a->pitch,
-                        static_cast<const uint8_t*>(b->pixels) + static_cast<ptrdiff_t>(y) * b->pitch,
-                        static_cast<size_t>(a->w) * 4) != 0)
-            return false;
-    return true;
-}
-}  // namespace
-
-// The first screen's pictures come mapped from Images/preload.rgba while their PNG is the one
-// they were decoded from; a PNG changed since is decoded as it is now.
-TEST_F(ResourcesTest, PicturesDecodedAheadAreUsedWhileTheirPngIsUnchanged) {
-    PictureCache::Picture panel, spin;
-    panel.name = "panel";
-    ASSERT_TRUE(PictureCache::ReadFingerprint((root / "Images/panel.png").string(), panel.png));
-    panel.rgba.assign(24 * 12 * 4, 0x11);  // not the PNG's pixels: they show where these came from
-    spin.name = "ui/bt_spin";
-    ASSERT_TRUE(PictureCache::ReadFingerprint((root / "Images/ui/bt_spin.png").string(), spin.png));
-    spin.png.crc ^= 1;  // made from another PNG
-    spin.rgba.assign(10 * 20 * 4, 0x22);
-    std::string why;
-    ASSERT_TRUE(PictureCache::Write((root / "Images/preload.rgba").string(), {panel, spin}, &why)) << why;
-    std::ofstream(root / "Images/preload.txt") << "panel\nui/bt_spin\n";
-
-    SdlResources res(root.string());
-    res.PreloadPictures();
-    auto p = res.LoadSprite("Images/panel");
-    auto s = res.LoadSprite("Images/ui/bt_spin");
-    ASSERT_TRUE(p && s && p->Surface() && s->Surface());
-    EXPECT_EQ(static_cast<const uint8_t*>(p->Surface()->pixels)[0], 0x11);
-    EXPECT_TRUE(p->Surface()->flags & SDL_PREALLOC) << "the cache's memory, not a copy";
-    EXPECT_TRUE(p->content.known);
-    EXPECT_FALSE(p->content.opaque);
-    SDL_Surface* fresh = SdlResources::DecodePicture((root / "Images/ui/bt_spin.png").string());
-    EXPECT_TRUE(SamePixels(s->Surface(), fresh)) << "a changed PNG is decoded";
-    SDL_FreeSurface(fresh);
-    EXPECT_EQ(Warnings("preload.rgba"), 0);
-}
-
-TEST_F(ResourcesTest, ABrokenCacheIsPassedOverWithOneWarning) {
-    std::ofstream(root / "Images/preload.rgba") << "VLMPIX1\ncut short";
-    std::ofstream(root / "Images/preload.txt") << "panel\n";
-    SdlResources res(root.string());
-    res.PreloadPictures();
-    auto p = res.LoadSprite("Images/panel");
-    ASSERT_TRUE(p && p->Surface());
-    SDL_Surface* fresh = SdlResources::DecodePicture((root / "Images/panel.png").string());
-    EXPECT_TRUE(SamePixels(p->Surface(), fresh));
-    SDL_FreeSurface(fresh);
-    EXPECT_EQ(Warnings("preload.rgba"), 1);
+// The size a picture is known by before it decodes: a PNG's header, or nothing.
+TEST_F(ResourcesTest, PngSizeComesFromTheHeaderOfAPngOnly) {
+    std::ifstream good(root / "Images/panel.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+    auto withSize = [&](uint32_t w, uint32_t h) {
+        std::string b = png.substr(0, 24);
+        for (int i = 0; i < 4; ++i) {
+            b[16 + i] = static_cast<char>(w >> (24 - 8 * i));
+            b[20 + i] = static_cast<char>(h >> (24 - 8 * i));
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {"whole", png, true, 24, 12},
+        {"header only", png.substr(0, 24), true, 24, 12},
+        {"cut in its header", png.substr(0, 23), false, 0, 0},
+        {"no signature", "GIF89a" + png.substr(6), false, 0, 0},
+        {"no width", withSize(0, 12), false, 0, 0},
+        {"too tall", withSize(24, 1u << 16), false, 0, 0},
+        {"largest side", withSize(1u << 15, 1), true, 1 << 15, 1},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = root / "Images/sized.png";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        int w = 0, h = 0;
+        EXPECT_EQ(SdlResources::PngSize(file.string(), w, h), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.name;
+        }
+    }
+    int w = 0, h = 0;
+    EXPECT_FALSE(SdlResources::PngSize((root / "Images").string(), w, h)) << "a folder";
+    EXPECT_FALSE(SdlResources::PngSize((root / "Images/none.png").string(), w, h)) << "no file";
 }
 
 TEST_F(ResourcesTest, WorksWithoutSlicesFileOrSystem) {

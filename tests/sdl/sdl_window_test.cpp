@@ -1,5 +1,9 @@
-// The headless window: its renderer, screenshots and the translation of SDL events.
+// The headless window: its renderer, screenshots and the translation of SDL events; on a display,
+// the renderer it chooses and what it remembers of that choice.
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "SdlTestSupport.h"
 #include "platform/sdl/SdlWindow.h"
@@ -169,4 +173,150 @@ TEST(WindowSize, FitsTheDesktopKeepingTheAspect) {
         EXPECT_EQ(w, c.w) << c.desktopW << "x" << c.desktopH;
         EXPECT_EQ(h, c.h) << c.desktopW << "x" << c.desktopH;
     }
+}
+
+// What the window keeps of its renderer choice is read back only for the machine it was made on,
+// and anything else in its place reads as no answer at all.
+TEST(WindowRendererMemory, ReadsBackOnlyAWholeRecordOfItsOwnKey) {
+    const std::string key = renderer_memory::GlStackKey("x11");
+    const std::string gl = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    const std::string record = renderer_memory::Format(key, gl);
+    std::string read;
+    ASSERT_TRUE(renderer_memory::Parse(record, key, read));
+    EXPECT_EQ(read, gl);
+    EXPECT_EQ(renderer_memory::GlStackKey("x11"), key) << "the same machine, the same key";
+
+    const std::string gpu = renderer_memory::Format(key, "NVIDIA GeForce GTX 1650/PCIe/SSE2");
+    struct Case {
+        const char* what;
+        std::string text;
+    } refused[] = {
+        {"empty", ""},
+        {"another key", renderer_memory::Format(key + ";DISPLAY=:9", gl)},
+        {"made for another video driver", renderer_memory::Format(renderer_memory::GlStackKey("wayland"), gl)},
+        {"cut short", record.substr(0, record.size() - 5)},
+        {"no last newline", record.substr(0, record.size() - 1)},
+        {"a line more", record + "opengl softpipe\n"},
+        {"another version", "velmora renderer 2" + record.substr(record.find('\n'))},
+        {"a GPU's renderer", gpu},
+        {"no renderer", renderer_memory::Format(key, "")},
+        {"a control character", record.substr(0, record.size() - 3) + "\x01)\n"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 12)},
+    };
+    for (const Case& c : refused) {
+        read = "untouched";
+        EXPECT_FALSE(renderer_memory::Parse(c.text, key, read)) << c.what;
+        EXPECT_EQ(read, "untouched") << c.what;
+    }
+    // What comes from outside is written as one line each, so the record keeps its shape.
+    const std::string odd = renderer_memory::Format("a\nkey", "llvmpipe\nopengl x");
+    EXPECT_TRUE(renderer_memory::Parse(odd, "a?key", read));
+    EXPECT_EQ(read, "llvmpipe?opengl x");
+}
+
+TEST(WindowRendererMemory, TheKeyFollowsWhatChoosesTheDriver) {
+    const char* before = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    const std::string saved = before ? before : "";
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    const std::string key = renderer_memory::GlStackKey("x11");
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    EXPECT_NE(renderer_memory::GlStackKey("x11"), key);
+    if (before) setenv("LIBGL_ALWAYS_SOFTWARE", saved.c_str(), 1);
+    else unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    EXPECT_EQ(renderer_memory::GlStackKey("x11"), key);
+    EXPECT_NE(renderer_memory::GlStackKey("wayland"), key);
+}
+
+namespace {
+// A real window on the display (the tests' own offscreen driver put aside), or why there is none.
+struct OnDisplay {
+    std::string skip;
+    std::string savedDriver;
+    bool hadDriver = false;
+    OnDisplay() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) skip = "no X display (ctest runs these under xvfb-run when it has it)";
+        else if (SDL_WasInit(SDL_INIT_VIDEO)) skip = "SDL's video already runs on another driver in this process";
+        if (const char* d = std::getenv("SDL_VIDEODRIVER")) hadDriver = true, savedDriver = d;
+        if (skip.empty()) unsetenv("SDL_VIDEODRIVER");
+    }
+    ~OnDisplay() {
+        if (hadDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    }
+};
+
+struct Opened {
+    std::string choice;
+    bool openGlWindow = false;  // the window was made for OpenGL: some OpenGL was loaded for it
+    bool textureSurface = false;  // its pixels go to the screen through a renderer's texture
+    bool software = false;
+};
+
+Opened Open(const std::string& cacheDir) {
+    WindowOptions o;
+    o.width = 120;
+    o.height = 200;
+    o.vsync = false;
+    o.cacheDir = cacheDir;
+    SdlWindow w(o);
+    Opened r;
+    EXPECT_TRUE(w.ok()) << w.error();
+    if (!w.ok()) return r;
+    r.choice = w.rendererChoice();
+    r.openGlWindow = SDL_GetWindowFlags(w.window()) & SDL_WINDOW_OPENGL;
+    // SDL keeps its texture of a window's pixels under this name (SDL_video.c).
+    r.textureSurface = SDL_GetWindowData(w.window(), "_SDL_WindowTextureData") != nullptr;
+    SDL_RendererInfo info;
+    r.software = SDL_GetRendererInfo(w.sdlRenderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    w.renderer().Render(DrawList{});
+    w.Present();
+    return r;
+}
+}  // namespace
+
+// OpenGL asked once: when it runs on the CPU the answer is kept, and the next window goes
+// straight to the software renderer without loading OpenGL; a damaged answer is asked again.
+TEST(WindowTestOnDisplay, TheAnswerOfOpenGlIsRememberedAndADamagedOneAskedAgain) {
+    OnDisplay display;
+    if (!display.skip.empty()) GTEST_SKIP() << display.skip;
+    const std::string dir = ::testing::TempDir() + "velmora_renderer_" + std::to_string(::getpid());
+    const std::string file = dir + "/" + renderer_memory::kFile;
+    std::remove(file.c_str());
+    const Opened first = Open(dir);
+    if (!sdltest::Exists(file)) {
+        EXPECT_EQ(first.choice.find("runs on the CPU"), std::string::npos) << first.choice;
+        GTEST_SKIP() << "OpenGL runs on a GPU here (" << first.choice << "): nothing to remember";
+    }
+    EXPECT_TRUE(first.software);
+    EXPECT_NE(first.choice.find("runs on the CPU"), std::string::npos) << first.choice;
+
+    const Opened second = Open(dir);
+    EXPECT_EQ(second.choice, first.choice);
+    EXPECT_TRUE(second.software);
+    EXPECT_FALSE(second.openGlWindow) << "no OpenGL loaded";
+    EXPECT_FALSE(second.textureSurface);
+
+    for (const char* damage : {"velmora renderer 1\nkey nothing\nopengl llvmpipe\n", "\xff\xfe garbage", ""}) {
+        { std::ofstream(file, std::ios::binary | std::ios::trunc) << damage; }
+        const Opened again = Open(dir);
+        EXPECT_EQ(again.choice, first.choice);
+        EXPECT_TRUE(again.openGlWindow) << "asked OpenGL again";
+        const Opened after = Open(dir);
+        EXPECT_FALSE(after.openGlWindow) << "and remembered its answer again";
+    }
+    std::remove(file.c_str());
+    ::rmdir(dir.c_str());
+}
+
+// SDL_RENDER_DRIVER=software: the window's own pixels, never a GL texture standing in for them.
+TEST(WindowTestOnDisplay, TheSoftwareRendererNamedDrawsOnTheWindowsOwnPixels) {
+    OnDisplay display;
+    if (!display.skip.empty()) GTEST_SKIP() << display.skip;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    const Opened w = Open("");
+    EXPECT_EQ(w.choice, "software");
+    EXPECT_TRUE(w.software);
+    EXPECT_FALSE(w.openGlWindow);
+    EXPECT_FALSE(w.textureSurface);
 }
