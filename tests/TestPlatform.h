@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "app/game/HouseAdLook.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Frame.h"
@@ -37,6 +38,7 @@ struct TestPlatform {
         p.resources = &resources;
         p.screen = screen;
         previous = InstallPlatform(&p);
+        houseads::SetLook(GameHouseAdLook());
     }
     ~TestPlatform() {
         tasks.CancelAll();

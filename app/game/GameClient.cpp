@@ -1,4 +1,5 @@
 #include "app/game/GameClient.h"
+#include "app/game/HouseAdLook.h"
 
 #include <cstdio>
 #include <sstream>
@@ -24,6 +25,7 @@ GameClient::~GameClient() {
 }
 
 void GameClient::Prepare() {
+    houseads::SetLook(GameHouseAdLook());
 #ifndef __EMSCRIPTEN__
     // The derivation is the save's largest cost at start (a few ms) and needs nothing but the
     // build's settings; the first read of the save waits for it if it has not ended.

@@ -124,6 +124,7 @@ void Session::Start() {
     WindowOptions wo;
     wo.headless = opt_.headless;
     wo.title = opt_.title;
+    wo.noDisplayAdvice = "use --headless on a machine without a screen";
     wo.iconFile = files::Join(assets, "Images/app_icon.png");
     wo.cacheDir = system_->cacheDir;
 #ifdef __EMSCRIPTEN__

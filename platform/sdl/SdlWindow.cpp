@@ -147,9 +147,9 @@ bool IsSoftwareRasteriser(const std::string& glRenderer) {
     return false;
 }
 
-const char* SdlWindow::NoDisplayMessage() {
-    return "there is no display to open a window on (no X or Wayland session); "
-           "use --headless on a machine without a screen";
+std::string SdlWindow::NoDisplayMessage(const std::string& advice) {
+    std::string m = "there is no display to open a window on (no X or Wayland session)";
+    return advice.empty() ? m : m + "; " + advice;
 }
 
 SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
@@ -162,12 +162,12 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     if (g_videoHeld && !o.headless) {
         g_videoHeld = false;  // DefaultSize's start of the video subsystem is the window's now
     } else if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error_ = o.headless || DriverChosen() ? std::string("SDL video: ") + SDL_GetError() : NoDisplayMessage();
+        error_ = o.headless || DriverChosen() ? std::string("SDL video: ") + SDL_GetError() : NoDisplayMessage(o.noDisplayAdvice);
         return;
     }
     videoInit_ = true;
     if (!o.headless && NoScreen()) {
-        error_ = NoDisplayMessage();
+        error_ = NoDisplayMessage(o.noDisplayAdvice);
         return;
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;

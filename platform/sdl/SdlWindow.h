@@ -10,7 +10,8 @@
 
 struct WindowOptions {
     int width = 640, height = 1136;  // pixels
-    std::string title = "Velmora";
+    std::string title;
+    std::string noDisplayAdvice;  // the program's own words on what to do without a display
     bool headless = false;  // offscreen video, dummy audio, software renderer
     bool vsync = true;
     bool resizable = true;
@@ -90,7 +91,7 @@ public:
     // It leaves SDL's video open for the window made next, which takes it over.
     static void DefaultSize(int deviceW, int deviceH, int& w, int& h);
     // The message of a window that could not open because there is no display.
-    static const char* NoDisplayMessage();
+    static std::string NoDisplayMessage(const std::string& advice);
 
 private:
     // The ways to a renderer (see the constructor); false when none could be made.

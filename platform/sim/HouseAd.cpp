@@ -8,7 +8,10 @@
 
 namespace houseads {
 namespace {
-constexpr const char* kFont = "Fonts/Rambla-Bold";
+Look& CurrentLook() {
+    static Look l;
+    return l;
+}
 const Color kGold(1.0f, 0.84f, 0.38f, 1);
 const Color kCream(0.98f, 0.93f, 0.82f, 1);
 
@@ -22,6 +25,9 @@ SceneObject* Child(SceneObject* parent, const std::string& name, Vec3 pos) {
     return o;
 }
 }  // namespace
+
+void SetLook(Look l) { CurrentLook() = std::move(l); }
+const Look& look() { return CurrentLook(); }
 
 float UnitsPerPixel() {
     const ScreenInfo& s = CurrentPlatform().screen;
@@ -52,7 +58,7 @@ Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& 
     SceneObject* o = Child(parent, name, pos);
     Text* t = o->Add<Text>();
     t->hitTarget = false;
-    t->SetFont(CurrentPlatform().resources ? CurrentPlatform().resources->LoadFont(kFont) : nullptr);
+    t->SetFont(CurrentPlatform().resources ? CurrentPlatform().resources->LoadFont(look().font) : nullptr);
     t->SetFontSize(fontSize);
     t->SetBestFitMax(fontSize);
     t->SetBestFitMin(std::max(8, fontSize / 3));
@@ -87,22 +93,23 @@ void AddBacking(SceneObject* overlay, Color color) {
 }
 
 SceneObject* AddCreative(SceneObject* parent, Area a, std::function<void()> onClick) {
-    SceneObject* panel = AddImage(parent, "Ad Creative", "Images/popup_empty", Vec2(a.w, a.h), Vec3(a.cx, a.cy, 0));
+    const Look& l = look();
+    SceneObject* panel = AddImage(parent, "Ad Creative", l.panel, Vec2(a.w, a.h), Vec3(a.cx, a.cy, 0));
     const float icon = std::min(a.w * 0.5f, a.h * 0.36f);
-    AddImage(panel, "Ad Icon", "Images/app_icon", Vec2(icon, icon), Vec3(0, a.h * 0.5f - icon * 0.5f - a.h * 0.08f, 0),
+    AddImage(panel, "Ad Icon", l.icon, Vec2(icon, icon), Vec3(0, a.h * 0.5f - icon * 0.5f - a.h * 0.08f, 0),
              Color(1, 1, 1, 1), Image::Type::Simple);
     // The name's capitals stand clear of the icon's frame.
     float y = a.h * 0.5f - icon - a.h * 0.165f;
-    AddLabel(panel, "Ad Title", "VELMORA", static_cast<int>(a.h * 0.11f), kGold, Vec2(a.w * 0.8f, a.h * 0.13f),
+    AddLabel(panel, "Ad Title", l.name, static_cast<int>(a.h * 0.11f), kGold, Vec2(a.w * 0.8f, a.h * 0.13f),
              Vec3(0, y, 0), TextAnchor::MiddleCenter, true);
     y -= a.h * 0.11f;
-    AddLabel(panel, "Ad Tagline", "PHARAOH'S FORTUNE", static_cast<int>(a.h * 0.05f), kCream,
+    AddLabel(panel, "Ad Tagline", l.tagline, static_cast<int>(a.h * 0.05f), kCream,
              Vec2(a.w * 0.8f, a.h * 0.06f), Vec3(0, y, 0));
     y -= a.h * 0.08f;
-    AddLabel(panel, "Ad Text", "Free credits every hour. Spin the reels and fill the pyramids with gold!",
+    AddLabel(panel, "Ad Text", l.pitch,
              static_cast<int>(a.h * 0.042f), Color(1, 1, 1, 0.9f), Vec2(a.w * 0.78f, a.h * 0.1f), Vec3(0, y, 0));
     const float bh = std::max(60.0f, a.h * 0.1f);
-    AddButton(panel, "Ad Play Button", "Images/bt_green", Vec2(a.w * 0.5f, bh), Vec3(0, -a.h * 0.5f + bh * 0.5f + a.h * 0.08f, 0),
+    AddButton(panel, "Ad Play Button", l.primaryButton, Vec2(a.w * 0.5f, bh), Vec3(0, -a.h * 0.5f + bh * 0.5f + a.h * 0.08f, 0),
               std::move(onClick), "PLAY FREE");
     return panel;
 }

@@ -8,9 +8,24 @@
 class SceneObject;
 class Text;
 
-// The simulated networks' screens, drawn as house ads in the game's own look (its cabinet frame,
-// buttons and fonts), placed inside the device's safe area.
+// The simulated networks' screens, drawn as house ads in the program's own look (its frame,
+// buttons and font, set by the program), placed inside the device's safe area.
 namespace houseads {
+
+// What the house ads are made of: pictures and a font by resource path, and the advertised
+// program's words. Empty until the program sets it.
+struct Look {
+    std::string font;
+    std::string panel, icon, primaryButton, secondaryButton, serviceButton, closeButton, tag;
+    std::string name;         // the advertised program, as its ads spell it
+    std::string tagline;      // under the name on a full-screen ad
+    std::string pitch;        // the full-screen ad's line
+    std::string bannerPitch;  // the banner's line
+    std::string consentText;  // the consent form's question
+    std::string serviceName;  // under the game service's screen titles
+};
+void SetLook(Look look);
+const Look& look();
 
 struct Area {
     float cx = 0, cy = 0, w = 0, h = 0;

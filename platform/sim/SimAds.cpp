@@ -253,16 +253,12 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
     const houseads::Area safe = houseads::SafeArea();
     const float w = std::min(safe.w * 0.9f, 600.0f), h = std::min(safe.h * 0.7f, 720.0f);
     SceneObject* panel =
-        houseads::AddImage(o, "Consent Panel", "Images/popup_empty", Vec2(w, h), Vec3(safe.cx, safe.cy, 0));
-    houseads::AddImage(panel, "Consent Icon", "Images/app_icon", Vec2(120, 120), Vec3(0, h * 0.5f - 115, 0),
+        houseads::AddImage(o, "Consent Panel", houseads::look().panel, Vec2(w, h), Vec3(safe.cx, safe.cy, 0));
+    houseads::AddImage(panel, "Consent Icon", houseads::look().icon, Vec2(120, 120), Vec3(0, h * 0.5f - 115, 0),
                        Color(1, 1, 1, 1), Image::Type::Simple);
     houseads::AddLabel(panel, "Consent Title", "YOUR PRIVACY", 44, Color(1.0f, 0.84f, 0.38f, 1),
                        Vec2(w * 0.8f, 60), Vec3(0, h * 0.5f - 215, 0), TextAnchor::MiddleCenter, true);
-    houseads::AddLabel(panel, "Consent Text",
-                       "Velmora is free because of ads. May our advertising partner use your device's "
-                       "identifier to choose ads that suit you and to measure them?\n\n"
-                       "If you decline you still see ads, only less personal ones.",
-                       26, kCaption, Vec2(w * 0.8f, h * 0.38f), Vec3(0, -h * 0.04f, 0));
+    houseads::AddLabel(panel, "Consent Text", houseads::look().consentText, 26, kCaption, Vec2(w * 0.8f, h * 0.38f), Vec3(0, -h * 0.04f, 0));
     auto answer = [token = sim, cb = std::make_shared<std::function<void(std::optional<ads::FormError>)>>(
                              std::move(onDismissed))](bool accepted) {
         // The two buttons share one callback: the first press answers, the form goes.
@@ -272,9 +268,9 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
         *cb = nullptr;
     };
     const float by = -h * 0.5f + 90;
-    houseads::AddButton(panel, "Consent Decline Button", "Images/bt_gray", Vec2(w * 0.38f, 80),
+    houseads::AddButton(panel, "Consent Decline Button", houseads::look().secondaryButton, Vec2(w * 0.38f, 80),
                         Vec3(-w * 0.21f, by, 0), [answer] { answer(false); }, "DECLINE");
-    houseads::AddButton(panel, "Consent Accept Button", "Images/bt_green", Vec2(w * 0.38f, 80),
+    houseads::AddButton(panel, "Consent Accept Button", houseads::look().primaryButton, Vec2(w * 0.38f, 80),
                         Vec3(w * 0.21f, by, 0), [answer] { answer(true); }, "ACCEPT");
     s.consentOverlay_ = o;
 }
@@ -355,26 +351,26 @@ void SimAds::ShowBanner(Banner& banner) {
         });
     });
     // The cabinet's frame at half size, so its corners suit a strip this thin.
-    SceneObject* frame = houseads::AddImage(root, "Ad Banner Frame", "Images/popup_empty", Vec2(w * 2, h * 2), Vec3(0, 0, 0));
+    SceneObject* frame = houseads::AddImage(root, "Ad Banner Frame", houseads::look().panel, Vec2(w * 2, h * 2), Vec3(0, 0, 0));
     frame->SetLocalScale(Vec3(0.5f, 0.5f, 1));
     frame->Get<Image>()->hitTarget = false;
     const float icon = h * 0.66f;
-    SceneObject* ic = houseads::AddImage(root, "Ad Banner Icon", "Images/app_icon", Vec2(icon, icon),
+    SceneObject* ic = houseads::AddImage(root, "Ad Banner Icon", houseads::look().icon, Vec2(icon, icon),
                                          Vec3(-w * 0.5f + 26 + icon * 0.5f, 0, 0), Color(1, 1, 1, 1), Image::Type::Simple);
     ic->Get<Image>()->hitTarget = false;
     const float textLeft = -w * 0.5f + 40 + icon;
     const float playW = std::min(w * 0.24f, 160.0f);
     const float textW = w * 0.5f - 30 - playW - textLeft;
-    houseads::AddLabel(root, "Ad Banner Title", "VELMORA", static_cast<int>(h * 0.36f), Color(1.0f, 0.84f, 0.38f, 1),
+    houseads::AddLabel(root, "Ad Banner Title", houseads::look().name, static_cast<int>(h * 0.36f), Color(1.0f, 0.84f, 0.38f, 1),
                        Vec2(textW, h * 0.4f), Vec3(textLeft + textW * 0.5f, h * 0.16f, 0), TextAnchor::MiddleLeft, true);
-    houseads::AddLabel(root, "Ad Banner Text", "Free credits every hour", static_cast<int>(h * 0.22f), kCaption,
+    houseads::AddLabel(root, "Ad Banner Text", houseads::look().bannerPitch, static_cast<int>(h * 0.22f), kCaption,
                        Vec2(textW, h * 0.3f), Vec3(textLeft + textW * 0.5f, -h * 0.2f, 0), TextAnchor::MiddleLeft);
-    SceneObject* play = houseads::AddImage(root, "Ad Banner Play", "Images/bt_green", Vec2(playW, h * 0.6f),
+    SceneObject* play = houseads::AddImage(root, "Ad Banner Play", houseads::look().primaryButton, Vec2(playW, h * 0.6f),
                                            Vec3(w * 0.5f - 24 - playW * 0.5f, 0, 0));
     play->Get<Image>()->hitTarget = false;
     houseads::AddLabel(play, "Ad Banner Play Label", "PLAY", static_cast<int>(h * 0.26f), Color(1, 1, 1, 1),
                        Vec2(playW * 0.8f, h * 0.45f), Vec3(0, 2, 0), TextAnchor::MiddleCenter, true);
-    SceneObject* tag = houseads::AddImage(root, "Ad Banner Tag", "Images/number_bg_s", Vec2(44, 26),
+    SceneObject* tag = houseads::AddImage(root, "Ad Banner Tag", houseads::look().tag, Vec2(44, 26),
                                           Vec3(textLeft + textW - 26, h * 0.18f, 0));
     tag->Get<Image>()->hitTarget = false;
     houseads::AddLabel(tag, "Ad Banner Tag Label", "AD", 18, kCaption, Vec2(40, 24), Vec3(0, 1, 0));
@@ -457,7 +453,7 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
                                                       Vec3(safe.Right() - 28 - 150, top, 0), TextAnchor::MiddleRight,
                                                       true);
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, clicked);
-        SceneObject* close = houseads::AddButton(o, "Ad Close Button", "Images/bt_close", Vec2(64, 64),
+        SceneObject* close = houseads::AddButton(o, "Ad Close Button", houseads::look().closeButton, Vec2(64, 64),
                                                  Vec3(safe.Right() - 60, top, 0), [this] { CloseFullScreen(); });
         if (!isRewarded) close->SetShown(false);  // an interstitial may be closed after its countdown
         s.close = close;

@@ -1,4 +1,5 @@
 #include "platform/sim/SimGameService.h"
+#include "platform/sim/HouseAd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ SceneObject* Label(SceneObject* parent, const std::string& name, const std::stri
                    Vec2 box, Vec3 pos, TextAnchor anchor = TextAnchor::MiddleCenter) {
     SceneObject* o = Placed(parent, name, box, pos);
     Text* t = o->Add<Text>();
-    if (CurrentPlatform().resources) t->SetFont(CurrentPlatform().resources->LoadFont("Fonts/Rambla-Bold"));
+    if (CurrentPlatform().resources) t->SetFont(CurrentPlatform().resources->LoadFont(houseads::look().font));
     t->SetText(text);
     t->SetFontSize(size);
     t->SetBestFitMax(size);
@@ -95,7 +96,7 @@ SceneObject* Label(SceneObject* parent, const std::string& name, const std::stri
 
 SceneObject* ButtonBox(SceneObject* parent, const std::string& name, const std::string& caption, Vec3 pos,
                        std::function<void()> click) {
-    SceneObject* o = Box(parent, name, Vec2(300, 80), pos, Color(1, 1, 1, 1), "Images/bt_blue");
+    SceneObject* o = Box(parent, name, Vec2(300, 80), pos, Color(1, 1, 1, 1), houseads::look().serviceButton);
     Button* b = o->Add<Button>();
     b->targetGraphic = o->Get<Image>();
     b->AddListener(std::move(click));
@@ -266,11 +267,11 @@ SceneObject* SimGameService::OpenScreen(const std::string& kind, const std::stri
     dim->SetColor(kDim);
     const bool prompt = kind == "signin";
     const Vec2 size = prompt ? Vec2(560, 560) : Vec2(std::min(600.0f, full.x - 20), std::min(1000.0f, full.y - 140));
-    SceneObject* panel = Box(root, "Service Panel", size, Vec3(0, 0, 0), kPanel, "Images/popup_empty");
+    SceneObject* panel = Box(root, "Service Panel", size, Vec3(0, 0, 0), kPanel, houseads::look().panel);
     panel->Get<Image>()->SetColor(Color(1, 1, 1, 1));
     Box(panel, "Service Panel Tint", size - Vec2(24, 24), Vec3(0, 0, 0), kPanel);
     Label(panel, "Service Title", title, 52, kGold, Vec2(size.x - 60, 80), Vec3(0, size.y * 0.5f - 70, 0));
-    Label(panel, "Service Name", "VELMORA GAME SERVICE", 22, kMuted, Vec2(size.x - 60, 30),
+    Label(panel, "Service Name", houseads::look().serviceName, 22, kMuted, Vec2(size.x - 60, 30),
           Vec3(0, size.y * 0.5f - 120, 0));
     return panel;
 }

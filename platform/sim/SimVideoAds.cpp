@@ -104,7 +104,7 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
                 if (auto l = listener.lock()) l->OnAdShowClick(placementId);
             });
         });
-        SceneObject* skip = houseads::AddButton(o, "Ad Close Button", "Images/bt_gray", Vec2(140, 60),
+        SceneObject* skip = houseads::AddButton(o, "Ad Close Button", houseads::look().secondaryButton, Vec2(140, 60),
                                                 Vec3(safe.Right() - 90, top, 0), [this] { Close(); }, "SKIP");
         s.skipLabel = skip->child(0)->Get<Text>();
         s.barWidth = cw;

@@ -1,0 +1,23 @@
+#include "app/game/HouseAdLook.h"
+
+houseads::Look GameHouseAdLook() {
+    houseads::Look l;
+    l.font = "Fonts/Rambla-Bold";
+    l.panel = "Images/popup_empty";
+    l.icon = "Images/app_icon";
+    l.primaryButton = "Images/bt_green";
+    l.secondaryButton = "Images/bt_gray";
+    l.serviceButton = "Images/bt_blue";
+    l.closeButton = "Images/bt_close";
+    l.tag = "Images/number_bg_s";
+    l.name = "VELMORA";
+    l.tagline = "PHARAOH'S FORTUNE";
+    l.pitch = "Free credits every hour. Spin the reels and fill the pyramids with gold!";
+    l.bannerPitch = "Free credits every hour";
+    l.consentText =
+        "Velmora is free because of ads. May our advertising partner use your device's "
+        "identifier to choose ads that suit you and to measure them?\n\n"
+        "If you decline you still see ads, only less personal ones.";
+    l.serviceName = "VELMORA GAME SERVICE";
+    return l;
+}
