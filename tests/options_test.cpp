@@ -60,6 +60,20 @@ TEST(OptionTable, TheReadmeTableNamesEveryOptionWithItsValue) {
     for (const auto& [name, value] : readme) EXPECT_NE(FindOption(name), nullptr) << name << " in README is no option";
 }
 
+// The manual page names every option --help shows.
+TEST(OptionTable, TheManualPageNamesEveryOption) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/dist/man/velmora.6");
+    std::stringstream page;
+    page << in.rdbuf();
+    ASSERT_FALSE(page.str().empty()) << "no dist/man/velmora.6";
+    for (const Option& o : OptionTable()) {
+        if (!o.help) continue;
+        std::string escaped;  // roff writes each hyphen as \-
+        for (const char* c = o.name; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+        EXPECT_NE(page.str().find(escaped), std::string::npos) << o.name << " is missing from velmora(6)";
+    }
+}
+
 TEST(OptionTable, TheHelpShowsEachListedOptionAndParsesWhatItShows) {
     const std::string usage = AppUsage();
     for (const Option& o : OptionTable()) {
