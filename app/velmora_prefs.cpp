@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "app/shell/Places.h"
 #include "Scripts/Game.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Files.h"
@@ -61,10 +62,10 @@ int main(int argc, char** argv) {
     };
     if (int rc = 0; answered(rc)) return rc;
     // The same save as the game: its settings file may name the data folder.
-    std::string dataDir = files::DefaultDataDir();
+    std::string dataDir = places::DefaultDataDir();
     std::vector<settings_file::Entry> settings;
     std::string settingsError;
-    if (!settings_file::Read(files::SettingsFile(), settings, settingsError))
+    if (!settings_file::Read(places::SettingsFile(), settings, settingsError))
         std::fprintf(stderr, "velmora-prefs: settings file %s; using the default data folder\n", settingsError.c_str());
     for (auto& e : settings)
         if (e.name == "data-dir" && e.value && !e.value->empty()) dataDir = *e.value;

@@ -14,37 +14,19 @@
 #include "InstallPaths.h"
 
 namespace files {
-namespace {
-// A base directory from an XDG variable. Relative values are invalid there and are ignored, as
-// the desktop's own programs do.
 std::string XdgHome(const char* var, const char* fallbackUnderHome) {
     if (const char* x = std::getenv(var); x && x[0] == '/') return x;
     if (const char* h = std::getenv("HOME"); h && *h) return Join(h, fallbackUnderHome);
     return "";
 }
 
+namespace {
 std::string Canonical(const std::string& path) {
     std::error_code ec;
     auto p = std::filesystem::weakly_canonical(path, ec);
     return ec ? path : p.string();
 }
 }  // namespace
-
-std::string DefaultDataDir() {
-    if (const char* d = std::getenv("VELMORA_DATA_DIR"); d && *d) return d;
-    std::string base = XdgHome("XDG_DATA_HOME", ".local/share");
-    return base.empty() ? ".velmora" : Join(base, "velmora");
-}
-
-std::string DefaultCacheDir() {
-    std::string base = XdgHome("XDG_CACHE_HOME", ".cache");
-    return base.empty() ? ".velmora-cache" : Join(base, "velmora");
-}
-
-std::string SettingsFile() {
-    std::string base = XdgHome("XDG_CONFIG_HOME", ".config");
-    return base.empty() ? "" : Join(Join(base, "velmora"), "velmora.conf");
-}
 
 bool EnsureDir(const std::string& dir, std::string* error) {
     std::error_code ec;

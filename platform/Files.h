@@ -4,14 +4,9 @@
 #include <vector>
 
 namespace files {
-// Where the game keeps its save: $VELMORA_DATA_DIR, else $XDG_DATA_HOME/velmora, else
-// ~/.local/share/velmora.
-std::string DefaultDataDir();
-// Where downloaded pictures are kept: $XDG_CACHE_HOME/velmora, else ~/.cache/velmora.
-std::string DefaultCacheDir();
-// The optional settings file: $XDG_CONFIG_HOME/velmora/velmora.conf, else
-// ~/.config/velmora/velmora.conf.
-std::string SettingsFile();
+// A base directory from an XDG variable (XDG_DATA_HOME…), else `fallbackUnderHome` under $HOME,
+// else "". Relative values are invalid there and are passed over, as the desktop's own programs do.
+std::string XdgHome(const char* var, const char* fallbackUnderHome);
 // Creates the directory and its parents; false with `error` set when it cannot.
 bool EnsureDir(const std::string& dir, std::string* error = nullptr);
 std::string Join(const std::string& dir, const std::string& name);

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "app/shell/Places.h"
 #include "platform/Files.h"
 #include "app/shell/App.h"
 #include "app/shell/Assets.h"
@@ -73,13 +74,13 @@ TEST(InstallPlacesTest, XdgPlacesAndTheirFallbacks) {
         env.Set("VELMORA_DATA_DIR", nullptr);
         for (const char* v : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) env.Set(v, c.xdg);
         const std::string what = c.xdg ? c.xdg : "(unset)";
-        EXPECT_EQ(files::DefaultDataDir(), c.data) << what;
-        EXPECT_EQ(files::DefaultCacheDir(), c.cache) << what;
-        EXPECT_EQ(files::SettingsFile(), c.settings) << what;
+        EXPECT_EQ(places::DefaultDataDir(), c.data) << what;
+        EXPECT_EQ(places::DefaultCacheDir(), c.cache) << what;
+        EXPECT_EQ(places::SettingsFile(), c.settings) << what;
     }
     EnvGuard env;
     env.Set("VELMORA_DATA_DIR", "/saves");
-    EXPECT_EQ(files::DefaultDataDir(), "/saves");
+    EXPECT_EQ(places::DefaultDataDir(), "/saves");
 }
 
 TEST(InstallPlacesTest, AssetsFoundOrTheFoldersLookedInNamed) {

@@ -1,4 +1,5 @@
 #include "app/shell/App.h"
+#include "app/shell/Places.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 std::optional<AppOptions> ReadOptions(const std::vector<std::string>& commandLine, int& exitCode) {
     // The settings file gives defaults: its options go first so the command line's win.
     std::string settingsError;
-    std::vector<std::string> args = SettingsArgs(files::SettingsFile(), settingsError);
+    std::vector<std::string> args = SettingsArgs(places::SettingsFile(), settingsError);
     if (!settingsError.empty()) Say("settings file " + settingsError + "; starting with the defaults");
     args.insert(args.end(), commandLine.begin(), commandLine.end());
 

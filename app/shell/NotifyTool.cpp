@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/shell/App.h"
+#include "app/shell/Places.h"
 #include "app/shell/Assets.h"
 #include "app/shell/Messages.h"
 #include "platform/Clock.h"
@@ -11,7 +12,7 @@
 #include "platform/sim/LocalNotifications.h"
 
 int RunNotificationTool(const AppOptions& opt) {
-    std::string dir = opt.dataDir.empty() ? files::DefaultDataDir() : opt.dataDir;
+    std::string dir = opt.dataDir.empty() ? places::DefaultDataDir() : opt.dataDir;
     std::string why;
     if (!files::EnsureDir(dir, &why)) {
         Say("cannot use data directory " + dir + ": " + why);

@@ -1,4 +1,5 @@
 #include "app/shell/Session.h"
+#include "app/shell/Places.h"
 
 #include <SDL.h>
 
@@ -57,7 +58,7 @@ void Session::Start() {
             system_->language = LanguageOfLocale(l);
             break;
         }
-    system_->cacheDir = opt_.cacheDir.empty() ? files::DefaultCacheDir() : opt_.cacheDir;
+    system_->cacheDir = opt_.cacheDir.empty() ? places::DefaultCacheDir() : opt_.cacheDir;
     // Only a player at a window wants a browser to come up; tests and tools just record links.
     system_->launch = !opt_.headless && opt_.script.empty();
 
@@ -95,7 +96,7 @@ void Session::Start() {
     opt_.headless = false;
     std::string dir = opt_.dataDir.empty() ? std::string(web::DataDir()) : opt_.dataDir;
 #else
-    std::string dir = opt_.dataDir.empty() ? files::DefaultDataDir() : opt_.dataDir;
+    std::string dir = opt_.dataDir.empty() ? places::DefaultDataDir() : opt_.dataDir;
 #endif
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
