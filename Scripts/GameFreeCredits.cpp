@@ -17,9 +17,9 @@
 
 namespace {
 const Color kWhite(1, 1, 1, 1);
-constexpr double kHourlyPeriod = 60 * 60;
-constexpr double kDailyPeriod = 24 * 60 * 60;
-constexpr double kVideoPeriod = 5 * 60;
+constexpr double kHourlyPeriod = Game::HOURLY_PERIOD;
+constexpr double kDailyPeriod = Game::DAILY_PERIOD;
+constexpr double kVideoPeriod = Game::VIDEO_PERIOD;
 
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->AttachTo(parent, Keep::Local);

@@ -1014,6 +1014,25 @@ def make_ring_buttons():
          '<path d="M27.5,28 L34.5,28 L34.5,40 L37,40 L37,43 L27,43 L27,40 L29.5,40 L29.5,31 L27.5,31Z" '
          'fill="url(#gold)" stroke="#2a1a04" stroke-width="1" stroke-linejoin="round"/></g>')
     ring_button("bt_setting", "lapisDome", i)
+    q = ('<g filter="url(#ds)">'
+         '<path d="M25.5,26.5 C25.5,19 38.5,19 38.5,26.5 C38.5,31.5 32.5,31.5 32.5,36.5" fill="none" '
+         'stroke="#2a1a04" stroke-width="7" stroke-linecap="round"/>'
+         '<path d="M25.5,26.5 C25.5,19 38.5,19 38.5,26.5 C38.5,31.5 32.5,31.5 32.5,36.5" fill="none" '
+         'stroke="url(#gold)" stroke-width="4.4" stroke-linecap="round"/>'
+         '<circle cx="32.5" cy="43" r="3.4" fill="url(#gold)" stroke="#2a1a04" stroke-width="1"/></g>')
+    ring_button("bt_rules", "lapisDome", q)
+    speaker = ('<path d="M20,27.5 L25.5,27.5 L32,21.5 L32,42.5 L25.5,36.5 L20,36.5Z" fill="url(#gold)" '
+               'stroke="#2a1a04" stroke-width="1.2" stroke-linejoin="round"/>')
+    waves = ('<path d="M36,27 Q39.5,32 36,37 M39.5,23.5 Q45.5,32 39.5,40.5" fill="none" stroke="#2a1a04" '
+             'stroke-width="4.6" stroke-linecap="round"/>'
+             '<path d="M36,27 Q39.5,32 36,37 M39.5,23.5 Q45.5,32 39.5,40.5" fill="none" stroke="url(#gold)" '
+             'stroke-width="2.6" stroke-linecap="round"/>')
+    cross = ('<path d="M36.5,26.5 L45.5,37.5 M45.5,26.5 L36.5,37.5" stroke="#3a0e04" stroke-width="5.6" '
+             'stroke-linecap="round"/>'
+             '<path d="M36.5,26.5 L45.5,37.5 M45.5,26.5 L36.5,37.5" stroke="#fff4d8" stroke-width="3.4" '
+             'stroke-linecap="round"/>')
+    ring_button("bt_sound_on", "lapisDome", f'<g filter="url(#ds)">{speaker}{waves}</g>')
+    ring_button("bt_sound_off", "carnDome", f'<g filter="url(#ds)">{speaker}{cross}</g>')
 
 
 def play_button(name, w, h, r, face_grad, content, pressed, depth=7, rim="url(#gold)"):
