@@ -1133,22 +1133,24 @@ def make_free_fire():
 
 def make_popup():
     W = 200
+    # The gilded frame is 20 px wide, so a panel's 500-wide texts lie inside a 540-wide panel.
+    k = 20 / 26
     defs = lin("popIn", [(0, "#243d85"), (.5, "#182c6a"), (1, "#0f1d4c")])
     b = []
     for ins, r, col in [(0, 28, "#2a1a04"), (1.5, 26.5, GOLD_D), (3, 25, GOLD_M), (5, 23, GOLD), (6.5, 21.5, GOLD_H),
                         (8, 20, "#e8c462"), (11, 17, GOLD_M), (14, 14, GOLD_D), (15.5, 12.5, "#2a1a04")]:
-        b.append(f'<path d="{inset_path(W, W, ins, r)}" fill="{col}"/>')
-    b.append(f'<path d="{inset_path(W, W, 16.5, 11.5)}" fill="{LAPIS_D}"/>')
-    b.append(f'<path d="{inset_path(W, W, 19.5, 9)}" fill="none" stroke="{TURQ}" stroke-width="1.6"/>')
+        b.append(f'<path d="{inset_path(W, W, ins * k, r * k)}" fill="{col}"/>')
+    b.append(f'<path d="{inset_path(W, W, 16.5 * k, 11.5 * k)}" fill="{LAPIS_D}"/>')
+    b.append(f'<path d="{inset_path(W, W, 19.5 * k, 9 * k)}" fill="none" stroke="{TURQ}" stroke-width="1.3"/>')
     for ins, r, col in [(22, 8, "#2a1a04"), (23, 7, GOLD), (25, 6, GOLD_D)]:
-        b.append(f'<path d="{inset_path(W, W, ins, r)}" fill="{col}"/>')
-    b.append(f'<path d="{inset_path(W, W, 26, 5)}" fill="url(#popIn)"/>')
-    b.append(f'<clipPath id="pin"><path d="{inset_path(W, W, 26, 5)}"/></clipPath>')
-    b.append(f'<g clip-path="url(#pin)"><path d="{inset_path(W, W, 23, 7)}" fill="none" stroke="#000" stroke-width="8" opacity=".55" filter="url(#blur4)"/></g>')
-    b.append(f'<path fill-rule="evenodd" d="{inset_path(W, W, 0, 28)} {inset_path(W, W, 26, 5)}" fill="url(#bgLightP)"/>')
+        b.append(f'<path d="{inset_path(W, W, ins * k, r * k)}" fill="{col}"/>')
+    b.append(f'<path d="{inset_path(W, W, 20, 5)}" fill="url(#popIn)"/>')
+    b.append(f'<clipPath id="pin"><path d="{inset_path(W, W, 20, 5)}"/></clipPath>')
+    b.append(f'<g clip-path="url(#pin)"><path d="{inset_path(W, W, 17.5, 6)}" fill="none" stroke="#000" stroke-width="8" opacity=".55" filter="url(#blur4)"/></g>')
+    b.append(f'<path fill-rule="evenodd" d="{inset_path(W, W, 0, 28 * k)} {inset_path(W, W, 20, 5)}" fill="url(#bgLightP)"/>')
     defs += lin("bgLightP", [(0, "#ffffff", .25), (.25, "#ffffff", 0), (.75, "#000000", 0), (1, "#000000", .25)])
-    for (x, y) in [(18, 18), (W - 18, 18), (18, W - 18), (W - 18, W - 18)]:
-        b.append(rosette(x, y, 13))
+    for (x, y) in [(14, 14), (W - 14, 14), (14, W - 14), (W - 14, W - 14)]:
+        b.append(rosette(x, y, 10))
     # faint ankhs in the corner of the interior (inside the 64 px corner slices)
     for (x, y) in [(44, 44), (W - 44, 44), (44, W - 44), (W - 44, W - 44)]:
         b.append(ankh(x, y, 16, GOLD_M, .25))
