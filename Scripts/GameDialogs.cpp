@@ -161,7 +161,11 @@ void Game::ShowInfo() {
     // button with the button's label.
     auto row = [&](const std::string& name, const std::string& text, float y, const std::string& sprite,
                    float buttonY, const std::string& caption, std::function<void()> action) {
-        Place(CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)), popup, Vec3(0, y, 0));
+        SceneObject* label = CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100));
+        // At 30 the longest caption is a hair wider than 500 on some screens and would wrap onto
+        // its button: its best fit stops at one line's size.
+        label->Get<Text>()->SetBestFitMax(INFO_CAPTION_FIT);
+        Place(label, popup, Vec3(0, y, 0));
         SceneObject* button = CreateButton(name + " Button", sprite, Vec2(340, 70), std::move(action));
         Place(button, popup, Vec3(0, buttonY, 0));
         ButtonLabel(button, name + " Label", caption);

@@ -19,5 +19,7 @@ SceneObject* DialogTitle(const Game& game, SceneObject* panel, const std::string
 constexpr float DIALOG_TEXT_WIDTH = 500;
 // Captions of the free-credits bonus buttons.
 constexpr Vec2 BONUS_LABEL_SIZE{400, 100};
+// The largest size at which the information popup's one-line captions stay on one line.
+constexpr int32_t INFO_CAPTION_FIT = 28;
 // The largest size at which the video bonus's caption lies on its 350-wide button's face.
 constexpr int32_t VIDEO_LABEL_FIT = 29;
