@@ -50,6 +50,8 @@ public:
     static const std::string CROSS_URL;
     static const std::string REVIEW_URL;
     static constexpr int32_t AD_REWARD = 50;
+    // How long each free bonus takes to come back once collected, in seconds.
+    static constexpr double HOURLY_PERIOD = 60 * 60, DAILY_PERIOD = 24 * 60 * 60, VIDEO_PERIOD = 5 * 60;
 
     Game();
     explicit Game(GameSetup setup);
@@ -122,6 +124,15 @@ public:
     void ShowInfo();
     void ShowReviewAlert(bool wanted);
 
+    // ---- rules and sound (GameRules.cpp) ----
+    // The rules screen: what pays at the current bet, the nine lines, the super symbol, the
+    // return to player and the free credits, all from the machine's own tables.
+    void ShowRules();
+    // Sound off or on, remembered under "isSound": the M key and the information popup's button.
+    void SetSound(bool on);
+    bool isRulesView = false;
+    Ref<Image> soundIcon;  // the information popup's sound button while it is open
+
     // ---- free credits (GameFreeCredits.cpp) ----
     void ShowFreeCredits();
     void FreeCreditClicked();
@@ -152,6 +163,12 @@ public:
     Task WWWBannerInfo();
     Task WWWBannerImage(std::string imageUrl, std::string bannerLink);
     void ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink);
+    // Where the banner's close button and Download go, in the picture's own units, for a picture
+    // of w × h (pixelHeight rows) shown at scale s: the close button at its top right corner.
+    struct BannerControls {
+        Vec3 close, download;
+    };
+    static BannerControls BannerControlsAt(float w, float h, float s, int32_t pixelHeight);
     // The sign-in result handler of the silent sign-in at the first frame.
     void OnSignInResult(SignInStatus status);
     void SignInSilently();

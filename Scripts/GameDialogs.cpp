@@ -13,6 +13,9 @@
 namespace {
 const Color kWhite(1, 1, 1, 1);
 const Color kDim(0, 0, 0, 0.5f);
+// The title style, matching the gold lettering of the free-credits title.
+const Color kTitle(1.0f, 0.84f, 0.36f, 1);
+const Color kTitleOutline(0.16f, 0.09f, 0.02f, 1);
 
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->AttachTo(parent, Keep::Local);
@@ -59,13 +62,22 @@ SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool o
     return button;
 }
 
+SceneObject* DialogTitle(const Game&, SceneObject* panel, const std::string& text, Vec3 pos, Vec2 size,
+                         int32_t fontSize) {
+    SceneObject* title = Game::CreateLabel("Title", Game::COMMON_FONT, text, fontSize, kTitle, size);
+    Outline* o = title->Add<Outline>();
+    o->effectColor = kTitleOutline;
+    o->effectDistance = Vec2(2, -2);
+    Place(title, panel, pos);
+    return title;
+}
+
 namespace {
 // The small panel of a confirm or an alert, with its title and its text; the buttons go below.
 SceneObject* MessagePanel(const Game& game, SceneObject* bg, const std::string& title, const std::string& body) {
     SceneObject* popup = Game::CreateImage("Popup", "Images/popup_empty", Vec2(540, 320), kWhite, Image::Type::Sliced);
     Place(popup, bg, DialogPanelPosition(game));
-    Place(Game::CreateLabel("Title", Game::COMMON_FONT, title, 40, game.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup,
-          Vec3(0, 100, 0));
+    DialogTitle(game, popup, title, Vec3(0, 100, 0), Vec2(DIALOG_TEXT_WIDTH, 200));
     Place(Game::CreateLabel("Title", Game::COMMON_FONT, body, 30, game.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup,
           Vec3(0, 10, 0));
     return popup;
@@ -149,7 +161,11 @@ void Game::ShowInfo() {
     // button with the button's label.
     auto row = [&](const std::string& name, const std::string& text, float y, const std::string& sprite,
                    float buttonY, const std::string& caption, std::function<void()> action) {
-        Place(CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 50)), popup, Vec3(0, y, 0));
+        SceneObject* label = CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100));
+        // At 30 the longest caption is a hair wider than 500 on some screens and would wrap onto
+        // its button: its best fit stops at one line's size.
+        label->Get<Text>()->SetBestFitMax(INFO_CAPTION_FIT);
+        Place(label, popup, Vec3(0, y, 0));
         SceneObject* button = CreateButton(name + " Button", sprite, Vec2(340, 70), std::move(action));
         Place(button, popup, Vec3(0, buttonY, 0));
         ButtonLabel(button, name + " Label", caption);
@@ -160,7 +176,7 @@ void Game::ShowInfo() {
         [this] { OnLeaderBoard(); });
 
     Place(CreateLabel("Write Review", COMMON_FONT, "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!", 30,
-                      TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 80)),  // two lines, clear of the stars
+                      TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)),
           popup, Vec3(0, -30, 0));
     // Placed from right to left: the first star sits at x = 100.
     for (float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {
@@ -176,6 +192,22 @@ void Game::ShowInfo() {
         PlaySound(buttonSound, 1, 0);
         StartTask(WWWBannerInfo());
     });
+
+    // The corners the rows leave free: the rules (top left, across from the close button) and
+    // the sound switch (bottom left), which shows whether the sound is on.
+    Place(CreateButton("Rules Button", "Images/bt_rules", Vec2(0, 0),
+                       [this] {
+                           PlaySound(buttonSound, 1, 0);
+                           ShowRules();
+                       }),
+          popup, Vec3(-263, 393, 0));
+    SceneObject* sound = CreateButton("Sound Button", isSound ? "Images/bt_sound_on" : "Images/bt_sound_off",
+                                      Vec2(0, 0), [this] {
+                                          SetSound(!isSound);
+                                          PlaySound(buttonSound, 1, 0);
+                                      });
+    Place(sound, popup, Vec3(-263, -393, 0));
+    soundIcon = sound->Get<Image>();
 }
 
 void Game::ShowReviewAlert(bool show) {

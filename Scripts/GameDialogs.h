@@ -11,8 +11,15 @@ Vec3 DialogPanelPosition(const Game& game);
 // then `onClose`. With `once`, the presses after the first do nothing (the popup only goes at
 // the end of the frame).
 SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool once, std::function<void()> onClose);
-// Width of the texts on a panel: lines wrap clear of the panel's gilded frame (about 30 units
-// on each side of a 540-wide panel).
-constexpr float DIALOG_TEXT_WIDTH = 470;
-// Captions of the free-credits bonus buttons fit on the 350 × 70 button, shrinking to one line.
-constexpr Vec2 BONUS_LABEL_SIZE{330, 60};
+// The one title style of every dialog and popup: gold, outlined in dark brown.
+SceneObject* DialogTitle(const Game& game, SceneObject* panel, const std::string& text, Vec3 pos,
+                         Vec2 size = Vec2(500, 60), int32_t fontSize = 40);
+// Width of the texts on a panel: the panel's gilded frame is 20 units wide, so a 500-wide text
+// lies inside the 540-wide panel.
+constexpr float DIALOG_TEXT_WIDTH = 500;
+// Captions of the free-credits bonus buttons.
+constexpr Vec2 BONUS_LABEL_SIZE{400, 100};
+// The largest size at which the information popup's one-line captions stay on one line.
+constexpr int32_t INFO_CAPTION_FIT = 28;
+// The largest size at which the video bonus's caption lies on its 350-wide button's face.
+constexpr int32_t VIDEO_LABEL_FIT = 29;

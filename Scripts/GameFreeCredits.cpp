@@ -17,9 +17,9 @@
 
 namespace {
 const Color kWhite(1, 1, 1, 1);
-constexpr double kHourlyPeriod = 60 * 60;
-constexpr double kDailyPeriod = 24 * 60 * 60;
-constexpr double kVideoPeriod = 5 * 60;
+constexpr double kHourlyPeriod = Game::HOURLY_PERIOD;
+constexpr double kDailyPeriod = Game::DAILY_PERIOD;
+constexpr double kVideoPeriod = Game::VIDEO_PERIOD;
 
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->AttachTo(parent, Keep::Local);
@@ -237,6 +237,8 @@ void Game::ShowFreeCredits() {
                                        WithNumber("Watch a Video ad\nand get free {0} CREDITS!", AD_REWARD), -220,
                                        "Video Button", "Images/bt_green", -310, "Video Label",
                                        isVideo ? videoReady : "00:00");
+    // "WATCH AD & GET 50!" is wider than the button's face at 35: its best fit stops lower.
+    if (Text* t = state->video.text.get()) t->SetBestFitMax(VIDEO_LABEL_FIT);
     RewardedAdsScript* rewardedAds = videoButton->Add<RewardedAdsScript>();
     state->rewardedAds = rewardedAds;
     rewardedAds->LoadAd();

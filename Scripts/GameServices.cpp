@@ -197,6 +197,20 @@ void Game::OpenBannerLink(const std::string& link) {
     if (CurrentPlatform().system) CurrentPlatform().system->OpenUri(link);
 }
 
+Game::BannerControls Game::BannerControlsAt(float w, float h, float s, int32_t pixelHeight) {
+    BannerControls c;
+    // 10 units in from the picture's top right corner on screen, in the picture's own units.
+    c.close = Vec3(w * 0.5f - 10 / s, h * 0.5f - 10 / s, 0);
+    // Download sits 80 units above the picture's bottom edge; a picture too low on screen to hold
+    // it clear of the close button has it just below instead.
+    const float shownHeight = s * h;
+    if (shownHeight >= 200)
+        c.download = Vec3(0, static_cast<float>(-(pixelHeight / 2)) + 80 / s, 0);
+    else
+        c.download = Vec3(0, -h * 0.5f - 50 / s, 0);
+    return c;
+}
+
 void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink) {
     if (isBanner || !texture) return;
     isBanner = true;
@@ -223,10 +237,15 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     banner->AttachTo(popup, Keep::Local);
     banner->SetLocalPosition(Vec3(SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f, 0));
     banner->SetLocalScale(Vec3(s, s, 1));
-    DialogCloseButton(*this, banner, Vec3(s * w * 0.5f - 10, s * h * 0.5f - 10, 0), false, close);
+    // The picture's scale applies once: the close button and Download are children of the scaled
+    // picture, so they carry its inverse and keep their own size on screen whatever the picture's.
+    const BannerControls at = BannerControlsAt(w, h, s, texture->height);
+    SceneObject* closeButton = DialogCloseButton(*this, banner, at.close, false, close);
+    closeButton->SetLocalScale(Vec3(1 / s, 1 / s, 1));
     SceneObject* download = CreateButton("Download", "Images/bt_blue", Vec2(360, 80), open);
     download->AttachTo(banner, Keep::Local);
-    download->SetLocalPosition(Vec3(0, static_cast<float>(80 - texture->height / 2), 0));
+    download->SetLocalPosition(at.download);
+    download->SetLocalScale(Vec3(1 / s, 1 / s, 1));
     SceneObject* label = CreateLabel("Download Label", COMMON_FONT, "DOWNLOAD", 42, Color(1, 1, 1, 1), Vec2(360, 80),
                                      TextAnchor::MiddleCenter, 1);
     Outline* outline = label->Add<Outline>();

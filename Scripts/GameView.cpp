@@ -65,8 +65,11 @@ void Game::InitGameView() {
     SceneObject* machine = CreateImage("Machine", "Images/bg", Vec2(642, L.machineHeight), Image::Type::Sliced);
     Place(machine, background, Vec3(SAFE_POSITION.x, SAFE_POSITION.y, 0));
 
+    // In the safe area's top right corner, but never beyond the cabinet's (a screen wider than
+    // the 642-wide cabinet would put it out on the background).
+    const float settingsX = std::min(SAFE_SIZE.x * 0.5f - 45, 275.0f);
     Place(CreateButton("Settings Button", "Images/bt_setting", Vec2(0, 0), [this] { ShowInfo(); }), background,
-          Vec3(SAFE_POSITION.x + SAFE_SIZE.x * 0.5f - 45, SAFE_POSITION.y + SAFE_SIZE.y * 0.5f - 45, 0));
+          Vec3(SAFE_POSITION.x + settingsX, SAFE_POSITION.y + SAFE_SIZE.y * 0.5f - 45, 0));
 
     _reels.clear();
     for (int i = 0; i < 3; ++i) {

@@ -1014,6 +1014,25 @@ def make_ring_buttons():
          '<path d="M27.5,28 L34.5,28 L34.5,40 L37,40 L37,43 L27,43 L27,40 L29.5,40 L29.5,31 L27.5,31Z" '
          'fill="url(#gold)" stroke="#2a1a04" stroke-width="1" stroke-linejoin="round"/></g>')
     ring_button("bt_setting", "lapisDome", i)
+    q = ('<g filter="url(#ds)">'
+         '<path d="M25.5,26.5 C25.5,19 38.5,19 38.5,26.5 C38.5,31.5 32.5,31.5 32.5,36.5" fill="none" '
+         'stroke="#2a1a04" stroke-width="7" stroke-linecap="round"/>'
+         '<path d="M25.5,26.5 C25.5,19 38.5,19 38.5,26.5 C38.5,31.5 32.5,31.5 32.5,36.5" fill="none" '
+         'stroke="url(#gold)" stroke-width="4.4" stroke-linecap="round"/>'
+         '<circle cx="32.5" cy="43" r="3.4" fill="url(#gold)" stroke="#2a1a04" stroke-width="1"/></g>')
+    ring_button("bt_rules", "lapisDome", q)
+    speaker = ('<path d="M20,27.5 L25.5,27.5 L32,21.5 L32,42.5 L25.5,36.5 L20,36.5Z" fill="url(#gold)" '
+               'stroke="#2a1a04" stroke-width="1.2" stroke-linejoin="round"/>')
+    waves = ('<path d="M36,27 Q39.5,32 36,37 M39.5,23.5 Q45.5,32 39.5,40.5" fill="none" stroke="#2a1a04" '
+             'stroke-width="4.6" stroke-linecap="round"/>'
+             '<path d="M36,27 Q39.5,32 36,37 M39.5,23.5 Q45.5,32 39.5,40.5" fill="none" stroke="url(#gold)" '
+             'stroke-width="2.6" stroke-linecap="round"/>')
+    cross = ('<path d="M36.5,26.5 L45.5,37.5 M45.5,26.5 L36.5,37.5" stroke="#3a0e04" stroke-width="5.6" '
+             'stroke-linecap="round"/>'
+             '<path d="M36.5,26.5 L45.5,37.5 M45.5,26.5 L36.5,37.5" stroke="#fff4d8" stroke-width="3.4" '
+             'stroke-linecap="round"/>')
+    ring_button("bt_sound_on", "lapisDome", f'<g filter="url(#ds)">{speaker}{waves}</g>')
+    ring_button("bt_sound_off", "carnDome", f'<g filter="url(#ds)">{speaker}{cross}</g>')
 
 
 def play_button(name, w, h, r, face_grad, content, pressed, depth=7, rim="url(#gold)"):
@@ -1114,22 +1133,24 @@ def make_free_fire():
 
 def make_popup():
     W = 200
+    # The gilded frame is 20 px wide, so a panel's 500-wide texts lie inside a 540-wide panel.
+    k = 20 / 26
     defs = lin("popIn", [(0, "#243d85"), (.5, "#182c6a"), (1, "#0f1d4c")])
     b = []
     for ins, r, col in [(0, 28, "#2a1a04"), (1.5, 26.5, GOLD_D), (3, 25, GOLD_M), (5, 23, GOLD), (6.5, 21.5, GOLD_H),
                         (8, 20, "#e8c462"), (11, 17, GOLD_M), (14, 14, GOLD_D), (15.5, 12.5, "#2a1a04")]:
-        b.append(f'<path d="{inset_path(W, W, ins, r)}" fill="{col}"/>')
-    b.append(f'<path d="{inset_path(W, W, 16.5, 11.5)}" fill="{LAPIS_D}"/>')
-    b.append(f'<path d="{inset_path(W, W, 19.5, 9)}" fill="none" stroke="{TURQ}" stroke-width="1.6"/>')
+        b.append(f'<path d="{inset_path(W, W, ins * k, r * k)}" fill="{col}"/>')
+    b.append(f'<path d="{inset_path(W, W, 16.5 * k, 11.5 * k)}" fill="{LAPIS_D}"/>')
+    b.append(f'<path d="{inset_path(W, W, 19.5 * k, 9 * k)}" fill="none" stroke="{TURQ}" stroke-width="1.3"/>')
     for ins, r, col in [(22, 8, "#2a1a04"), (23, 7, GOLD), (25, 6, GOLD_D)]:
-        b.append(f'<path d="{inset_path(W, W, ins, r)}" fill="{col}"/>')
-    b.append(f'<path d="{inset_path(W, W, 26, 5)}" fill="url(#popIn)"/>')
-    b.append(f'<clipPath id="pin"><path d="{inset_path(W, W, 26, 5)}"/></clipPath>')
-    b.append(f'<g clip-path="url(#pin)"><path d="{inset_path(W, W, 23, 7)}" fill="none" stroke="#000" stroke-width="8" opacity=".55" filter="url(#blur4)"/></g>')
-    b.append(f'<path fill-rule="evenodd" d="{inset_path(W, W, 0, 28)} {inset_path(W, W, 26, 5)}" fill="url(#bgLightP)"/>')
+        b.append(f'<path d="{inset_path(W, W, ins * k, r * k)}" fill="{col}"/>')
+    b.append(f'<path d="{inset_path(W, W, 20, 5)}" fill="url(#popIn)"/>')
+    b.append(f'<clipPath id="pin"><path d="{inset_path(W, W, 20, 5)}"/></clipPath>')
+    b.append(f'<g clip-path="url(#pin)"><path d="{inset_path(W, W, 17.5, 6)}" fill="none" stroke="#000" stroke-width="8" opacity=".55" filter="url(#blur4)"/></g>')
+    b.append(f'<path fill-rule="evenodd" d="{inset_path(W, W, 0, 28 * k)} {inset_path(W, W, 20, 5)}" fill="url(#bgLightP)"/>')
     defs += lin("bgLightP", [(0, "#ffffff", .25), (.25, "#ffffff", 0), (.75, "#000000", 0), (1, "#000000", .25)])
-    for (x, y) in [(18, 18), (W - 18, 18), (18, W - 18), (W - 18, W - 18)]:
-        b.append(rosette(x, y, 13))
+    for (x, y) in [(14, 14), (W - 14, 14), (14, W - 14), (W - 14, W - 14)]:
+        b.append(rosette(x, y, 10))
     # faint ankhs in the corner of the interior (inside the 64 px corner slices)
     for (x, y) in [(44, 44), (W - 44, 44), (44, W - 44), (W - 44, W - 44)]:
         b.append(ankh(x, y, 16, GOLD_M, .25))

@@ -130,5 +130,15 @@ libs() { LD_DEBUG=files "$GAME" --headless --frames "$1" --data-dir "$DIR/data-l
 check "libraries at start" "" "$(libs 1)"
 check "sound library after the first frame" "file=libSDL2_mixer-2.0.so.0 " "$(libs 2)"
 
+# The rules screen over the information popup, closed by its own Close; then the sound button
+# turns the sound off, as M does, and the save remembers it.
+printf 'click Settings Button\nclick Rules Button\ndump %s/rules1.json\nclick Close\nclick Sound Button\ndump %s/rules2.json\n' \
+    "$DIR" "$DIR" >"$DIR/rules.txt"
+"$GAME" --headless --script "$DIR/rules.txt" --data-dir "$DIR/rules" --sim consent=not-required
+check "rules session exit" 0 $?
+check "rules open" '["Info Popup", "Rules Popup"] true' "$(python3 -c 'import json,sys; s=json.load(open(sys.argv[1])); print(json.dumps(s["popups"]), json.dumps(s["isSound"]))' "$DIR/rules1.json")"
+check "rules closed, sound off" '["Info Popup"] false' "$(python3 -c 'import json,sys; s=json.load(open(sys.argv[1])); print(json.dumps(s["popups"]), json.dumps(s["isSound"]))' "$DIR/rules2.json")"
+check "sound stored" "False" "$("$PREFS" --data-dir "$DIR/rules" get isSound)"
+
 [ $fails -eq 0 ] && echo "game: all checks passed"
 exit $((fails > 0))

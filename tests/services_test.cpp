@@ -9,6 +9,7 @@
 extern char** environ;
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -604,4 +605,52 @@ TEST(DesktopOpener, StartedWithoutAShell) {
     EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 4) << got;
     EXPECT_FALSE(fs::exists(dir + "/pwned"));
     fs::remove_all(dir);
+}
+
+// The picture's scale reaches the close button and Download once: whatever the picture's shape,
+// the close button sits 10 units inside its top right corner at its own size on screen, and
+// Download keeps its size, inside the picture or just below one too low to hold it.
+TEST_F(ServicesFixture, BannerControlsScaledOnce) {
+    LaunchWithServices();
+    std::string why;
+    auto base = picture::Decode(AssetBytes("bt_blue"), why);
+    ASSERT_TRUE(base);
+    const struct {
+        int w, h;
+    } shapes[] = {{600, 300}, {4000, 500}, {300, 1200}, {64, 64}, {4096, 64}, {64, 4096}, {4096, 4096}, {1000, 999}};
+    for (auto [w, h] : shapes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto pic = std::make_shared<Sprite>(*base);
+        pic->surface = nullptr;  // only the size matters for the layout
+        pic->width = w;
+        pic->height = h;
+        game->ShowBanner(pic, "https://example.org");
+        SceneObject* popup = tp->scene.Find("Banner Popup");
+        SceneObject* banner = tp->scene.Find("Banner");
+        SceneObject* close = banner->Find("Close");
+        SceneObject* download = banner->Find("Download");
+        ASSERT_TRUE(popup && close && download);
+        const float unit = popup->WorldScale().x;  // canvas units to the popup's world
+        const float s = banner->localScale().x;
+        EXPECT_NEAR(close->WorldScale().x / unit, 1, 1e-4);
+        EXPECT_NEAR(close->WorldScale().y / unit, 1, 1e-4);
+        EXPECT_NEAR(download->WorldScale().x / unit, 1, 1e-4);
+        const Vec3 b = banner->WorldPosition(), c = close->WorldPosition(), d = download->WorldPosition();
+        const float shownW = s * static_cast<float>(w), shownH = s * static_cast<float>(h);
+        EXPECT_NEAR((c.x - b.x) / unit, shownW * 0.5f - 10, 0.01f);
+        EXPECT_NEAR((c.y - b.y) / unit, shownH * 0.5f - 10, 0.01f);
+        const float dy = (d.y - b.y) / unit;
+        if (shownH >= 200) EXPECT_NEAR(dy, -static_cast<float>(h / 2) * s + 80, 0.01f);
+        else EXPECT_LT(dy + 40, -shownH * 0.5f);  // wholly below the picture
+        // Download stays clear of the close button (64 units, round) and on the window.
+        EXPECT_TRUE(std::fabs(c.x - d.x) / unit >= 180 + 32 || std::fabs(c.y - d.y) / unit >= 40 + 32);
+        EXPECT_LT(std::fabs(d.y / unit) + 40, game->WIN_SIZE.y * 0.5f);
+        popup->Destroy();
+        game->isBanner = false;
+        tp->Frame();
+    }
+    // What the layout gives for the shape it was drawn for.
+    const Game::BannerControls at = Game::BannerControlsAt(600, 300, 1, 300);
+    EXPECT_EQ(at.close, Vec3(290, 140, 0));
+    EXPECT_EQ(at.download, Vec3(0, -70, 0));
 }

@@ -27,6 +27,9 @@ EXPECTED="
 pattern 128 128
 bg 642 1136
 bt_setting 64 64
+bt_rules 64 64
+bt_sound_on 64 64
+bt_sound_off 64 64
 reel 184 236
 reel_cover 204 256
 reel_cover_on 128 170

@@ -77,13 +77,7 @@ void GameClient::OnKey(const std::string& key) {
         std::string why;
         session_->Click("Spin Button", why);  // covered or gone: the key does nothing
     } else if (key == "M") {
-        Game& g = *game_;
-        g.isSound = !g.isSound;
-        SecurityPrefs::SetString("isSound", g.isSound ? "True" : "False");
-        if (!g.isSound) {  // what is sounding stops too (the reel loop would outlast the spin)
-            if (g.reelSource) g.reelSource->Stop();
-            if (g.audioSource) g.audioSource->Stop();
-        }
+        game_->SetSound(!game_->isSound);  // as the information popup's Sound Button
     }
 }
 
@@ -135,6 +129,7 @@ std::string GameClient::DumpJson() const {
     o << "], \"paylineAlpha\": [";
     for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
     o << "], \"finishedSpins\": " << g.finishedSpins;
+    o << ", \"isSound\": " << (g.isSound ? "true" : "false");
     o << ", \"isBanner\": " << (g.isBanner ? "true" : "false")
       << ", \"bannerPicture\": " << json::String(g.bannerPicturePath);
     if (GameService* gs = CurrentPlatform().gameService) {

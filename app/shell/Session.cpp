@@ -277,7 +277,16 @@ bool Session::Click(const std::string& name, std::string& why) {
         why = "no object named '" + name + "' on screen";
         return false;
     }
-    return Click(o, why);
+    if (Click(o, why)) return true;
+    // One popup's "Close" over another's: the one drawn on top, the last shown in tree order.
+    SceneObject* top = nullptr;
+    auto last = [&name, &top](auto& self, SceneObject* at) -> void {
+        if (!at->shown() || at->destroyRequested()) return;
+        if (at->name() == name) top = at;
+        for (auto& c : at->children()) self(self, c.get());
+    };
+    for (auto& r : scene_->roots()) last(last, r.get());
+    return top && top != o && Click(top, why);
 }
 
 bool Session::Click(SceneObject* o, std::string& why) {

@@ -1,0 +1,160 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Scripts/Game.h"
+#include "Scripts/GameDialogs.h"
+#include "Scripts/MachineMath.h"
+#include "Scripts/SecurityPrefs.h"
+#include "platform/Platform.h"
+
+// The rules screen and the sound switch. Every figure on the rules screen is asked of the
+// machine (its line rules, its mathematics) or read from the game's constants, so the screen
+// cannot drift from what the reels pay.
+
+namespace {
+const Color kWhite(1, 1, 1, 1);
+const Color kGold(1.0f, 0.82f, 0.32f, 1);
+
+void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
+    o->AttachTo(parent, Keep::Local);
+    o->SetLocalPosition(pos);
+}
+
+std::string Percent(double ratio) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f%%", ratio * 100);
+    return buf;
+}
+
+// "hour", "day", "5 minutes": a bonus period as the player reads it.
+std::string Period(double seconds) {
+    const auto whole = static_cast<long long>(seconds);
+    auto unit = [](long long n, const char* one) {
+        return n == 1 ? std::string(one) : std::to_string(n) + " " + one + "s";
+    };
+    if (whole % 86400 == 0) return unit(whole / 86400, "day");
+    if (whole % 3600 == 0) return unit(whole / 3600, "hour");
+    if (whole % 60 == 0) return unit(whole / 60, "minute");
+    return unit(whole, "second");
+}
+
+constexpr int32_t kBlank = 0, kSuper = 1;
+}  // namespace
+
+void Game::ShowRules() {
+    if (isRulesView || !gameView) return;
+    isRulesView = true;
+
+    // What one line of three symbols pays at the current bet, by the machine's own line rules.
+    Machine rules;
+    rules.BuildTables();
+    const int32_t bet = _bet;
+    auto pays = [&rules](int32_t a, int32_t b, int32_t c, int32_t atBet) {
+        return rules.EvaluateLine(0, a, b, c, atBet);
+    };
+
+    auto state = std::make_shared<Ref<SceneObject>>();
+    SceneObject* bg = DialogDimLayer(*this, "Rules Popup");
+    *state = bg;
+    SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 900), kWhite, Image::Type::Sliced);
+    Place(popup, bg, DialogPanelPosition(*this));
+    DialogTitle(*this, popup, "RULES", Vec3(0, 405, 0));
+    DialogCloseButton(*this, popup, Vec3(263, 443, 0), true, [this, state] {
+        if (SceneObject* o = state->get()) o->Destroy();
+        isRulesView = false;
+    });
+
+    auto label = [&](const std::string& name, const std::string& text, int32_t size, Color color, Vec2 box, Vec3 at,
+                     TextAnchor anchor = TextAnchor::MiddleCenter) {
+        SceneObject* l = CreateLabel(name, COMMON_FONT, text, size, color, box, anchor);
+        Place(l, popup, at);
+        return l;
+    };
+    auto symbol = [&](int32_t code, Vec3 at) {
+        Place(CreateImage("Symbol " + std::to_string(code), "Images/item_" + std::to_string(code), Vec2(120, 56), kWhite,
+                          Image::Type::Simple),
+              popup, at);
+    };
+
+    // ---- the pay table: three alike, then the same with one and with two super symbols
+    label("Pays Heading", "PAYS PER LINE AT " + std::to_string(bet) + (bet == 1 ? " LINE" : " LINES"), 24, kGold,
+          Vec2(500, 40), Vec3(0, 355, 0));
+    const float cols[3] = {-25, 95, 200};
+    label("Pays Column 0", "three\nalike", 18, TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 316, 0));
+    label("Pays Column 1", "two and\n1 SUPER", 18, TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 316, 0));
+    label("Pays Column 2", "one and\n2 SUPER", 18, TEXT_COLOR, Vec2(110, 44), Vec3(cols[2], 316, 0));
+    float y = 275;
+    for (int32_t s = 2; s <= 5; ++s, y -= 50) {
+        symbol(s, Vec3(-170, y, 0));
+        const int32_t row[3] = {pays(s, s, s, bet), pays(kSuper, s, s, bet), pays(kSuper, kSuper, s, bet)};
+        for (int c = 0; c < 3; ++c)
+            label("Pay " + std::to_string(s) + " " + std::to_string(c), std::to_string(row[c]), 30, kWhite,
+                  Vec2(110, 46), Vec3(cols[c], y, 0));
+    }
+    symbol(kSuper, Vec3(-170, y, 0));
+    const int32_t triple = pays(kSuper, kSuper, kSuper, bet);
+    std::string superLine = "3 SUPER: " + std::to_string(triple);
+    const int32_t bet8 = pays(kSuper, kSuper, kSuper, 8);
+    if (bet != 8 && bet8 != triple) superLine += "  (" + std::to_string(bet8) + " at 8 lines)";
+    label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(85, y, 0));
+    y -= 45;
+    label("Pay Mixed", "Any 3 bars mixed: " + std::to_string(pays(3, 4, 5, bet)) + "   with SUPER: " +
+                           std::to_string(pays(kSuper, 4, 5, bet)) + "   2 SUPER + blank: " +
+                           std::to_string(pays(kSuper, kSuper, kBlank, bet)),
+          20, TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
+    y -= 44;
+    // The super symbol's multipliers, as the line rules give them for the seven.
+    const int32_t base = pays(2, 2, 2, bet);
+    std::string superText = "SUPER stands in for any symbol";
+    if (base > 0)
+        superText += ": one SUPER pays x" + std::to_string(pays(kSuper, 2, 2, bet) / base) + ", two pay x" +
+                     std::to_string(pays(kSuper, kSuper, 2, bet) / base);
+    superText += ". Only the lines bet pay, and their wins add up.";
+    label("Super Symbol", superText, 20, TEXT_COLOR, Vec2(500, 54), Vec3(0, y, 0));
+
+    // ---- the nine lines, drawn as the reels show them
+    label("Lines Heading", "THE " + std::to_string(PAYLINES) + " LINES", 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
+    for (int p = 0; p < PAYLINES; ++p) {
+        const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -108.0f - 68.0f * static_cast<float>(p / 3), 0);
+        SceneObject* cell = CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 62), kWhite,
+                                        Image::Type::Sliced);
+        Place(cell, popup, at);
+        Place(CreateImage("Line Picture", "Images/line_" + std::to_string(p + 1), Vec2(150, 60), kWhite,
+                          Image::Type::Simple),
+              cell, Vec3(0, 0, 0));
+        SceneObject* number =
+            CreateLabel("Line Number", COMMON_FONT, std::to_string(p + 1), 20, kGold, Vec2(30, 30));
+        number->Add<Outline>()->effectColor = Color(0, 0, 0, 1);
+        Place(number, cell, Vec3(-62, 18, 0));
+    }
+
+    // ---- the return to player of this bet, from the machine's exact mathematics
+    const auto par = machine_math::ComputePar();
+    const machine_math::ParRow* ordinary = machine_math::FindRow(par, bet, false);
+    const machine_math::ParRow* lucky = machine_math::FindRow(par, bet, true);
+    if (ordinary && lucky)
+        label("Return", "Return to player at " + std::to_string(bet) + (bet == 1 ? " line: " : " lines: ") +
+                            Percent(ordinary->rtp) + " (lucky run: " + Percent(lucky->rtp) + ")",
+              20, TEXT_COLOR, Vec2(500, 34), Vec3(0, -300, 0));
+
+    // ---- the free credits
+    label("Free Heading", "FREE CREDITS", 24, kGold, Vec2(500, 36), Vec3(0, -338, 0));
+    label("Free Timed", std::to_string(HOURLY_REWARD) + " credits every " + Period(HOURLY_PERIOD) + ", " +
+                            std::to_string(DAILY_REWARD) + " every " + Period(DAILY_PERIOD),
+          20, TEXT_COLOR, Vec2(500, 30), Vec3(0, -370, 0));
+    label("Free Video", std::to_string(AD_REWARD) + " for watching a video, once every " + Period(VIDEO_PERIOD),
+          20, TEXT_COLOR, Vec2(500, 30), Vec3(0, -398, 0));
+}
+
+void Game::SetSound(bool on) {
+    isSound = on;
+    SecurityPrefs::SetString("isSound", on ? "True" : "False");
+    if (!on) {  // what is sounding stops too (the reel loop would outlast the spin)
+        if (reelSource) reelSource->Stop();
+        if (audioSource) audioSource->Stop();
+    }
+    if (Image* icon = soundIcon.get())
+        if (CurrentPlatform().resources)
+            icon->SetSprite(CurrentPlatform().resources->LoadSprite(on ? "Images/bt_sound_on" : "Images/bt_sound_off"));
+}

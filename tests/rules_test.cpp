@@ -1,0 +1,146 @@
+// The rules screen and the sound switch of the information popup.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "GameFixture.h"
+#include "Scripts/MachineMath.h"
+#include "platform/render/DrawList.h"
+
+namespace {
+struct RulesTest : GameFixture {
+    void SetUp() override { Launch(); }
+    SceneObject* Rules() const { return game->gameView->FindDeep("Rules Popup"); }
+    bool Click(SceneObject* root, const std::string& name) {
+        SceneObject* o = root ? root->FindDeep(name) : nullptr;
+        if (!o) return false;
+        DrawList list;
+        BuildDrawList(tp->scene, list);
+        Vec3 w = o->WorldPosition();
+        if (PickTarget(list, w.x, w.y) != o) return false;
+        for (auto& c : o->components()) c->OnPointerDown();
+        for (auto& c : o->components()) c->OnPointerUp();
+        for (auto& c : o->components()) c->OnPointerClick();
+        return true;
+    }
+    static void Texts(SceneObject* o, std::vector<std::pair<std::string, std::string>>& out) {
+        if (Text* t = o->Get<Text>()) out.emplace_back(o->name(), t->text());
+        for (auto& c : o->children()) Texts(c.get(), out);
+    }
+};
+
+std::string Percent(double r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", r * 100);
+    return buf;
+}
+}  // namespace
+
+// Every number the rules screen shows is one the machine's tables give at the bet played: the
+// pay of some line of three symbols, the exact return to player, the bonuses' constants, the
+// lines themselves; and the pay table's cells are the line rules' own pays.
+TEST_F(RulesTest, EveryNumberComesFromTheTables) {
+    const auto par = machine_math::ComputePar();
+    for (int bet : {1, 5, 8, 9}) {
+        SCOPED_TRACE("bet " + std::to_string(bet));
+        game->_bet = bet;
+        Machine m;
+        m.BuildTables();
+        auto pay = [&m](int a, int b, int c, int at) { return m.EvaluateLine(0, a, b, c, at); };
+        std::set<std::string> allowed;
+        for (int a = 0; a < 6; ++a)
+            for (int b = 0; b < 6; ++b)
+                for (int c = 0; c < 6; ++c)
+                    for (int at = 1; at <= Machine::PAYLINES; ++at) allowed.insert(std::to_string(pay(a, b, c, at)));
+        for (int n = 1; n <= Machine::PAYLINES; ++n) allowed.insert(std::to_string(n));  // line numbers and bets
+        for (int s = 2; s <= 5; ++s)  // the super symbol's multipliers
+            for (int supers : {1, 2}) {
+                const int with = supers == 1 ? pay(1, s, s, bet) : pay(1, 1, s, bet);
+                allowed.insert(std::to_string(with / pay(s, s, s, bet)));
+            }
+        const std::string rtp = Percent(machine_math::FindRow(par, bet, false)->rtp);
+        const std::string luckyRtp = Percent(machine_math::FindRow(par, bet, true)->rtp);
+        allowed.insert(rtp);
+        allowed.insert(luckyRtp);
+        for (int v : {Machine::HOURLY_REWARD, Machine::DAILY_REWARD, Game::AD_REWARD}) allowed.insert(std::to_string(v));
+        allowed.insert(std::to_string(static_cast<int>(Game::VIDEO_PERIOD / 60)));
+
+        game->ShowRules();
+        SceneObject* rules = Rules();
+        ASSERT_TRUE(rules);
+        std::vector<std::pair<std::string, std::string>> texts;
+        Texts(rules, texts);
+        const std::regex number(R"(\d+(\.\d+)?)");
+        std::string all;
+        for (auto& [name, text] : texts) {
+            all += text + "\n";
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+                EXPECT_TRUE(allowed.count(it->str())) << it->str() << " in " << name << ": " << text;
+        }
+        // The cells: three alike, with one and with two super symbols, for each symbol 2..5.
+        for (int s = 2; s <= 5; ++s) {
+            const int want[3] = {pay(s, s, s, bet), pay(1, s, s, bet), pay(1, 1, s, bet)};
+            for (int c = 0; c < 3; ++c) {
+                SceneObject* cell = rules->FindDeep("Pay " + std::to_string(s) + " " + std::to_string(c));
+                ASSERT_TRUE(cell);
+                EXPECT_EQ(cell->Get<Text>()->text(), std::to_string(want[c]));
+            }
+        }
+        EXPECT_NE(all.find("3 SUPER: " + std::to_string(pay(1, 1, 1, bet))), std::string::npos) << all;
+        EXPECT_NE(all.find(rtp + "%"), std::string::npos) << all;
+        EXPECT_NE(all.find(luckyRtp + "%"), std::string::npos) << all;
+        EXPECT_NE(all.find(std::to_string(Machine::HOURLY_REWARD) + " credits every hour"), std::string::npos) << all;
+        EXPECT_NE(all.find(std::to_string(Machine::DAILY_REWARD) + " every day"), std::string::npos) << all;
+        EXPECT_NE(all.find(std::to_string(Game::AD_REWARD) + " for watching a video, once every 5 minutes"),
+                  std::string::npos)
+            << all;
+        // The nine lines, each with its own picture.
+        for (int p = 1; p <= Machine::PAYLINES; ++p) {
+            SceneObject* line = rules->FindDeep("Line " + std::to_string(p));
+            ASSERT_TRUE(line);
+            Image* img = line->FindDeep("Line Picture")->Get<Image>();
+            ASSERT_TRUE(img->sprite());
+            EXPECT_NE(img->sprite()->path.find("line_" + std::to_string(p)), std::string::npos);
+        }
+        ASSERT_TRUE(Click(rules, "Close"));
+        tp->Frame();
+        EXPECT_FALSE(Rules());
+        EXPECT_FALSE(game->isRulesView);
+    }
+}
+
+// From the information popup: the rules open above it and close back to it; the sound button
+// turns the sound off and on, stores it, and shows which.
+TEST_F(RulesTest, InformationPopupLeadsToRulesAndSound) {
+    ASSERT_TRUE(Click(game->gameView, "Settings Button"));
+    SceneObject* info = game->gameView->FindDeep("Info Popup");
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(Click(info, "Rules Button"));
+    ASSERT_TRUE(Rules());
+    game->ShowRules();  // a second opening builds nothing more
+    int count = 0;
+    for (auto& c : game->gameView->children()) count += c->name() == "Rules Popup" && !c->destroyRequested();
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(Click(Rules(), "Close"));
+    tp->Frame();
+    EXPECT_FALSE(Rules());
+    ASSERT_TRUE(game->isInfoView);
+
+    ASSERT_TRUE(game->isSound);
+    Image* icon = info->FindDeep("Sound Button")->Get<Image>();
+    EXPECT_NE(icon->sprite()->path.find("bt_sound_on"), std::string::npos);
+    for (bool expected : {false, true}) {
+        ASSERT_TRUE(Click(info, "Sound Button"));
+        EXPECT_EQ(game->isSound, expected);
+        EXPECT_EQ(SecurityPrefs::GetString("isSound", ""), expected ? "True" : "False");
+        EXPECT_NE(icon->sprite()->path.find(expected ? "bt_sound_on" : "bt_sound_off"), std::string::npos);
+    }
+    // The other way (the M key) shows on the open popup too.
+    game->SetSound(false);
+    EXPECT_NE(icon->sprite()->path.find("bt_sound_off"), std::string::npos);
+    Launch();
+    EXPECT_FALSE(game->isSound);  // remembered
+}
