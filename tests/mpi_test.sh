@@ -17,7 +17,9 @@ check() {  # check NAME EXPECTED ACTUAL
 }
 # The wall clock is the one figure that may differ.
 untimed() { sed 's/, "seconds": [^,]*, "spins_per_second": [^,]*//'; }
-MPI=("$MPIRUN" --oversubscribe --bind-to none)
+# In the sanitizer build, Open MPI's start and end leave allocations of components it has already
+# unloaded (LeakSanitizer cannot name them); the same sessions are checked for leaks without it.
+MPI=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" "$MPIRUN" --oversubscribe --bind-to none)
 
 # The shared-memory transport alone starts faster than the default's probing.
 export OMPI_MCA_pml=ob1
