@@ -254,7 +254,7 @@ namespace {
 // One session from a first launch: 700 credits, spin count 0, no lucky run, the bonus clock at
 // its start; its figures are added to r.
 void PlaySession(Machine& g, SeededRandom& stream, const SpinPayTable& pays, const SimOptions& opt, int64_t spins,
-                 SimResult& r) {
+                 SimResult& r, std::atomic<int64_t>& spinsDone) {
     // The stream and the counts in locals of their own, which the compiler can keep in
     // registers (nothing else can reach them).
     SeededRandom rng = stream;
@@ -269,56 +269,62 @@ void PlaySession(Machine& g, SeededRandom& stream, const SpinPayTable& pays, con
     int64_t streak = 0, longest = 0, hits = 0;
     RtpStat ordinary, lucky;
 
-    for (int64_t i = 0; i < spins; ++i) {
-        if (g._credit < need) [[unlikely]] {
-            ++r.ranOut;
-            if (!opt.bonuses) {
-                r.resetCredits += Machine::CREDITS - g._credit;
-                g._credit = Machine::CREDITS;
-            } else {
-                // Broke: collect whatever is due; with nothing due, wait for the next one.
-                for (;;) {
-                    if (now >= hourlyAt) {
-                        g._credit += Machine::HOURLY_REWARD;
-                        r.bonusCredits += Machine::HOURLY_REWARD;
-                        ++r.hourlyTaken;
-                        hourlyAt = now + kHourlyEvery;
+    // In steps, so that a long session shows its progress; the inner loop is the plain one.
+    for (int64_t from = 0; from < spins;) {
+        const int64_t to = std::min(spins, from + kProgressStep);
+        for (int64_t i = from; i < to; ++i) {
+            if (g._credit < need) [[unlikely]] {
+                ++r.ranOut;
+                if (!opt.bonuses) {
+                    r.resetCredits += Machine::CREDITS - g._credit;
+                    g._credit = Machine::CREDITS;
+                } else {
+                    // Broke: collect whatever is due; with nothing due, wait for the next one.
+                    for (;;) {
+                        if (now >= hourlyAt) {
+                            g._credit += Machine::HOURLY_REWARD;
+                            r.bonusCredits += Machine::HOURLY_REWARD;
+                            ++r.hourlyTaken;
+                            hourlyAt = now + kHourlyEvery;
+                        }
+                        if (now >= dailyAt) {
+                            g._credit += Machine::DAILY_REWARD;
+                            r.bonusCredits += Machine::DAILY_REWARD;
+                            ++r.dailyTaken;
+                            dailyAt = now + kDailyEvery;
+                        }
+                        if (g._credit >= need) break;
+                        const double next = std::min(hourlyAt, dailyAt);
+                        r.waitSeconds += next - now;
+                        now = next;
                     }
-                    if (now >= dailyAt) {
-                        g._credit += Machine::DAILY_REWARD;
-                        r.bonusCredits += Machine::DAILY_REWARD;
-                        ++r.dailyTaken;
-                        dailyAt = now + kDailyEvery;
-                    }
-                    if (g._credit >= need) break;
-                    const double next = std::min(hourlyAt, dailyAt);
-                    r.waitSeconds += next - now;
-                    now = next;
                 }
             }
+            if (opt.maxBet) g._bet = static_cast<int32_t>(std::min<int64_t>(9, g._credit));
+            // A spin is lucky when a run was under way or DecideLucky starts one (it leaves the
+            // rest of the run, at least six spins, on the timer).
+            const bool wasLucky = g._luckyTimer > 0;
+            g.TakeBetAndDrawStops(rng);
+            const bool isLucky = wasLucky || g._luckyTimer > 0;
+            const int32_t bet = g._bet;
+            const size_t at = static_cast<size_t>(g._reelIndex[0] * kStops * kStops + g._reelIndex[1] * kStops + g._reelIndex[2]);
+            const int32_t pay = fixedPays ? fixedPays[at] : pays.ForBet(bet)[at];
+            g._win = pay;
+            g._credit += pay;  // what UpdateResult does once the reels have stopped
+            g.isSpinning = false;
+            now += kSecondsPerSpin;
+    
+            (isLucky ? lucky : ordinary).Add(pay, bet);
+            ++mix[static_cast<size_t>(bet)][isLucky ? 1 : 0];
+            if (pay > 0) {
+                ++hits;
+                streak = 0;
+            } else if (++streak > longest) {
+                longest = streak;
+            }
         }
-        if (opt.maxBet) g._bet = static_cast<int32_t>(std::min<int64_t>(9, g._credit));
-        // A spin is lucky when a run was under way or DecideLucky starts one (it leaves the
-        // rest of the run, at least six spins, on the timer).
-        const bool wasLucky = g._luckyTimer > 0;
-        g.TakeBetAndDrawStops(rng);
-        const bool isLucky = wasLucky || g._luckyTimer > 0;
-        const int32_t bet = g._bet;
-        const size_t at = static_cast<size_t>(g._reelIndex[0] * kStops * kStops + g._reelIndex[1] * kStops + g._reelIndex[2]);
-        const int32_t pay = fixedPays ? fixedPays[at] : pays.ForBet(bet)[at];
-        g._win = pay;
-        g._credit += pay;  // what UpdateResult does once the reels have stopped
-        g.isSpinning = false;
-        now += kSecondsPerSpin;
-
-        (isLucky ? lucky : ordinary).Add(pay, bet);
-        ++mix[static_cast<size_t>(bet)][isLucky ? 1 : 0];
-        if (pay > 0) {
-            ++hits;
-            streak = 0;
-        } else if (++streak > longest) {
-            longest = streak;
-        }
+        spinsDone.fetch_add(to - from, std::memory_order_relaxed);
+        from = to;
     }
     stream = rng;
     for (size_t b = 0; b < mix.size(); ++b)
@@ -331,8 +337,9 @@ void PlaySession(Machine& g, SeededRandom& stream, const SpinPayTable& pays, con
     ++r.sessions;
 }
 
-// Adds b's counts to a. Every figure is a whole number or a multiple of half a second, so the
-// sums are exact and the order of the sessions does not matter.
+}  // namespace
+
+// Every figure is a whole number or a multiple of half a second, so the sums are exact.
 void MergeInto(SimResult& a, const SimResult& b) {
     a.ordinary.Merge(b.ordinary);
     a.lucky.Merge(b.lucky);
@@ -349,12 +356,39 @@ void MergeInto(SimResult& a, const SimResult& b) {
     for (size_t i = 0; i < a.mix.size(); ++i)
         for (size_t t = 0; t < 2; ++t) a.mix[i][t] += b.mix[i][t];
 }
-}  // namespace
 
-SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
+std::array<int64_t, kSimCounts> CountsOf(const SimResult& r) {
+    std::array<int64_t, kSimCounts> c{};
+    size_t k = 0;
+    for (const RtpStat* s : {&r.ordinary, &r.lucky})
+        for (int64_t v : {s->n, s->pay, s->bet, s->pay2, s->bet2, s->payBet}) c[k++] = v;
+    for (int64_t v : {r.hits, r.longestLosingStreak, r.ranOut, r.resetCredits, r.hourlyTaken, r.dailyTaken,
+                      r.bonusCredits, static_cast<int64_t>(r.waitSeconds * 2), r.finalCredits, r.sessions})
+        c[k++] = v;
+    for (const auto& m : r.mix)
+        for (int64_t v : m) c[k++] = v;
+    return c;
+}
+
+SimResult FromCounts(const std::array<int64_t, kSimCounts>& c) {
+    SimResult r;
+    size_t k = 0;
+    for (RtpStat* s : {&r.ordinary, &r.lucky})
+        for (int64_t* v : {&s->n, &s->pay, &s->bet, &s->pay2, &s->bet2, &s->payBet}) *v = c[k++];
+    int64_t halfSeconds = 0;
+    for (int64_t* v : {&r.hits, &r.longestLosingStreak, &r.ranOut, &r.resetCredits, &r.hourlyTaken, &r.dailyTaken,
+                       &r.bonusCredits, &halfSeconds, &r.finalCredits, &r.sessions})
+        *v = c[k++];
+    r.waitSeconds = static_cast<double>(halfSeconds) / 2;
+    for (auto& m : r.mix)
+        for (int64_t& v : m) v = c[k++];
+    return r;
+}
+
+SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par, const SimDriver* driver) {
     if (opt.spins < 0 || (!opt.maxBet && (opt.bet < 1 || opt.bet > 9)) || opt.chunk < 0)
         throw std::invalid_argument("Simulate: spins, bet or chunk out of range");
-    if ((opt.chunk == 0 ? opt.spins : opt.chunk) > kMaxSpins)
+    if ((opt.chunk == 0 ? opt.spins : opt.chunk) > kMaxSpins || opt.spins > kMaxRunSpins)
         throw std::invalid_argument("Simulate: a session longer than the game's spin counter");
     SimResult r;
     r.options = opt;
@@ -368,36 +402,63 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
     const SpinPayTable pays(proto, bets);
 
     const auto start = std::chrono::steady_clock::now();
+    std::atomic<int64_t> spinsDone{0};
+    const bool aside = driver && driver->meanwhile;
     if (opt.chunk == 0) {
-        SeededRandom rng(opt.seed);
-        Machine g;
-        g.BuildTables();
-        PlaySession(g, rng, pays, opt, opt.spins, r);
+        std::atomic<int> working{1};
+        auto play = [&] {
+            SeededRandom rng(opt.seed);
+            Machine g;
+            g.BuildTables();
+            PlaySession(g, rng, pays, opt, opt.spins, r, spinsDone);
+            working.store(0);
+        };
+        if (aside) {
+            std::thread t(play);
+            driver->meanwhile(spinsDone, working);
+            t.join();
+        } else {
+            play();
+        }
         r.threads = 1;
     } else {
         const int64_t chunks = opt.spins == 0 ? 0 : (opt.spins - 1) / opt.chunk + 1;
         const int threads = static_cast<int>(std::clamp<int64_t>(opt.threads, 1, std::max<int64_t>(1, chunks)));
         std::atomic<int64_t> next{0};
+        std::atomic<int> working{threads};
+        const std::function<int64_t()> inTurn = [&next, chunks] {
+            const int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+            return k < chunks ? k : -1;
+        };
+        const std::function<int64_t()>& nextSession = driver && driver->nextSession ? driver->nextSession : inTurn;
         std::vector<SimResult> parts(static_cast<size_t>(threads));
         auto work = [&](SimResult& out) {
             Machine g;
             g.BuildTables();
             SeededRandom rng;
             SimResult part;  // on this thread's own stack, written once at the end
-            for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+            for (int64_t k; (k = nextSession()) >= 0;) {
                 rng.SeedStream(opt.seed, static_cast<uint64_t>(k));
-                PlaySession(g, rng, pays, opt, std::min(opt.chunk, opt.spins - k * opt.chunk), part);
+                PlaySession(g, rng, pays, opt, std::min(opt.chunk, opt.spins - k * opt.chunk), part, spinsDone);
             }
             out = part;
+            working.fetch_sub(1);
         };
         std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work, std::ref(parts[static_cast<size_t>(t)]));
-        work(parts[0]);
+        for (int t = aside ? 0 : 1; t < threads; ++t) pool.emplace_back(work, std::ref(parts[static_cast<size_t>(t)]));
+        if (aside) driver->meanwhile(spinsDone, working);
+        else work(parts[0]);
         for (auto& th : pool) th.join();
         for (const SimResult& part : parts) MergeInto(r, part);
         r.threads = threads;
     }
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Summarise(r, par);
+    return r;
+}
+
+void Summarise(SimResult& r, const std::vector<ParRow>* par) {
+    const SimOptions& opt = r.options;
     r.all = r.ordinary;
     r.all.Merge(r.lucky);
     r.spinsPerSecond = r.wallSeconds > 0 ? static_cast<double>(opt.spins) / r.wallSeconds : 0;
@@ -417,7 +478,6 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par) {
         r.parRtp = r.all.bet > 0 ? ev / static_cast<double>(r.all.bet) : NAN;
         r.parZ = var > 0 ? (static_cast<double>(r.all.pay) - ev) / std::sqrt(var) : NAN;
     }
-    return r;
 }
 
 }  // namespace machine_math

@@ -3,7 +3,9 @@
 // distributions of Machine::ChooseStop's draws (in closed form, and by walking every path of the
 // draws as the check), and long simulated sessions through Machine::TakeBetAndDrawStops.
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,9 @@ std::vector<ParRow> ComputeParByEnumeration();
 const ParRow* FindRow(const std::vector<ParRow>& rows, int bet, bool lucky);
 
 // ---- simulation ----
-constexpr int64_t kMaxSpins = 2'000'000'000;  // the game's spin counter is 32-bit
+constexpr int64_t kMaxSpins = 2'000'000'000;  // one session: the game's spin counter is 32-bit
+// A run of many sessions: 10^14 spins keep the sums of squared pays well inside 64 bits.
+constexpr int64_t kMaxRunSpins = 100'000'000'000'000;
 constexpr int64_t kDefaultChunk = 1'000'000;
 constexpr int kMaxThreads = 1024;
 constexpr double kSecondsPerSpin = 2.5;       // play time of one spin, for the bonus clock
@@ -152,15 +156,38 @@ struct SimResult {
     double playSeconds = 0, waitSeconds = 0;  // modelled clock (with --bonuses)
     int64_t finalCredits = 0;  // summed over the sessions
     int64_t sessions = 0;
-    int threads = 0;  // that ran
+    int threads = 0;  // that ran, over all processes
+    int ranks = 1;    // processes of an MPI run
     double wallSeconds = 0, spinsPerSecond = 0;
     // Spins per [bet][0 ordinary, 1 lucky], and the pay par expects of that same mix.
     std::array<std::array<int64_t, 2>, 10> mix{};
     double parRtp = 0, parZ = 0;  // par's RTP for the mix; (pay - par pay) / par sd
 };
+// How a run of sessions (opt.chunk > 0) is carried out; the figures never depend on it.
+struct SimDriver {
+    // The next session a worker thread plays, or -1 when none is left; called from all of them
+    // at once. Unset: every session of the run in turn.
+    std::function<int64_t()> nextSession;
+    // When set, every worker gets a thread of its own and this runs on the calling thread
+    // meanwhile: `spinsDone` counts the spins played (in steps of kProgressStep within a
+    // session), `working` the workers not yet done. Simulate joins them once it returns.
+    std::function<void(const std::atomic<int64_t>& spinsDone, const std::atomic<int>& working)> meanwhile;
+};
+constexpr int64_t kProgressStep = 1 << 20;
 // Plays opt.spins spins of standalone games on SeededRandom streams of opt.seed. Fills the par
 // comparison when `par` is given.
-SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par = nullptr);
+SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par = nullptr, const SimDriver* driver = nullptr);
+// Simulate's last step, the figures derived from the counts (all, the rates, par's comparison):
+// again after merging the counts of several runs.
+void Summarise(SimResult& r, const std::vector<ParRow>* par);
+// Adds b's counts to a (not the threads, the clocks or the derived figures). Every count is a
+// whole number, so the order of merging does not matter.
+void MergeInto(SimResult& a, const SimResult& b);
+// The counts MergeInto adds, as whole numbers (waiting time in half seconds), and back: what the
+// processes of an MPI run send each other.
+constexpr size_t kSimCounts = 42;
+std::array<int64_t, kSimCounts> CountsOf(const SimResult& r);
+SimResult FromCounts(const std::array<int64_t, kSimCounts>& c);
 
 // What every window pays at each bet (Machine::EvaluateWindow), indexed left * 676 + middle * 26
 // + right: one lookup a simulated spin.

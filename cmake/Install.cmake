@@ -15,6 +15,12 @@ endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/LICENSES.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# What software centres list: the AppStream metainfo, named by the store package id, its
+# screenshots under the home page.
+set(VELMORA_HOMEPAGE "https://velmora.example/" CACHE STRING "The game's home page (ends in /); screenshots/ below it")
+set(VELMORA_METAINFO ${CMAKE_BINARY_DIR}/dist/${VELMORA_APP_ID}.metainfo.xml)
+configure_file(${CMAKE_SOURCE_DIR}/dist/velmora.metainfo.xml.in ${VELMORA_METAINFO} @ONLY)
+install(FILES ${VELMORA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/art/app_icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME velmora.svg)
 foreach(size 16 24 32 48 64 128 256)

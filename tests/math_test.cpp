@@ -2,11 +2,13 @@
 // table against simulated play, the session bookkeeping and the command lines of velmora-math.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "Scripts/Game.h"
@@ -248,7 +250,11 @@ TEST(MathCommandTest, ValidatesItsArguments) {
         {{"--spins", "0"}, "--spins wants"},
         {{"--spins", "-5"}, "--spins wants"},
         {{"--spins", "12x"}, "--spins wants"},
-        {{"--spins", "2000000001"}, "--spins wants"},
+        {{"--spins", "2000000001", "--threads", "1"}, "--spins wants"},
+        {{"--spins", "100000000000000", "--threads", "2"}, nullptr},
+        {{"--spins", "100000000000000", "--threads", "1", "--chunk", "2000000000"}, nullptr},
+        {{"--spins", "100000000000001"}, "--spins wants"},
+        {{"--spins", "5", "--progress", "--progress"}, "given twice"},
         {{"--spins", "5", "--bet", "0"}, "--bet wants"},
         {{"--spins", "5", "--bet", "10"}, "--bet wants"},
         {{"--spins", "5", "--seed", "18446744073709551616"}, "--seed wants"},
@@ -290,6 +296,7 @@ TEST(MathCommandTest, ValidatesItsArguments) {
         std::vector<std::string> args;
         int defaultThreads, threads;
         int64_t chunk;
+        int ranks = 1;
     } splits[] = {
         {{"--spins", "9"}, 1, 1, 0},
         {{"--spins", "9"}, 8, 8, kDefaultChunk},
@@ -297,9 +304,12 @@ TEST(MathCommandTest, ValidatesItsArguments) {
         {{"--spins", "9", "--threads", "1", "--chunk", "3"}, 8, 1, 3},
         {{"--spins", "9", "--threads", "4"}, 1, 4, kDefaultChunk},
         {{"--spins", "9", "--chunk", "2000000000"}, 1, 1, 2'000'000'000},
+        // Several ranks of an MPI run share sessions even on one thread each.
+        {{"--spins", "9", "--threads", "1"}, 8, 1, kDefaultChunk, 3},
+        {{"--spins", "9", "--threads", "1", "--chunk", "3"}, 8, 1, 3, 2},
     };
     for (const Split& s : splits) {
-        auto p = ParseSimulateArgs(s.args, error, s.defaultThreads);
+        auto p = ParseSimulateArgs(s.args, error, s.defaultThreads, s.ranks);
         ASSERT_TRUE(p) << error;
         EXPECT_EQ(p->options.threads, s.threads) << s.args.size() << " args, default " << s.defaultThreads;
         EXPECT_EQ(p->options.chunk, s.chunk) << s.args.size() << " args, default " << s.defaultThreads;
@@ -462,4 +472,54 @@ TEST(SimulateTest, SessionsGiveTheSameFiguresOnAnyNumberOfThreads) {
         o.seed = 78;
         EXPECT_NE(Simulate(o).all.pay, one.all.pay);
     }
+}
+
+// How an MPI run plays: sessions dealt out to several runs in any order, their counts sent as
+// whole numbers and merged, the figures derived once; the same as one run to the bit.
+TEST(SimulateTest, SessionsDealtOutToSeveralRunsAddUpToOneRun) {
+    SimOptions o;
+    o.spins = 100'003;
+    o.seed = 77;
+    o.maxBet = true;
+    o.bonuses = true;
+    o.chunk = 7919;
+    o.threads = 3;
+    const SimResult whole = Simulate(o, &T().par);
+    const int64_t chunks = 13;
+
+    SimResult parts[2];
+    for (int p = 0; p < 2; ++p) {
+        // Part 0 the even sessions from the last, part 1 the odd ones, with a watcher meanwhile.
+        std::vector<int64_t> mine;
+        for (int64_t k = chunks - 1; k >= 0; --k)
+            if (k % 2 == p) mine.push_back(k);
+        std::atomic<size_t> at{0};
+        SimDriver d;
+        d.nextSession = [&] {
+            const size_t i = at.fetch_add(1);
+            return i < mine.size() ? mine[i] : -1;
+        };
+        int64_t seen = 0;
+        if (p == 1)
+            d.meanwhile = [&seen](const std::atomic<int64_t>& spinsDone, const std::atomic<int>& working) {
+                while (working.load() > 0) std::this_thread::yield();
+                seen = spinsDone.load();
+            };
+        parts[p] = Simulate(o, nullptr, &d);
+        if (p == 1) {
+            EXPECT_EQ(seen, parts[p].all.n) << "every spin counted by the time the workers are done";
+        }
+    }
+    EXPECT_EQ(parts[0].sessions, 7);
+    const auto counts = CountsOf(parts[1]);
+    EXPECT_EQ(CountsOf(FromCounts(counts)), counts);
+    SimResult merged = parts[0];
+    MergeInto(merged, FromCounts(counts));
+    Summarise(merged, &T().par);
+    ExpectSameFigures(whole, merged);
+    EXPECT_EQ(merged.all.Rtp(), whole.all.Rtp());
+    EXPECT_EQ(merged.parZ, whole.parZ);
+    EXPECT_EQ(merged.playSeconds, whole.playSeconds);
+    EXPECT_EQ(FormatSimulation(merged, true).substr(0, FormatSimulation(merged, true).find("\"seconds\"")),
+              FormatSimulation(whole, true).substr(0, FormatSimulation(whole, true).find("\"seconds\"")));
 }

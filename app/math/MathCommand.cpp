@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <unistd.h>
+
+#include "app/math/MathMpi.h"
 
 #include "Scripts/Machine.h"
 
@@ -46,7 +51,7 @@ std::optional<ParOptions> ParseParArgs(const std::vector<std::string>& args, std
 }
 
 std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args, std::string& error,
-                                            int defaultThreads) {
+                                            int defaultThreads, int ranks) {
     SimCommand c;
     SimOptions& o = c.options;
     bool spins = false, seed = false, bet = false, threads = false, chunk = false;
@@ -58,7 +63,7 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         seen = true;
         return true;
     };
-    bool json = false, maxBet = false, bonuses = false;
+    bool json = false, maxBet = false, bonuses = false, progress = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--spins" || a == "--seed" || a == "--bet" || a == "--threads" || a == "--chunk";
@@ -70,8 +75,8 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         if (a == "--spins") {
             if (!once(spins, a)) return std::nullopt;
             const std::string& s = args[++i];
-            if (!ParseUnsigned(s, static_cast<uint64_t>(kMaxSpins), v) || v == 0) {
-                error = "--spins wants a whole number from 1 to " + std::to_string(kMaxSpins) + ", got '" + s + "'";
+            if (!ParseUnsigned(s, static_cast<uint64_t>(kMaxRunSpins), v) || v == 0) {
+                error = "--spins wants a whole number from 1 to " + std::to_string(kMaxRunSpins) + ", got '" + s + "'";
                 return std::nullopt;
             }
             o.spins = static_cast<int64_t>(v);
@@ -116,6 +121,9 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         } else if (a == "--json") {
             if (!once(json, a)) return std::nullopt;
             c.json = true;
+        } else if (a == "--progress") {
+            if (!once(progress, a)) return std::nullopt;
+            c.progress = true;
         } else {
             error = "unknown simulate option '" + a + "'";
             return std::nullopt;
@@ -131,7 +139,12 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
     }
     if (!threads) o.threads = std::clamp(defaultThreads, 1, kMaxThreads);
     // One thread without --chunk: the whole run on the seed's own stream, as one player.
-    if (!chunk && o.threads > 1) o.chunk = kDefaultChunk;
+    if (!chunk && (o.threads > 1 || ranks > 1)) o.chunk = kDefaultChunk;
+    if (o.chunk == 0 && o.spins > kMaxSpins) {
+        error = "--spins wants a whole number from 1 to " + std::to_string(kMaxSpins) +
+                " for one player on one stream (one thread without --chunk), got '" + std::to_string(o.spins) + "'";
+        return std::nullopt;
+    }
     return c;
 }
 
@@ -248,12 +261,88 @@ std::string FormatSimulation(const SimResult& r, bool json) {
     else
         Append(out, "credits ran out %lld times (each time set back to %d)\n", static_cast<long long>(r.ranOut),
                Machine::CREDITS);
-    Append(out, "final credits %lld%s; %.3f s on %d thread%s, %.3g spins per second\n",
+    const std::string ranks = r.ranks > 1 ? " over " + std::to_string(r.ranks) + " ranks" : "";
+    Append(out, "final credits %lld%s; %.3f s on %d thread%s%s, %.3g spins per second\n",
            static_cast<long long>(r.finalCredits), r.sessions > 1 ? " (all sessions)" : "", r.wallSeconds, r.threads,
-           r.threads == 1 ? "" : "s", r.spinsPerSecond);
+           r.threads == 1 ? "" : "s", ranks.c_str(), r.spinsPerSecond);
     return out;
 }
 
+
+namespace {
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+// 4.52G, 310M, 12.5k: a count at a glance.
+std::string Short(double v) {
+    char buf[32];
+    static const struct {
+        double at;
+        const char* unit;
+    } units[] = {{1e12, "T"}, {1e9, "G"}, {1e6, "M"}, {1e3, "k"}};
+    for (const auto& u : units)
+        if (v >= u.at) {
+            std::snprintf(buf, sizeof buf, "%.3g%s", v / u.at, u.unit);
+            return buf;
+        }
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+}
+std::string Duration(double s) {
+    char buf[40];
+    const long long t = std::llround(s);
+    if (t >= 3600) std::snprintf(buf, sizeof buf, "%lld h %02lld min", t / 3600, t / 60 % 60);
+    else if (t >= 60) std::snprintf(buf, sizeof buf, "%lld min %02lld s", t / 60, t % 60);
+    else std::snprintf(buf, sizeof buf, "%lld s", t);
+    return buf;
+}
+}  // namespace
+
+ProgressLine::ProgressLine(int64_t total) : total_(total), start_(Now()) {}
+
+void ProgressLine::Show(int64_t done) {
+    const double now = Now(), elapsed = now - start_;
+    if (shown_ >= 0 && now - shown_ < 0.5) return;
+    shown_ = now;
+    std::string text = "simulate: " + Short(static_cast<double>(done)) + " of " + Short(static_cast<double>(total_)) +
+                       " spins";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " (%.1f%%)", total_ > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total_) : 0.0);
+    text += buf;
+    if (done > 0 && elapsed > 0) {
+        const double rate = static_cast<double>(done) / elapsed;
+        text += ", " + Short(rate) + " spins/s, " + Duration(static_cast<double>(total_ - done) / rate) + " left";
+    }
+    const size_t width = text.size();
+    if (text.size() < width_) text.append(width_ - text.size(), ' ');
+    width_ = width;
+    std::fprintf(stderr, "\r%s", text.c_str());
+    std::fflush(stderr);
+}
+
+void ProgressLine::Clear() {
+    if (shown_ < 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(width_, ' ').c_str());
+    std::fflush(stderr);
+}
+
+bool WantProgress(const SimCommand& c) { return c.progress || isatty(STDERR_FILENO); }
+
+int RunSimulation(const SimCommand& c, const std::vector<ParRow>& par) {
+    SimDriver driver;
+    if (WantProgress(c))
+        driver.meanwhile = [&c](const std::atomic<int64_t>& spinsDone, const std::atomic<int>& working) {
+            ProgressLine line(c.options.spins);
+            while (working.load() > 0) {
+                line.Show(spinsDone.load());
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            line.Clear();
+        };
+    const auto result = Simulate(c.options, &par, &driver);
+    std::fputs(FormatSimulation(result, c.json).c_str(), stdout);
+    return 0;
+}
 
 namespace {
 // The usage text: on standard output when asked for, else on standard error after `why`.
@@ -265,15 +354,19 @@ int Usage(const char* why) {
                  "       velmora-math par [--json]\n"
                  "  exact pay per spin for every bet, ordinary and lucky spins\n"
                  "       velmora-math simulate --spins N [--seed S] [--bet B | --max-bet] [--bonuses]\n"
-                 "                             [--threads T] [--chunk C] [--json]\n"
+                 "                             [--threads T] [--chunk C] [--progress] [--json]\n"
                  "  N spins of the game's own draw (1 to %lld); bet B lines (default 9) or Max Bet;\n"
                  "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits;\n"
                  "  T threads (default: the machine's cores) playing sessions of C spins (default %lld), each a\n"
                  "  fresh player on its own stream of the seed; --threads 1 without --chunk: one player, one stream\n"
+                 "  (at most %lld spins); --progress: spins done, rate and time left on standard error (shown\n"
+                 "  anyway when it is a terminal); under mpirun the processes share the sessions, T threads\n"
+                 "  each (default: their share of the cores), and rank 0 reports the same figures\n"
                  "       velmora-math [COMMAND] --help | --version\n"
                  "  --json: one JSON object on standard output instead of a table\n"
-                 "exit codes: 0 done, 2 wrong usage\n",
-                 static_cast<long long>(kMaxSpins), Machine::CREDITS, static_cast<long long>(kDefaultChunk));
+                 "exit codes: 0 done, 1 the run was lost (a process of an MPI run), 2 wrong usage\n",
+                 static_cast<long long>(kMaxRunSpins), Machine::CREDITS, static_cast<long long>(kDefaultChunk),
+                 static_cast<long long>(kMaxSpins));
     return why ? 2 : 0;
 }
 
@@ -350,13 +443,11 @@ int ParCommand(const std::vector<std::string>& a) {
 }
 
 int SimulateCommand(const std::vector<std::string>& a) {
+    if (LaunchedByMpi()) return SimulateOverRanks(a, Usage);
     std::string error;
     auto o = ParseSimulateArgs(a, error);
     if (!o) return Usage(error.c_str());
-    const auto par = ComputePar();
-    const auto result = Simulate(o->options, &par);
-    std::fputs(FormatSimulation(result, o->json).c_str(), stdout);
-    return 0;
+    return RunSimulation(*o, ComputePar());
 }
 }  // namespace
 
