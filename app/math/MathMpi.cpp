@@ -35,8 +35,6 @@
 
 namespace machine_math {
 
-bool LaunchedByMpi() { return std::getenv("OMPI_COMM_WORLD_SIZE") || std::getenv("PMIX_RANK"); }
-
 namespace {
 enum Tag : int {
     kStatus = 1,  // rank -> 0: {spins done, sessions wanted}
@@ -230,7 +228,7 @@ void FollowRun(const SimCommand& c, int threads, double heartbeat) {
 }
 }  // namespace
 
-int SimulateOverRanks(const std::vector<std::string>& args, int (*usage)(const char*)) {
+int SimulateOverRanksHere(const std::vector<std::string>& args, int (*usage)(const char*)) {
     int provided = 0;
     MPI_Init_thread(nullptr, nullptr, MPI_THREAD_FUNNELED, &provided);
     int ranks = 1, rank = 0, ranksHere = 1;
@@ -312,3 +310,9 @@ int SimulateOverRanks(const std::vector<std::string>& args, int (*usage)(const c
 }
 
 }  // namespace machine_math
+
+// What velmora-math looks up when it loads this module (MathMpiLoader.cpp).
+extern "C" __attribute__((visibility("default"))) int velmora_math_simulate_over_ranks(
+    const std::vector<std::string>* args, int (*usage)(const char*)) {
+    return machine_math::SimulateOverRanksHere(*args, usage);
+}
