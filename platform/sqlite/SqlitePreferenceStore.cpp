@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 #include "platform/Files.h"
 
 namespace {
+// The table as Open makes it, as SQLite keeps its statement.
+constexpr const char* kCreateTable = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)";
+
 struct Stmt {
     sqlite3_stmt* s = nullptr;
     Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
@@ -25,6 +29,27 @@ struct Stmt {
 };
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Exactly what Open makes, or nothing yet (an empty file, a database without tables).
+bool IsOurSchema(sqlite3* db) {
+    Stmt st(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master ORDER BY type, name;");
+    if (!st.ok()) return false;
+    std::string all;
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+        all += st.Text(0) + "|" + st.Text(1) + "|" + st.Text(2) + "|" + st.Text(3) + "\n";
+    if (rc != SQLITE_DONE) return false;
+    return all.empty() || all == "index|sqlite_autoindex_prefs_1|prefs|\n"
+                                 "table|prefs|prefs|" + std::string(kCreateTable) + "\n";
+}
+
+// What a path in the save's place is, when it is not a regular file ("" when it is one or is
+// missing). sqlite would open a FIFO and wait on it for ever.
+std::string NotRegular(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    return files::KindOf(path);
+}
 
 bool IsDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 
@@ -82,18 +107,10 @@ bool SqlitePreferenceStore::Check() {
         } else if (verdict != "ok") {
             problem_ = "the save is damaged (" + verdict + ")";
         } else {
-            // Another program's database at our path is not ours to change.
-            int tables = 0;
-            {
-                Stmt t(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table';");
-                if (t.ok() && sqlite3_step(t.s) == SQLITE_ROW) tables = sqlite3_column_int(t.s, 0);
-            }
-            std::string columns;
-            {
-                Stmt c(db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid;");
-                while (c.ok() && sqlite3_step(c.s) == SQLITE_ROW) columns += c.Text(0) + ":" + c.Text(1) + " ";
-            }
-            if ((columns.empty() && tables > 0) || (!columns.empty() && columns != "key:1 value:0 ")) {
+            // Another program's database at our path is not ours to change; nor is one that holds
+            // anything besides our table and its key's index: a trigger or a view would run on
+            // our writes (a trigger that deletes every row would erase each commit).
+            if (!IsOurSchema(db)) {
                 problem_ = "prefs.db is not a save of this game";
             } else if (!writable && mode_ == Mode::ReadWrite) {
                 // Readable, not writable: play from what it holds, keep new writes in memory.
@@ -120,6 +137,14 @@ bool SqlitePreferenceStore::Check() {
 
 bool SqlitePreferenceStore::Open() {
     Close();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string file = path_ + suffix;
+        if (std::string kind = NotRegular(file); !kind.empty()) {
+            problem_ = std::filesystem::path(file).filename().string() + " is " + kind + ", not a save";
+            damaged_ = true;
+            return false;
+        }
+    }
     const bool readOnly = mode_ != Mode::ReadWrite;
     if (Exists(path_)) {
         if (!Check()) return false;
@@ -139,7 +164,7 @@ bool SqlitePreferenceStore::Open() {
     }
     sqlite3_busy_timeout(db_, 2000);
     if (!readOnly && (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
-                      !Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"))) {
+                      !Exec(("CREATE TABLE IF NOT EXISTS" + std::string(kCreateTable).substr(12) + ";").c_str()))) {
         problem_ = "cannot prepare prefs.db: " + problem_;
         Close();
         return false;
@@ -249,10 +274,17 @@ std::vector<std::pair<std::string, std::string>> SqlitePreferenceStore::Entries(
 std::unique_ptr<SaveLock> SaveLock::Acquire(const std::string& dir, Result& result, std::string& why) {
     result = Result::Failed;
     const std::string path = files::Join(dir, "prefs.lock");
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only directory
+    // Without blocking: a FIFO in its place must not hold the start up.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);  // a read-only directory
     if (fd < 0) {
         why = "cannot create " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "cannot lock " + path + ": it is " + files::KindOf(path) + ", not a regular file";
+        ::close(fd);
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
