@@ -84,6 +84,10 @@ TEST(DamagedSave, IsReportedKeptByteForByteAndNeverWritten) {
              Poke(p, static_cast<long>(at) + 3, '9');
          }},
         {"the header", [](const std::string& p) { Poke(p, 0, 'X'); }},
+        // The format versions: a write version SQLite does not know would pass for a read-only file.
+        {"the header's write version", [](const std::string& p) { Poke(p, 18, 0xfd); }},
+        {"the header's read version", [](const std::string& p) { Poke(p, 19, 0xfd); }},
+        {"a header cut short", [](const std::string& p) { fs::resize_file(p, 60); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +99,7 @@ TEST(DamagedSave, IsReportedKeptByteForByteAndNeverWritten) {
             SqlitePreferenceStore s(d.db());
             EXPECT_TRUE(s.damaged());
             EXPECT_FALSE(s.open());
-            EXPECT_NE(s.problem(), "");
+            EXPECT_EQ(s.problem().rfind("the save is damaged", 0), 0u) << s.problem();
             // Play goes on in memory.
             s.Set("Credit", "1");
             for (int i = 0; i < 2 * SqlitePreferenceStore::kReopenEvery; ++i) s.Flush();
@@ -285,15 +289,25 @@ TEST(FailingWrites, AReadOnlyFileIsReadAndWrittenOnceItCanBe) {
             for (int i = 0; i < SqlitePreferenceStore::kReopenEvery; ++i) s.Flush();
             bad |= s.HasPending() ? 32 : 0;
         }
-        SqlitePreferenceStore again(d.db());
-        bad |= again.Get("Credit") == "4991" ? 0 : 64;
-        bad |= again.Get("Bet") == "3" ? 0 : 128;
+        {
+            SqlitePreferenceStore again(d.db());
+            bad |= again.Get("Credit") == "4991" ? 0 : 64;
+            bad |= again.Get("Bet") == "3" ? 0 : 128;
+        }
+        chmod(d.db().c_str(), 0444);
+        {
+            // A reader of a file it may not write (velmora-prefs list) leaves nothing beside it.
+            SqlitePreferenceStore reader(d.db(), SqlitePreferenceStore::Mode::ReadOnly);
+            if (!bad && reader.Get("Credit") != "4991") _exit(200);
+        }
+        if (!bad && (fs::exists(d.db() + "-shm") || fs::exists(d.db() + "-wal"))) _exit(201);
         _exit(bad);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits, or 200: the reader, 201: the reader's leftovers): "
+                                      << WEXITSTATUS(status);
 }
 
 TEST(SaveLockTest, OneHolderPerDirectory) {

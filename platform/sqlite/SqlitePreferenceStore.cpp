@@ -51,6 +51,21 @@ std::string NotRegular(const std::string& path) {
     return files::KindOf(path);
 }
 
+// What is wrong with the file's 100-byte header, "" when nothing is (or the file is empty).
+std::string HeaderProblem(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "";
+    unsigned char h[100];
+    ssize_t n;
+    while ((n = ::pread(fd, h, sizeof h, 0)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n <= 0) return "";
+    if (n < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) return "file is not a database";
+    if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2) return "unknown file format version in the header";
+    return "";
+}
+
 bool IsDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 
 }  // namespace
@@ -75,12 +90,24 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
 void SqlitePreferenceStore::Close() {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    // A reader holding the lock leaves nothing behind: the log and shared-memory files its read
+    // made (the game, had it been running, would have held the lock) go with it.
+    if (madeWal_) unlink((path_ + "-wal").c_str());
+    if (madeShm_) unlink((path_ + "-shm").c_str());
+    madeWal_ = madeShm_ = false;
 }
 
 // Reads the existing file through a read-only connection, which can neither write the file nor
 // fold a leftover log into it: a damaged save stays byte for byte as it was. A file that is
 // sound but may not be written is read here into memory.
 bool SqlitePreferenceStore::Check() {
+    // The header's format versions: SQLite takes a write version it does not know for a file it
+    // may only read, and would report a damaged byte as a read-only database.
+    if (std::string bad = HeaderProblem(path_); !bad.empty()) {
+        problem_ = "the save is damaged (" + bad + ")";
+        damaged_ = true;
+        return false;
+    }
     const bool writable = access(path_.c_str(), W_OK) == 0;
     const bool hadWal = Exists(path_ + "-wal"), hadShm = Exists(path_ + "-shm");
     sqlite3* db = nullptr;
@@ -155,6 +182,10 @@ bool SqlitePreferenceStore::Open() {
         // The file we read is gone: what we hold in memory is all there is; write it back whole.
         for (auto& [k, v] : *snapshot_)
             if (!pending_.count(k) && !clearAll_) pending_[k] = v;
+    }
+    if (mode_ == Mode::ReadOnly) {
+        madeWal_ = !Exists(path_ + "-wal");
+        madeShm_ = !Exists(path_ + "-shm");
     }
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
