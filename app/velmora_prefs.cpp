@@ -25,6 +25,7 @@ int Usage(const char* why) {
                  "  --data-dir DIR       the game's data folder (default: the settings file's data-dir,\n"
                  "                       else $VELMORA_DATA_DIR, else $XDG_DATA_HOME/velmora)\n"
                  "  list                 the game's keys with their values, then the other entries\n"
+                 "                       and what was kept aside of entries failing their digest\n"
                  "  get KEY              print the value of KEY\n"
                  "  set KEY VALUE        write VALUE under KEY\n"
                  "  delete KEY           remove KEY\n"
