@@ -12,13 +12,11 @@
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "app/shell/SaveEntries.h"
 #include "app/shell/SettingsFile.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
 
 namespace {
-const char* kKeys[] = {"isSound", "isReview1.2", "hourly", "daily", "video", "SpinCount", "Credit",
-                       "Bet", "Reel", "PlayCount", "WinAll", "banner", "Authenticated", "OpenCount"};
-
 // The usage text: on standard output when asked for, else on standard error after `why`.
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "velmora-prefs: %s\n", why);
@@ -28,6 +26,7 @@ int Usage(const char* why) {
                  "  --data-dir DIR       the game's data folder (default: the settings file's data-dir,\n"
                  "                       else $VELMORA_DATA_DIR, else $XDG_DATA_HOME/velmora)\n"
                  "  list                 the game's keys with their values, then the other entries\n"
+                 "                       and what was kept aside of entries failing their digest\n"
                  "  get KEY              print the value of KEY\n"
                  "  set KEY VALUE        write VALUE under KEY\n"
                  "  delete KEY           remove KEY\n"
@@ -153,13 +152,13 @@ int main(int argc, char** argv) {
         SecurityPrefs::DeleteKey(args[1]);
     } else {
         std::set<std::string> known;
-        for (const char* k : kKeys) {
+        for (const std::string& k : save_entries::GameKeys()) {
             std::string sk = SecurityPrefs::StoreKey(k);
             known.insert(sk);
             std::string raw = store.Get(sk);
             if (raw.empty()) continue;
             auto v = SecurityPrefs::DecodeStoreValue(raw);
-            std::printf("%s\t%s\n", k, v ? Printable(*v).c_str() : "(unreadable: fails its digest)");
+            std::printf("%s\t%s\n", k.c_str(), v ? Printable(*v).c_str() : "(unreadable: fails its digest)");
         }
         int others = 0, failing = 0;
         for (auto& [k, v] : store.Entries()) {
@@ -167,6 +166,16 @@ int main(int argc, char** argv) {
             if (!known.count(k)) ++others;
         }
         std::printf("%d other entries, %d failing their digest\n", others, failing);
+        // What the game kept aside of entries that failed their digest before it wrote them again.
+        std::string why;
+        const auto kept = save_entries::KeptAside(dataDir, &why);
+        if (!why.empty())
+            std::fprintf(stderr, "velmora-prefs: %s %s\n", files::Join(dataDir, save_entries::kKeptAsideFile).c_str(),
+                         why.c_str());
+        if (!kept.empty())
+            std::printf("kept aside in %s (failed their digest):\n",
+                        files::Join(dataDir, save_entries::kKeptAsideFile).c_str());
+        for (auto& e : kept) std::printf("  %s\t%s\n", Printable(e.name).c_str(), Printable(e.storeValue).c_str());
     }
     store.Flush();
     if (!store.error().empty() && cmd != "get" && cmd != "list") {

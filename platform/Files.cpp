@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,29 +43,124 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-bool ReadFile(const std::string& path, std::string& out, size_t maxBytes) {
-    out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= maxBytes;
-    if (ok) {
-        out.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (ok && got < out.size()) {
-            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else got += static_cast<size_t>(n);
-        }
-    }
-    ::close(fd);
-    if (!ok) out.clear();
-    return ok;
+bool SameDir(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // One of them is not made yet: it is the same folder if its name leads there once made.
+    return Canonical(a) == Canonical(b);
 }
 
+namespace {
+std::string KindOfMode(mode_t m) {
+    if (S_ISDIR(m)) return "a directory";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
+    if (S_ISSOCK(m)) return "a socket";
+    if (S_ISLNK(m)) return "a link";
+    return "not a regular file";
+}
+
+// Opens for reading without waiting: O_NONBLOCK keeps a FIFO with no writer from holding the open
+// (and any read after it) for ever; on a regular file it changes nothing.
+int OpenRegular(const std::string& path, Links links, struct stat& st, ReadResult& result, std::string* why) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == Links::Refuse) flags |= O_NOFOLLOW;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        const int e = errno;
+        result = e == ENOENT ? ReadResult::Missing : e == ELOOP ? ReadResult::NotRegular : ReadResult::Failed;
+        if (why) *why = e == ELOOP ? "is a link, not a regular file" : std::strerror(e);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = ReadResult::NotRegular;
+        if (why) *why = "is " + KindOfMode(st.st_mode) + ", not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+}  // namespace
+
+ReadResult Read(const std::string& path, std::string& out, size_t maxBytes, std::string* why, Links links) {
+    out.clear();
+    struct stat st{};
+    ReadResult result = ReadResult::Ok;
+    const int fd = OpenRegular(path, links, st, result, why);
+    if (fd < 0) return result;
+    auto tooLarge = [&] {
+        result = ReadResult::TooLarge;
+        if (why) *why = "is larger than " + std::to_string(maxBytes) + " bytes";
+    };
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        tooLarge();
+    } else {
+        // The size is a hint: a file may grow while it is read, and some report none at all.
+        out.resize(std::min<size_t>(static_cast<size_t>(st.st_size) + 1, maxBytes + 1));
+        size_t got = 0;
+        for (;;) {
+            if (got == out.size()) {
+                if (got > maxBytes) {
+                    tooLarge();
+                    break;
+                }
+                out.resize(std::min(maxBytes + 1, std::max<size_t>(got * 2, 4096)));
+            }
+            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result = ReadResult::Failed;
+                if (why) *why = std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        out.resize(got);
+    }
+    ::close(fd);
+    if (result != ReadResult::Ok) out.clear();
+    return result;
+}
+
+bool ReadFile(const std::string& path, std::string& out, size_t maxBytes) {
+    return Read(path, out, maxBytes) == ReadResult::Ok;
+}
+
+bool IsReadableFile(const std::string& path, std::string& why) {
+    struct stat st{};
+    ReadResult result = ReadResult::Ok;
+    const int fd = OpenRegular(path, Links::Follow, st, result, &why);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::string KindOf(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    return S_ISREG(st.st_mode) ? "a regular file" : KindOfMode(st.st_mode);
+}
+
+namespace {
+// The file written aside before the rename: beside the target, its name short enough for any
+// target name (a name of 255 bytes cannot take a suffix).
+std::string AsideName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() + 5 <= 255) return path + ".part";
+    uint64_t h = 1469598103934665603ull;  // FNV-1a, so two long names sharing a start differ
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return dir + name.substr(0, 200) + "." + hex + ".part";
+}
+}  // namespace
+
 bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error) {
-    const std::string tmp = path + ".part";
+    const std::string tmp = AsideName(path);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         if (error) *error = std::strerror(errno);

@@ -10,8 +10,22 @@ std::string XdgHome(const char* var, const char* fallbackUnderHome);
 // Creates the directory and its parents; false with `error` set when it cannot.
 bool EnsureDir(const std::string& dir, std::string* error = nullptr);
 std::string Join(const std::string& dir, const std::string& name);
-// The whole file, when it exists, is a regular file and holds at most `maxBytes`.
+// Whether two paths name one directory (through links, or the same folder by two names).
+bool SameDir(const std::string& a, const std::string& b);
+
+enum class Links { Refuse, Follow };
+enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
+// Reads a file whole without ever waiting on it: it is opened without blocking and refused unless
+// it is a regular file (a FIFO, a device or a directory is not), and a file that turns out longer
+// than `maxBytes` while it is read (one that never ends) is refused too. `why` says what it is.
+ReadResult Read(const std::string& path, std::string& out, size_t maxBytes, std::string* why = nullptr,
+                Links links = Links::Refuse);
+// The whole file, when it exists, is a regular file and holds at most `maxBytes` (no links).
 bool ReadFile(const std::string& path, std::string& out, size_t maxBytes);
+// Whether `path` is a regular file (a link to one counts) that opens for reading; else `why`.
+bool IsReadableFile(const std::string& path, std::string& why);
+// What kind of thing a non-regular path is, in words ("a FIFO", "a directory", "a device").
+std::string KindOf(const std::string& path);
 // Replaces the file with `bytes` whole or not at all (written aside, synced, then renamed).
 bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 bool RemoveFile(const std::string& path);

@@ -53,7 +53,16 @@ std::string ForDesktop(const std::string& u, const std::string& storeWebPrefix) 
     for (unsigned char c : u)
         if (c < 0x20 || c == 0x7f || c == ' ') return "";
     const std::string scheme = Scheme(u);
-    if (scheme == "https" || scheme == "http") return u.size() > scheme.size() + 3 ? u : "";
+    if (scheme == "https" || scheme == "http") {
+        // "//" and a host: "https:x" or "https:///path" would be left to the opener to guess at.
+        if (u.compare(scheme.size(), 3, "://") != 0) return "";
+        const size_t start = scheme.size() + 3;
+        std::string authority = u.substr(start, u.find_first_of("/?#", start) - start);
+        if (size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+        const std::string host = authority[0] == '[' ? authority.substr(0, authority.find(']') + 1)
+                                                     : authority.substr(0, authority.find(':'));
+        return host.empty() || host == "[" ? "" : u;
+    }
     if (scheme != "market") return "";
     const std::string prefix = "market://details?id=";
     if (u.size() <= prefix.size() || Scheme(u) != "market" || u.compare(7, prefix.size() - 7, prefix, 7) != 0)

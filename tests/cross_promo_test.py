@@ -192,13 +192,37 @@ def cases(root, server):
     check("stalled: play goes on", 1, r.state.get("spinCount"))
     check("stalled: no popup", False, r.state.get("isBanner"))
 
-    # Hostile link schemes: the popup shows, its link is refused and logged, never opened.
-    for case in ["file", "javascript", "custom"]:
+    # Hostile link schemes, and links without a host or a package id: the popup shows, its link
+    # is refused and logged, never opened.
+    for case in ["file", "javascript", "custom", "nohost", "nohost2", "nohost3", "nohost4", "noid"]:
         r = second_launch(root, server, "scheme " + case, case)
         check(case + ": popup", True, r.state.get("isBanner"))
         r.launch("network 10\nclick Download\nwait 0.2\ndump DUMP\n", case)
         check(case + ": closed", False, r.state.get("isBanner"))
         check(case + ": refused and logged", True, "refused to open a link" in r.stderr)
+
+    # The cache directory given as the data directory: a picture named as a file of the save or
+    # of a service keeps a folder of its own there, and the save and the services stay whole.
+    for case, file in [("prefsdb", "prefs.db"), ("prefslock", "prefs.lock"), ("notifs", "notifications.txt")]:
+        r = Run(root, "same dir " + case, server)
+        r.cache = r.data
+        r.launch("click Spin Button\nidle\npause\nresume\ndump DUMP\n", case)
+        played = r.state.get("credit")
+        r.launch(FETCH, case)
+        check(case + ": popup", True, r.state.get("isBanner"))
+        check(case + ": kept apart", os.path.join(r.data, "pictures", file), r.state.get("bannerPicture"))
+        check(case + ": said so", True, "pictures are kept in" in r.stderr)
+        r.launch("dump DUMP\n", case)
+        check(case + ": the save is whole", (0, played), (r.code, r.state.get("credit")))
+        check(case + ": still a database", b"SQLite format 3\0", open(os.path.join(r.data, "prefs.db"), "rb").read()[:16])
+        if os.path.exists(os.path.join(r.data, "notifications.txt")):
+            check(case + ": the schedule is whole", False,
+                  open(os.path.join(r.data, "notifications.txt"), "rb").read()[:2] in (b"\x89P", b"\xff\xd8"))
+        check(case + ": the lock is no picture", 0, os.path.getsize(os.path.join(r.data, "prefs.lock")))
+
+    # A name of 254 characters is cached under that name (its temporary name is shorter).
+    r = second_launch(root, server, "long name", "long")
+    check("long name: cached", ["l" * 250 + ".png"], r.cached())
 
     # A cached file that no longer decodes is deleted and fetched again.
     r = second_launch(root, server, "broken cache", "ok")

@@ -84,6 +84,10 @@ TEST(DamagedSave, IsReportedKeptByteForByteAndNeverWritten) {
              Poke(p, static_cast<long>(at) + 3, '9');
          }},
         {"the header", [](const std::string& p) { Poke(p, 0, 'X'); }},
+        // The format versions: a write version SQLite does not know would pass for a read-only file.
+        {"the header's write version", [](const std::string& p) { Poke(p, 18, 0xfd); }},
+        {"the header's read version", [](const std::string& p) { Poke(p, 19, 0xfd); }},
+        {"a header cut short", [](const std::string& p) { fs::resize_file(p, 60); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +99,7 @@ TEST(DamagedSave, IsReportedKeptByteForByteAndNeverWritten) {
             SqlitePreferenceStore s(d.db());
             EXPECT_TRUE(s.damaged());
             EXPECT_FALSE(s.open());
-            EXPECT_NE(s.problem(), "");
+            EXPECT_EQ(s.problem().rfind("the save is damaged", 0), 0u) << s.problem();
             // Play goes on in memory.
             s.Set("Credit", "1");
             for (int i = 0; i < 2 * SqlitePreferenceStore::kReopenEvery; ++i) s.Flush();
@@ -113,14 +117,24 @@ TEST(DamagedSave, IsReportedKeptByteForByteAndNeverWritten) {
 }
 
 TEST(DamagedSave, AnotherProgramsDatabaseIsLeftAlone) {
-    for (const char* schema : {"CREATE TABLE contacts (name TEXT, phone TEXT);",
-                               "CREATE TABLE prefs (key TEXT, value TEXT, extra INTEGER);",
-                               "CREATE TABLE prefs (value TEXT, key TEXT PRIMARY KEY);"}) {
+    // The game's own table, made as the game makes it, with something of another program beside it.
+    const std::string ours = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+                             "INSERT INTO prefs VALUES ('Credit', '975');";
+    for (const std::string& schema : {std::string("CREATE TABLE contacts (name TEXT, phone TEXT);"),
+                                     std::string("CREATE TABLE prefs (key TEXT, value TEXT, extra INTEGER);"),
+                                     std::string("CREATE TABLE prefs (value TEXT, key TEXT PRIMARY KEY);"),
+                                     ours + "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;",
+                                     ours + "CREATE TRIGGER keep BEFORE UPDATE ON prefs BEGIN SELECT RAISE(IGNORE); END;",
+                                     ours + "CREATE VIEW everything AS SELECT * FROM prefs;",
+                                     ours + "CREATE TABLE other (x);",
+                                     ours + "CREATE INDEX by_value ON prefs(value);",
+                                     std::string("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL "
+                                                 "CHECK (length(value) < 3));")}) {
         SCOPED_TRACE(schema);
         SaveDir d("foreign");
         sqlite3* db = nullptr;
         sqlite3_open(d.db().c_str(), &db);
-        sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         const std::string before = Bytes(d.db());
         {
@@ -136,6 +150,69 @@ TEST(DamagedSave, AnotherProgramsDatabaseIsLeftAlone) {
 
 // A disk that takes no more bytes: each commit fails, its writes stay pending and readable, and
 // the first commit that works again carries all of them.
+// The game's own table alone (as an earlier run made it, or empty) is a save.
+TEST(DamagedSave, TheGamesOwnSchemaIsASave) {
+    SaveDir d("own");
+    {
+        SqlitePreferenceStore s(d.db());
+        s.Set("Credit", "975");
+        s.Flush();
+    }
+    SqlitePreferenceStore s(d.db());
+    EXPECT_FALSE(s.damaged()) << s.problem();
+    EXPECT_EQ(s.Get("Credit"), "975");
+    SaveDir e("empty");
+    std::ofstream(e.db()).close();
+    SqlitePreferenceStore empty(e.db());
+    EXPECT_FALSE(empty.damaged()) << empty.problem();
+    empty.Set("Credit", "1");
+    empty.Flush();
+    EXPECT_EQ(empty.problem(), "");
+}
+
+// A FIFO, a directory or a device where a file of the save belongs: reported at once, never
+// waited on, never written, and the thing in its place is left as it is.
+TEST(DamagedSave, SomethingElseInTheSavesPlaceIsNeverWaitedOn) {
+    struct Case {
+        const char* file;
+        const char* kind;
+    };
+    for (const Case c : {Case{"prefs.db", "fifo"}, Case{"prefs.db", "dir"}, Case{"prefs.db", "device"},
+                         Case{"prefs.db-wal", "fifo"}, Case{"prefs.db-shm", "fifo"}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.kind);
+        SaveDir d("kind");
+        if (std::string(c.file) != "prefs.db") {
+            SqlitePreferenceStore s(d.db());
+            s.Set("Credit", "975");
+            s.Flush();
+        }
+        const std::string path = (d.dir / c.file).string();
+        fs::remove(path);
+        if (std::string(c.kind) == "fifo") ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        else if (std::string(c.kind) == "dir") fs::create_directory(path);
+        else fs::create_symlink("/dev/zero", path);
+        for (auto mode : {SqlitePreferenceStore::Mode::ReadWrite, SqlitePreferenceStore::Mode::Shared}) {
+            SqlitePreferenceStore s(d.db(), mode);
+            EXPECT_TRUE(s.damaged());
+            EXPECT_NE(s.problem().find(std::string(c.file) + " is a"), std::string::npos) << s.problem();
+            EXPECT_NE(s.problem().find("not a save"), std::string::npos) << s.problem();
+            s.Set("Credit", "1");
+            s.Flush();
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), std::string(c.kind) == "fifo"  ? fs::file_type::fifo
+                                                   : std::string(c.kind) == "dir" ? fs::file_type::directory
+                                                                                  : fs::file_type::symlink);
+    }
+    // The lock file: a FIFO there is no lock, said so, and the open does not wait.
+    SaveDir d("lockfifo");
+    ASSERT_EQ(mkfifo((d.dir / "prefs.lock").c_str(), 0644), 0);
+    SaveLock::Result result;
+    std::string why;
+    EXPECT_EQ(SaveLock::Acquire(d.dir.string(), result, why), nullptr);
+    EXPECT_EQ(result, SaveLock::Result::Failed);
+    EXPECT_NE(why.find("a FIFO"), std::string::npos) << why;
+}
+
 TEST(FailingWrites, AreKeptAndCommittedWhenTheDiskTakesThemAgain) {
     SaveDir d("full");
     struct rlimit saved {};
@@ -212,15 +289,25 @@ TEST(FailingWrites, AReadOnlyFileIsReadAndWrittenOnceItCanBe) {
             for (int i = 0; i < SqlitePreferenceStore::kReopenEvery; ++i) s.Flush();
             bad |= s.HasPending() ? 32 : 0;
         }
-        SqlitePreferenceStore again(d.db());
-        bad |= again.Get("Credit") == "4991" ? 0 : 64;
-        bad |= again.Get("Bet") == "3" ? 0 : 128;
+        {
+            SqlitePreferenceStore again(d.db());
+            bad |= again.Get("Credit") == "4991" ? 0 : 64;
+            bad |= again.Get("Bet") == "3" ? 0 : 128;
+        }
+        chmod(d.db().c_str(), 0444);
+        {
+            // A reader of a file it may not write (velmora-prefs list) leaves nothing beside it.
+            SqlitePreferenceStore reader(d.db(), SqlitePreferenceStore::Mode::ReadOnly);
+            if (!bad && reader.Get("Credit") != "4991") _exit(200);
+        }
+        if (!bad && (fs::exists(d.db() + "-shm") || fs::exists(d.db() + "-wal"))) _exit(201);
         _exit(bad);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits, or 200: the reader, 201: the reader's leftovers): "
+                                      << WEXITSTATUS(status);
 }
 
 TEST(SaveLockTest, OneHolderPerDirectory) {

@@ -7,6 +7,7 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
 #include "Scripts/GameServiceIds.h"
+#include "app/shell/SaveEntries.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
 #include "Scripts/SecurityPrefs.h"
@@ -53,6 +54,8 @@ void GameClient::Build(Session& session) {
                                                     session.options().sim);
     p.gameService = gameService_.get();
     p.services.push_back(gameService_.get());
+    // Before the game reads the save: an entry that fails its digest is named and kept aside.
+    if (p.prefs) save_entries::KeepUnreadableAside(*p.prefs, session.dataDir(), p.system);
     game_ = BuildGameScene(session.scene(), p.resources);
     if (game_ && !session.options().crossUrl.empty()) game_->crossUrl = session.options().crossUrl;
 }

@@ -10,6 +10,7 @@
 
 #include "app/shell/SettingsFile.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 const std::vector<Device>& Devices() {
     static const std::vector<Device> list = {
@@ -55,6 +56,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 using State = OptionState;
+constexpr size_t kMaxCaFileBytes = 16u << 20;  // the system's whole bundle is a fraction of it
 bool Directory(std::string& out, const std::string& v, std::string& error, const char* empty) {
     out = v;
     if (!out.empty()) return true;
@@ -140,9 +142,13 @@ const std::vector<Option> kOptions = {
          return false;
      }},
     {"--script", "FILE", "play a scripted session", true,
-     [](AppOptions& o, const std::string& v, State&, std::string&) {
+     [](AppOptions& o, const std::string& v, State&, std::string& error) {
          o.script = v;
-         return true;
+         // An empty name would be no script at all (a headless run without end).
+         std::string why;
+         if (!v.empty() && files::IsReadableFile(v, why)) return true;
+         error = v.empty() ? "--script needs a file, got ''" : "--script: cannot read '" + v + "': " + why;
+         return false;
      }},
     {"--seed", "N", "seed the game's draws", true,
      [](AppOptions& o, const std::string& v, State&, std::string& error) {
@@ -184,12 +190,17 @@ const std::vector<Option> kOptions = {
     {"--ca-file", "PEM", "extra trusted certificates for HTTPS, beside the system's", true,
      [](AppOptions& o, const std::string& v, State&, std::string& error) {
          o.caFile = v;
-         if (std::FILE* f = std::fopen(o.caFile.c_str(), "rb")) {
-             std::fclose(f);
-             return true;
+         // Checked whole here, so a mistake is told now rather than as a failed fetch later.
+         std::string pem, why;
+         if (files::Read(v, pem, kMaxCaFileBytes, &why, files::Links::Follow) != files::ReadResult::Ok) {
+             error = "--ca-file: cannot read '" + v + "': " + why;
+             return false;
          }
-         error = "--ca-file: cannot read '" + o.caFile + "'";
-         return false;
+         if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+             error = "--ca-file: '" + v + "' holds no PEM certificate";
+             return false;
+         }
+         return true;
      }},
     {"--cache-dir", "DIR", "temporary cache (default $XDG_CACHE_HOME/velmora, else ~/.cache/velmora)", true,
      [](AppOptions& o, const std::string& v, State&, std::string& error) {
@@ -242,8 +253,9 @@ std::string AppUsage() {
     s += "Any option's default can be set in $XDG_CONFIG_HOME/velmora/velmora.conf (else\n"
          "~/.config/velmora/velmora.conf), one NAME = VALUE per line, e.g. \"device = notch\";\n"
          "the command line wins.\n"
-         "Exit codes: 0 done, 1 failure (assets, window, save directory), 2 wrong usage,\n"
-         "3 a script step failed.\n";
+         "Exit codes: 0 done, 1 failure (assets, window, save directory, the save in use,\n"
+         "the last progress not saved), 2 wrong usage, 3 a script step failed,\n"
+         "4 a script interrupted (window closed, SIGTERM or SIGINT).\n";
     return s;
 }
 

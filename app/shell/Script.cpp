@@ -2,17 +2,20 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/shell/Messages.h"
 #include "app/shell/ScriptLine.h"
 #include "app/shell/Session.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/sdl/Stage.h"
 
 namespace {
 constexpr float kStep = Stage::kStep;
+constexpr size_t kMaxScriptBytes = 16u << 20;
 
 // One scripted frame; with --real-time it also waits out the rest of the frame's time.
 void ScriptFrame(Session& s) {
@@ -28,11 +31,13 @@ void ScriptFrame(Session& s) {
 
 int RunScript(Session& s) {
     const std::string& script = s.options().script;
-    std::ifstream in(script);
-    if (!in) {
-        Say("cannot read script " + script);
+    // Read whole first, bounded and never waited on: /dev/zero or a FIFO is refused, not played.
+    std::string text, why;
+    if (files::Read(script, text, kMaxScriptBytes, &why, files::Links::Follow) != files::ReadResult::Ok) {
+        Say("cannot read script " + script + ": " + (why.empty() ? "no such file" : why));
         return kExitUsage;
     }
+    std::istringstream in(text);
     Stage& stage = s.stage();
     s.Frame(kStep);  // start-up
     std::string line;

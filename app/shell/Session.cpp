@@ -120,6 +120,13 @@ void Session::Start() {
     // The picture decoders next, after every other thread of the start (see StartDecoding).
     resources_->StartDecoding();
     saveDir_ = dir;
+    // The server names the pictures: in the save's own folder a picture could be called prefs.db
+    // or notifications.txt and replace it. They keep a folder of their own there.
+    if (files::SameDir(system_->cacheDir, dir)) {
+        system_->cacheDir = files::Join(system_->cacheDir, "pictures");
+        system_->DebugLog(System::Level::Warning,
+                          "the cache directory is the data directory; pictures are kept in " + system_->cacheDir);
+    }
 
     // The window.
     WindowOptions wo;

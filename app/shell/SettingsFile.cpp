@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/shell/Options.h"
+#include "platform/Files.h"
 
 namespace settings_file {
 namespace {
@@ -28,6 +30,10 @@ bool IsTrue(const std::string& v) { return v == "true" || v == "yes" || v == "on
 bool IsFalse(const std::string& v) { return v == "false" || v == "no" || v == "off" || v == "0"; }
 }  // namespace
 
+namespace {
+constexpr size_t kMaxBytes = 1u << 20;  // far above any settings file
+}  // namespace
+
 bool Read(const std::string& path, std::vector<Entry>& out, std::string& error) {
     out.clear();
     if (path.empty()) return true;
@@ -38,11 +44,19 @@ bool Read(const std::string& path, std::vector<Entry>& out, std::string& error) 
         error = path + ": is a folder, not a settings file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read (" + std::strerror(errno) + ")";
-        return false;
+    // Read whole and bounded, never waited on: a FIFO or a device in its place is refused at once.
+    std::string text, why;
+    switch (files::Read(path, text, kMaxBytes, &why, files::Links::Follow)) {
+        case files::ReadResult::Ok: break;
+        case files::ReadResult::Missing: return true;
+        case files::ReadResult::Failed:
+            error = path + ": cannot be read (" + why + ")";
+            return false;
+        default:
+            error = path + ": " + why;
+            return false;
     }
+    std::istringstream in(text);
     std::string raw;
     int n = 0;
     while (std::getline(in, raw)) {

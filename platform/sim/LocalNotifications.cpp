@@ -161,8 +161,13 @@ std::string Stamp(const std::string& path) {
 
 bool ReadWhole(const std::string& path, std::string& out, bool& tooBig) {
     tooBig = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not hold us
     if (fd < 0) return false;
+    if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // not a file (a FIFO, a device)
+        return false;
+    }
     out.clear();
     char buf[8192];
     for (;;) {

@@ -1,9 +1,12 @@
 #include "platform/sim/SimAds.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <optional>
 
 #include "platform/Clock.h"
@@ -196,8 +199,9 @@ void SimAds::Pump() {
 void SimAds::ReadAnswer() {
     answer_.clear();
     if (consentFile_.empty()) return;
-    std::ifstream in(consentFile_);
-    if (!in) return;  // never asked
+    std::string text, why;  // a bounded read that never waits (a FIFO in its place)
+    if (files::Read(consentFile_, text, 1u << 20, &why) == files::ReadResult::Missing) return;  // never asked
+    std::istringstream in(text);
     std::string word, choice;
     in >> word >> choice;
     if (word == "obtained" && (choice == "accepted" || choice == "declined")) answer_ = choice;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 #include "platform/Files.h"
 
 namespace {
+// The table as Open makes it, as SQLite keeps its statement.
+constexpr const char* kCreateTable = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)";
+
 struct Stmt {
     sqlite3_stmt* s = nullptr;
     Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
@@ -25,6 +29,42 @@ struct Stmt {
 };
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Exactly what Open makes, or nothing yet (an empty file, a database without tables).
+bool IsOurSchema(sqlite3* db) {
+    Stmt st(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master ORDER BY type, name;");
+    if (!st.ok()) return false;
+    std::string all;
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+        all += st.Text(0) + "|" + st.Text(1) + "|" + st.Text(2) + "|" + st.Text(3) + "\n";
+    if (rc != SQLITE_DONE) return false;
+    return all.empty() || all == "index|sqlite_autoindex_prefs_1|prefs|\n"
+                                 "table|prefs|prefs|" + std::string(kCreateTable) + "\n";
+}
+
+// What a path in the save's place is, when it is not a regular file ("" when it is one or is
+// missing). sqlite would open a FIFO and wait on it for ever.
+std::string NotRegular(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    return files::KindOf(path);
+}
+
+// What is wrong with the file's 100-byte header, "" when nothing is (or the file is empty).
+std::string HeaderProblem(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "";
+    unsigned char h[100];
+    ssize_t n;
+    while ((n = ::pread(fd, h, sizeof h, 0)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n <= 0) return "";
+    if (n < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) return "file is not a database";
+    if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2) return "unknown file format version in the header";
+    return "";
+}
 
 bool IsDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 
@@ -50,12 +90,24 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
 void SqlitePreferenceStore::Close() {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    // A reader holding the lock leaves nothing behind: the log and shared-memory files its read
+    // made (the game, had it been running, would have held the lock) go with it.
+    if (madeWal_) unlink((path_ + "-wal").c_str());
+    if (madeShm_) unlink((path_ + "-shm").c_str());
+    madeWal_ = madeShm_ = false;
 }
 
 // Reads the existing file through a read-only connection, which can neither write the file nor
 // fold a leftover log into it: a damaged save stays byte for byte as it was. A file that is
 // sound but may not be written is read here into memory.
 bool SqlitePreferenceStore::Check() {
+    // The header's format versions: SQLite takes a write version it does not know for a file it
+    // may only read, and would report a damaged byte as a read-only database.
+    if (std::string bad = HeaderProblem(path_); !bad.empty()) {
+        problem_ = "the save is damaged (" + bad + ")";
+        damaged_ = true;
+        return false;
+    }
     const bool writable = access(path_.c_str(), W_OK) == 0;
     const bool hadWal = Exists(path_ + "-wal"), hadShm = Exists(path_ + "-shm");
     sqlite3* db = nullptr;
@@ -82,18 +134,10 @@ bool SqlitePreferenceStore::Check() {
         } else if (verdict != "ok") {
             problem_ = "the save is damaged (" + verdict + ")";
         } else {
-            // Another program's database at our path is not ours to change.
-            int tables = 0;
-            {
-                Stmt t(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table';");
-                if (t.ok() && sqlite3_step(t.s) == SQLITE_ROW) tables = sqlite3_column_int(t.s, 0);
-            }
-            std::string columns;
-            {
-                Stmt c(db, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid;");
-                while (c.ok() && sqlite3_step(c.s) == SQLITE_ROW) columns += c.Text(0) + ":" + c.Text(1) + " ";
-            }
-            if ((columns.empty() && tables > 0) || (!columns.empty() && columns != "key:1 value:0 ")) {
+            // Another program's database at our path is not ours to change; nor is one that holds
+            // anything besides our table and its key's index: a trigger or a view would run on
+            // our writes (a trigger that deletes every row would erase each commit).
+            if (!IsOurSchema(db)) {
                 problem_ = "prefs.db is not a save of this game";
             } else if (!writable && mode_ == Mode::ReadWrite) {
                 // Readable, not writable: play from what it holds, keep new writes in memory.
@@ -120,6 +164,14 @@ bool SqlitePreferenceStore::Check() {
 
 bool SqlitePreferenceStore::Open() {
     Close();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string file = path_ + suffix;
+        if (std::string kind = NotRegular(file); !kind.empty()) {
+            problem_ = std::filesystem::path(file).filename().string() + " is " + kind + ", not a save";
+            damaged_ = true;
+            return false;
+        }
+    }
     const bool readOnly = mode_ != Mode::ReadWrite;
     if (Exists(path_)) {
         if (!Check()) return false;
@@ -131,6 +183,10 @@ bool SqlitePreferenceStore::Open() {
         for (auto& [k, v] : *snapshot_)
             if (!pending_.count(k) && !clearAll_) pending_[k] = v;
     }
+    if (mode_ == Mode::ReadOnly) {
+        madeWal_ = !Exists(path_ + "-wal");
+        madeShm_ = !Exists(path_ + "-shm");
+    }
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         problem_ = std::string("cannot open prefs.db: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -139,7 +195,7 @@ bool SqlitePreferenceStore::Open() {
     }
     sqlite3_busy_timeout(db_, 2000);
     if (!readOnly && (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
-                      !Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"))) {
+                      !Exec(("CREATE TABLE IF NOT EXISTS" + std::string(kCreateTable).substr(12) + ";").c_str()))) {
         problem_ = "cannot prepare prefs.db: " + problem_;
         Close();
         return false;
@@ -249,10 +305,17 @@ std::vector<std::pair<std::string, std::string>> SqlitePreferenceStore::Entries(
 std::unique_ptr<SaveLock> SaveLock::Acquire(const std::string& dir, Result& result, std::string& why) {
     result = Result::Failed;
     const std::string path = files::Join(dir, "prefs.lock");
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only directory
+    // Without blocking: a FIFO in its place must not hold the start up.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);  // a read-only directory
     if (fd < 0) {
         why = "cannot create " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "cannot lock " + path + ": it is " + files::KindOf(path) + ", not a regular file";
+        ::close(fd);
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

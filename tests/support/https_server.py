@@ -48,6 +48,15 @@ CASES = {
     "javascript": "{base}/img/js.png|javascript:alert(1)",
     "custom": "{base}/img/custom.png|velmora-evil://run",
     "http": "http://127.0.0.1:1/img/plain.png|https://example.org/app",
+    "prefsdb": "{base}/img/prefs.db|https://example.org/app",
+    "prefslock": "{base}/img/prefs.lock|https://example.org/app",
+    "notifs": "{base}/img/notifications.txt|https://example.org/app",
+    "long": "{base}/img/" + "l" * 250 + ".png|https://example.org/app",
+    "nohost": "{base}/img/nohost.png|https:$(touch${IFS}/tmp/velmora-nohost)",
+    "nohost3": "{base}/img/nohost3.png|https:///etc/passwd",
+    "nohost4": "{base}/img/nohost4.png|http://user@:80/",
+    "nohost2": "{base}/img/nohost2.png|https://",
+    "noid": "{base}/img/noid.png|market://details?id=",
 }
 
 
