@@ -36,6 +36,7 @@ struct TestPlatform {
         p.tasks = &tasks;
         p.resources = &resources;
         p.screen = screen;
+        p.pictureThreads = false;  // frames stepped by hand: a picture is ready when its request is
         previous = InstallPlatform(&p);
     }
     ~TestPlatform() {
