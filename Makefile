@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEB_PACKAGES := cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
-	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev python3 python3-cryptography \
+	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev python3 python3-cryptography \
 	dpkg-dev file xvfb xauth openmpi-bin libopenmpi-dev appstream
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Only `make fuzz` needs these (libFuzzer comes with clang's runtime libraries).

@@ -8,6 +8,7 @@
 #include "Scripts/GameDialogs.h"
 #include "Scripts/Number.h"
 #include "Scripts/RewardedAdsScript.h"
+#include "Scripts/Saturating.h"
 #include "Scripts/SecurityPrefs.h"
 #include "Scripts/Timer.h"
 #include "platform/Clock.h"
@@ -218,7 +219,7 @@ void Game::ShowFreeCredits() {
             DateTime& due = this->*b.due;
             due = UtcNow().AddSeconds(b.period);
             SecurityPrefs::SetString(b.key, due.ToIso8601());
-            _credit += b.reward;
+            _credit = SaturatingAdd<int64_t>(_credit, b.reward);
             countUp();
             SecurityPrefs::SetLong("Credit", _credit);
             this->*b.ready = false;
@@ -250,7 +251,7 @@ void Game::ShowFreeCredits() {
         PlaySound(creditSound, 1, 0.1f);
         video = UtcNow().AddSeconds(kVideoPeriod);
         SecurityPrefs::SetString("video", video.ToIso8601());
-        _credit += AD_REWARD;
+        _credit = SaturatingAdd<int64_t>(_credit, AD_REWARD);
         SecurityPrefs::SetLong("Credit", _credit);
         isVideo = false;
         state->video.Show(false, "");

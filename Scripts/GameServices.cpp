@@ -148,13 +148,14 @@ Task Game::WWWBannerInfo() {
     const std::string path = files::Join(dir, *name);
     std::string bytes;
     if (files::ReadFile(path, bytes, kMaxCachedBytes)) {
-        std::string why;
-        if (auto picture = picture::Decode(bytes, why, path)) {
+        picture::Job decoding(std::move(bytes), path);  // a big picture takes frames to decode
+        while (!decoding.done()) co_await NextFrame{};
+        if (auto picture = decoding.sprite()) {
             if (!isBanner) ShowBanner(picture, link);
             co_return;
         }
         // A cached file that no longer decodes is fetched again rather than shown as garbage.
-        Warn("cross-promotion: the cached " + *name + " is unreadable (" + why + "); fetching it again");
+        Warn("cross-promotion: the cached " + *name + " is unreadable (" + decoding.why() + "); fetching it again");
         files::RemoveFile(path);
     }
     StartTask(WWWBannerImage(imageUrl, link));
@@ -172,16 +173,19 @@ Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
     const std::string dir = BannerCacheDir();
     if (!name || dir.empty()) co_return;
     std::string why;
-    auto picture = picture::Decode(r.body, why);
+    bool png = BannerIsPng(*name);
+    // Decoded and re-encoded for the cache off the frame loop.
+    picture::Job decoding(r.body, "", png ? picture::Recode::Png : picture::Recode::Jpeg, 75);
+    while (!decoding.done()) co_await NextFrame{};
+    auto picture = decoding.sprite();
     if (!picture) {
-        Warn("cross-promotion picture refused: " + why);
+        Warn("cross-promotion picture refused: " + decoding.why());
         co_return;
     }
     const std::string path = files::Join(dir, *name);
     picture->path = path;
-    std::string encoded;
-    bool png = BannerIsPng(*name);
-    if (png ? picture::EncodePng(*picture, encoded) : picture::EncodeJpeg(*picture, 75, encoded)) {
+    const std::string& encoded = decoding.encoded();
+    if (!encoded.empty()) {
         if (!files::EnsureDir(dir, &why) || !files::WriteFileReplace(path, encoded, &why))
             Warn("cross-promotion: cannot cache " + path + ": " + why);
     }

@@ -131,15 +131,15 @@ void Game::UpdateResult() {
         OnCountFinished();
     }
     if (win_text) win_text->SetText(FormatN0(_win));
-    int64_t total = SecurityPrefs::GetLong("WinAll", SecurityPrefs::GetInt("WinAll", 0));
+    const int64_t total = SaturatingAdd<int64_t>(SecurityPrefs::GetLong("WinAll", SecurityPrefs::GetInt("WinAll", 0)), _win);
     SecurityPrefs::SetLong("Credit", _credit);
-    SecurityPrefs::SetLong("WinAll", SaturatingAdd<int64_t>(total, _win));
+    SecurityPrefs::SetLong("WinAll", total);
     SecurityPrefs::SetInt("Bet", _bet);
     SecurityPrefs::SetInt("SpinCount", SaturatingAdd(SecurityPrefs::GetInt("SpinCount", 0), 1));
     SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0] - _reelAdjust[0]) + "|" +
                                          std::to_string(_reelIndex[1] - _reelAdjust[1]) + "|" +
                                          std::to_string(_reelIndex[2] - _reelAdjust[2]));
-    if (_win > 0 && IsSignedIn()) ReportWin(total + _win);
+    if (_win > 0 && IsSignedIn()) ReportWin(total);
 }
 
 void Game::OnCountFinished() {

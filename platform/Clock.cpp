@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <optional>
+
+#ifndef __EMSCRIPTEN__
+#include <absl/time/time.h>
+#endif
 
 namespace {
 int64_t UnixOf(DateTime t) {
@@ -31,42 +34,37 @@ private:
     int64_t offset_;
 };
 
-// Offsets from the C library's reading of the time-zone database. `tz` empty: the process's own
-// zone; otherwise TZ is switched to it for the one reading and put back (the game's clocks are
-// read on the main thread only).
-int64_t LibcOffset(const std::string& tz, int64_t unixSeconds) {
-    const char* cur = std::getenv("TZ");
-    const bool swap = !tz.empty() && !(cur && tz == cur);
-    std::optional<std::string> saved;
-    if (swap) {
-        if (cur) saved = cur;
-        setenv("TZ", tz.c_str(), 1);
-        tzset();
-    }
+// The process's own zone, as the C library reads it (TZ, set once at start, or the system's
+// setting). Nothing here writes the environment: other threads read it at any time.
+int64_t ProcessOffset(int64_t unixSeconds) {
     std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
-    long off = localtime_r(&t, &local) ? local.tm_gmtoff : 0;
-    if (swap) {
-        if (saved) setenv("TZ", saved->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-    return off;
+    return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
 }
 
-class LibcZone : public TimeZone {
+class ProcessZone : public TimeZone {
 public:
-    explicit LibcZone(std::string name) : name_(std::move(name)) {}
-    int64_t OffsetAt(DateTime utc) const override { return LibcOffset(name_, UnixOf(utc)); }
+    int64_t OffsetAt(DateTime utc) const override { return ProcessOffset(UnixOf(utc)); }
     std::string Name() const override {
-        if (!name_.empty()) return name_;
         const char* tz = std::getenv("TZ");
         return tz && *tz ? tz : "local";
     }
+};
+
+#ifndef __EMSCRIPTEN__
+// A zone of the system's database, read once into the library's own tables (rules past the
+// file's last transition included), so a reading is a lookup on any thread.
+class DatabaseZone : public TimeZone {
+public:
+    DatabaseZone(std::string name, absl::TimeZone zone) : name_(std::move(name)), zone_(zone) {}
+    int64_t OffsetAt(DateTime utc) const override { return zone_.At(absl::FromUnixSeconds(UnixOf(utc))).offset; }
+    std::string Name() const override { return name_; }
 
 private:
-    std::string name_;  // empty: whatever the process runs in
+    std::string name_;
+    absl::TimeZone zone_;
 };
+#endif
 
 bool SafeZoneName(const std::string& n) {
     if (n.empty() || n.size() > 64 || n.front() == '/' || n.front() == '-') return false;
@@ -119,10 +117,21 @@ std::shared_ptr<const TimeZone> TimeZone::Named(const std::string& name, std::st
         if (error) *error = "unknown time zone '" + name + "'";
         return nullptr;
     }
-    return std::make_shared<LibcZone>(name);
+#ifdef __EMSCRIPTEN__
+    // The page has no database of its own: it lives in the browser's zone (Process()).
+    if (error) *error = "unknown time zone '" + name + "'";
+    return nullptr;
+#else
+    absl::TimeZone zone;
+    if (!absl::LoadTimeZone(name, &zone)) {
+        if (error) *error = "unknown time zone '" + name + "'";
+        return nullptr;
+    }
+    return std::make_shared<DatabaseZone>(name, zone);
+#endif
 }
 
-std::shared_ptr<const TimeZone> TimeZone::Process() { return std::make_shared<LibcZone>(""); }
+std::shared_ptr<const TimeZone> TimeZone::Process() { return std::make_shared<ProcessZone>(); }
 
 DateTime SystemClock::UtcNow() const {
     using namespace std::chrono;

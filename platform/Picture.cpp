@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/ImageApi.h"
+#include "platform/Platform.h"
 
 namespace picture {
 namespace {
@@ -130,4 +131,47 @@ bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
 
 bool EncodePng(const Sprite& sprite, std::string& out) { return Encode(sprite, true, 0, out); }
 bool EncodeJpeg(const Sprite& sprite, int quality, std::string& out) { return Encode(sprite, false, quality, out); }
+
+namespace {
+std::atomic<int> running{0};
+}
+
+int Job::Running() { return running.load(std::memory_order_acquire); }
+
+Job::Job(std::string bytes, std::string path, Recode recode, int quality)
+    : bytes_(std::move(bytes)), path_(std::move(path)), recode_(recode), quality_(quality) {
+    running.fetch_add(1, std::memory_order_acq_rel);
+#ifndef __EMSCRIPTEN__
+    if (CurrentPlatform().pictureThreads) {
+        thread_ = std::thread([this] { Run(); });
+        return;
+    }
+#endif
+    Run();
+}
+
+Job::~Job() {
+    if (thread_.joinable()) thread_.join();
+    if (counted_) running.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool Job::done() const {
+    if (!done_.load(std::memory_order_acquire)) return false;
+    // Running until its task has seen the result: what the task does next is part of the job.
+    if (counted_) {
+        counted_ = false;
+        running.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    return true;
+}
+
+void Job::Run() {
+    sprite_ = Decode(bytes_, why_, path_);
+    std::string().swap(bytes_);  // the file is not needed beside its pixels
+    if (sprite_ && recode_ != Recode::None) {
+        const bool ok = recode_ == Recode::Png ? EncodePng(*sprite_, encoded_) : EncodeJpeg(*sprite_, quality_, encoded_);
+        if (!ok) encoded_.clear();
+    }
+    done_.store(true, std::memory_order_release);
+}
 }  // namespace picture

@@ -1,6 +1,8 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/Resources.h"
 
@@ -17,4 +19,37 @@ Format Peek(const std::string& bytes, int& width, int& height);
 std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const std::string& path = "");
 bool EncodePng(const Sprite& sprite, std::string& out);
 bool EncodeJpeg(const Sprite& sprite, int quality, std::string& out);
+
+enum class Recode { None, Png, Jpeg };
+// A picture decoded, and re-encoded for a cache when asked, away from the frame loop: on a thread
+// of its own (Platform::pictureThreads), which a task polls each frame through done(). The
+// results are read on the frame loop's thread once done() is true; the thread touches nothing
+// else. Ending the job early waits for its thread.
+class Job {
+public:
+    Job(std::string bytes, std::string path = "", Recode recode = Recode::None, int quality = 75);
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    bool done() const;
+    // Jobs of the process whose results have not been picked up yet (a scripted session waits for
+    // them as it does for the network).
+    static int Running();
+    // Once done: the picture, or null with the reason in why().
+    const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
+    const std::string& why() const { return why_; }
+    // Once done: the re-encoded file, empty when none was asked or it could not be made.
+    const std::string& encoded() const { return encoded_; }
+
+private:
+    void Run();
+    std::string bytes_, path_;
+    Recode recode_;
+    int quality_;
+    std::shared_ptr<Sprite> sprite_;
+    std::string why_, encoded_;
+    std::atomic<bool> done_{false};
+    mutable bool counted_ = true;  // in Running() until done() has been seen true
+    std::thread thread_;
+};
 }  // namespace picture

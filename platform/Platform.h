@@ -45,6 +45,9 @@ struct Platform {
     std::vector<FrameService*> services;
     ScreenInfo screen;
     float cameraHalfHeight = 568;
+    // Downloaded pictures decode on a thread of their own; a test stepping frames by hand may
+    // have them decode at once instead.
+    bool pictureThreads = true;
     int targetFrameRate = -1;
     float fixedDeltaTime = 0.02f;
     Vec3 gravity{0, -9.81f, 0};

@@ -37,6 +37,7 @@ struct TestPlatform {
         p.tasks = &tasks;
         p.resources = &resources;
         p.screen = screen;
+        p.pictureThreads = false;  // frames stepped by hand: a picture is ready when its request is
         previous = InstallPlatform(&p);
         houseads::SetLook(GameHouseAdLook());
     }

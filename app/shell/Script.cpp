@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
+#include "platform/Picture.h"
 #include "platform/sdl/Stage.h"
 
 namespace {
@@ -86,7 +87,9 @@ int RunScript(Session& s) {
             if (!arg.empty() && !number(arg, limit)) return fail("network takes optional SECONDS");
             const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
             Http* http = s.platform().http;
-            while (http && http->InFlight() > 0 && std::chrono::steady_clock::now() < end) {
+            // A downloaded picture decoding is still the network's answer on its way.
+            while (((http && http->InFlight() > 0) || picture::Job::Running() > 0) &&
+                   std::chrono::steady_clock::now() < end) {
                 const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(1'000'000 / 60);
                 s.Frame(kStep);
                 std::this_thread::sleep_until(next);

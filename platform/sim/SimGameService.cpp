@@ -33,7 +33,9 @@ void Log(System::Level level, const std::string& m) {
 }
 
 std::string Grouped(int64_t v) {
-    std::string digits = std::to_string(v < 0 ? -v : v), out;
+    // The magnitude unsigned: the lowest score has no positive twin.
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    std::string digits = std::to_string(magnitude), out;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i && (digits.size() - i) % 3 == 0) out += ',';
         out += digits[i];
