@@ -43,6 +43,7 @@ EM_JS(void, velmora_page_sync, (), { Module.velmoraSyncData(); });
 EM_JS(void, velmora_page_sync_changed, (), { Module.velmoraWriteChanged(); });
 
 EM_JS(void, velmora_page_hooks, (), {
+    if (performance.mark) performance.mark("velmora-started");
     window.velmoraDump = function () { return JSON.parse(UTF8ToString(_velmora_dump())); };
     window.velmoraClick = function (name) {
         const len = lengthBytesUTF8(name) + 1;

@@ -6,6 +6,10 @@
 #include "platform/sdl/Stage.h"
 #include "platform/web/WebPage.h"
 
+EM_JS(void, velmora_stage_first_frame, (), {
+    if (performance.mark) performance.mark("velmora-first-frame");
+});
+
 namespace {
 uint64_t g_frames = 0;
 bool g_stopped = false;
@@ -36,7 +40,7 @@ void web::RunStage(Stage& stage, std::function<void(float dt)> beforeFrame) {
         last = now;
         if (beforeFrame) beforeFrame(dt);
         stage.Frame(dt);
-        ++g_frames;
+        if (++g_frames == 1) velmora_stage_first_frame();
         // The save commits every frame; the services' files (the consent answer, the game
         // service's, the notification schedule) go back to IndexedDB in the frame they change.
         web::SyncDataDirIfChanged();
