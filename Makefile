@@ -91,7 +91,8 @@ test-web: web
 	@# The driver comes from the npm registry; a machine that cannot reach it says so and skips.
 	@if ! (cd tests/web && npm ping >/dev/null 2>&1); then \
 	  echo "test-web: SKIPPED: the npm registry cannot be reached to install playwright-core"; exit 0; fi; \
-	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node play.mjs $(abspath $(WEB_BUILD))
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node play.mjs $(abspath $(WEB_BUILD)) && \
+	  node bench.mjs $(abspath $(WEB_BUILD))
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF >/dev/null

@@ -121,6 +121,7 @@ bool Game::BannerIsPng(const std::string& fileName) {
 std::string Game::BannerCacheDir() const { return CurrentPlatform().system ? CurrentPlatform().system->cacheDir : ""; }
 
 Task Game::WWWBannerInfo() {
+    if (crossUrl.empty()) co_return;  // no cross-promotion server
     const bool iphone = CurrentPlatform().system && CurrentPlatform().system->IsIPhone();
     const std::string url = crossUrl + "&platform=" + (iphone ? "ios" : "android") + "&lang=" + Language();
     HttpRequest request(CurrentPlatform().http, url);

@@ -45,7 +45,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\",
 target_link_options(velmora PRIVATE
   -sMINIFY_HTML=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAX_WEBGL_VERSION=2 -sFETCH=1
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json"
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_dump\",\"_velmora_click\",\"_velmora_locate\",\"_velmora_sync_again\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_dump\",\"_velmora_click\",\"_velmora_locate\",\"_velmora_run\",\"_velmora_idle\",\"_velmora_flush\",\"_velmora_release\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]"
   -lidbfs.js
   --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
@@ -58,4 +58,10 @@ add_custom_command(TARGET velmora POST_BUILD
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)
 foreach(f manifest.webmanifest icon-180.png icon-192.png icon-512.png)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
+endforeach()
+# The notice of a page whose game is open in another tab wears the game's own frame, button and
+# font; it is fetched only by such a page.
+foreach(f Images/popup_empty.png Images/bt_green.png Images/pattern.png Fonts/Rambla-Bold.ttf)
+  get_filename_component(n ${f} NAME)
+  configure_file(${CMAKE_SOURCE_DIR}/assets/${f} ${CMAKE_BINARY_DIR}/notice/${n} COPYONLY)
 endforeach()

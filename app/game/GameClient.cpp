@@ -57,7 +57,13 @@ void GameClient::Build(Session& session) {
     // Before the game reads the save: an entry that fails its digest is named and kept aside.
     if (p.prefs) save_entries::KeepUnreadableAside(*p.prefs, session.dataDir(), p.system);
     game_ = BuildGameScene(session.scene(), p.resources);
-    if (game_ && !session.options().crossUrl.empty()) game_->crossUrl = session.options().crossUrl;
+    if (game_ && !session.options().crossUrl.empty()) {
+        game_->crossUrl = session.options().crossUrl;
+    } else if (game_) {
+        // The built-in host is a placeholder until a build names a real one: .example never resolves.
+        const std::string host = build_settings::kCrossHost;
+        if (host.size() >= 8 && host.compare(host.size() - 8, 8, ".example") == 0) game_->crossUrl.clear();
+    }
 }
 
 void GameClient::Shutdown() { game_ = nullptr; }

@@ -39,16 +39,34 @@ int RunScript(Session& s) {
         return kExitUsage;
     }
     std::istringstream in(text);
-    Stage& stage = s.stage();
     s.Frame(kStep);  // start-up
+    int lines = 0;
+    if (int rc = RunScriptLines(s, in, script, nullptr, nullptr, &lines); rc != kExitOk) return rc;
+    if (!s.options().screenshot.empty()) {
+        std::string why;
+        if (!s.Screenshot(s.options().screenshot, why)) {
+            Say(script + ":" + std::to_string(lines) + ": " + why);
+            return kExitScript;
+        }
+    }
+    return kExitOk;
+}
+
+int RunScriptLines(Session& s, std::istream& in, const std::string& script, std::vector<std::string>* dumps,
+                   std::string* error, int* linesRead) {
+    Stage& stage = s.stage();
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
-        Say(script + ":" + std::to_string(lineNo) + ": " + why);
+        const std::string message = script + ":" + std::to_string(lineNo) + ": " + why;
+        Say(message);
+        if (error) *error = message;
         return kExitScript;
     };
     auto interrupted = [&] {
-        Say(script + ":" + std::to_string(lineNo) + ": interrupted");
+        const std::string message = script + ":" + std::to_string(lineNo) + ": interrupted";
+        Say(message);
+        if (error) *error = message;
         return kExitInterrupted;
     };
     auto number = [](const std::string& text, double& out) { return ReadScriptSeconds(text, out); };
@@ -109,6 +127,8 @@ int RunScript(Session& s) {
         } else if (cmd == "screenshot") {
             if (arg.empty()) return fail("screenshot needs a FILE");
             if (!s.Screenshot(arg, why)) return fail(why);
+        } else if (cmd == "dump" && dumps) {
+            dumps->push_back(s.DumpJson());
         } else if (cmd == "dump") {
             if (arg.empty()) return fail("dump needs a FILE");
             std::ofstream out(arg);
@@ -127,9 +147,6 @@ int RunScript(Session& s) {
             }
         }
     }
-    if (!s.options().screenshot.empty()) {
-        std::string why;
-        if (!s.Screenshot(s.options().screenshot, why)) return fail(why);
-    }
+    if (linesRead) *linesRead = lineNo;
     return kExitOk;
 }

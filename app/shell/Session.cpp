@@ -64,7 +64,12 @@ void Session::Start() {
 
     // The clocks and the draws.
     const bool scripted = !opt_.script.empty();
-    if (scripted || opt_.headless) {
+#ifdef __EMSCRIPTEN__
+    constexpr bool page = true;  // the page keeps its clock at the wall clock; a page script may shift it
+#else
+    constexpr bool page = false;
+#endif
+    if (scripted || opt_.headless || page) {
         // Scripted and headless runs step a device clock of their own, starting at the real now.
         auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(), TimeZone::Process());
         manualClock_ = mc.get();
@@ -225,8 +230,11 @@ void Session::Start() {
         if (store_) store_->Flush();
     };
     hooks.key = [this](const std::string& key) { Key(key); };
-    stage_ = std::make_unique<Stage>(platform_, *window_, Stage::Settings{opt_.screen, opt_.headless, opt_.drawEveryFrame},
-                                     std::move(hooks));
+    Stage::Settings settings{opt_.screen, opt_.headless, opt_.drawEveryFrame};
+#ifdef __EMSCRIPTEN__
+    settings.emulatedEdges = false;  // the page's insets are the phone's own notch and home bar
+#endif
+    stage_ = std::make_unique<Stage>(platform_, *window_, settings, std::move(hooks));
 
     // The program's scene.
     client_.Build(*this);

@@ -72,6 +72,8 @@ void Stage::AddScreenEdges() {
     }
 
     // What the safe area keeps clear of, dimmed: the notch at the top, the home bar at the bottom.
+    // A real phone has its own.
+    if (!settings_.emulatedEdges) return;
     const float topInset = static_cast<float>(sc.height) - (sc.safeY + sc.safeHeight), bottomInset = sc.safeY;
     DrawCmd cmd;
     cmd.kind = DrawCmd::Kind::Rect;

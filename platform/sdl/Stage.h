@@ -21,6 +21,7 @@ public:
         ScreenInfo screen;            // the device's screen, fitted into the window
         bool headless = false;        // nobody looks: drawn for the first frame and for screenshots
         bool drawEveryFrame = false;  // headless: draw each changed frame anyway
+        bool emulatedEdges = true;    // the screen is emulated: its notch and home bar are drawn too
     };
     struct Hooks {
         std::function<void()> secondFrame;      // once, as the second frame starts (the first is shown)

@@ -37,17 +37,13 @@ EM_JS(void, velmora_page_open, (const char* uri), {
     window.open(UTF8ToString(uri), "_blank", "noopener");
 });
 
-EM_JS(void, velmora_page_sync, (), {
-    if (Module.velmoraSyncing) { Module.velmoraSyncAgain = true; return; }
-    Module.velmoraSyncing = true;
-    FS.syncfs(false, function (err) {
-        Module.velmoraSyncing = false;
-        if (err) console.warn("velmora: saving the data folder failed: " + err);
-        if (Module.velmoraSyncAgain) { Module.velmoraSyncAgain = false; _velmora_sync_again(); }
-    });
-});
+// The page (web/shell.html) keeps the one write-back in flight and notes changes to the folder.
+EM_JS(void, velmora_page_sync, (), { Module.velmoraSyncData(); });
+
+EM_JS(void, velmora_page_sync_changed, (), { Module.velmoraWriteChanged(); });
 
 EM_JS(void, velmora_page_hooks, (), {
+    if (performance.mark) performance.mark("velmora-started");
     window.velmoraDump = function () { return JSON.parse(UTF8ToString(_velmora_dump())); };
     window.velmoraClick = function (name) {
         const len = lengthBytesUTF8(name) + 1;
@@ -56,6 +52,15 @@ EM_JS(void, velmora_page_hooks, (), {
         const r = UTF8ToString(_velmora_click(p));
         _free(p);
         return r === "" ? true : r;
+    };
+    window.velmoraRun = function (lines) {
+        const text = Array.isArray(lines) ? lines.join("\n") : String(lines);
+        const len = lengthBytesUTF8(text) + 1;
+        const p = _malloc(len);
+        stringToUTF8(text, p, len);
+        const r = JSON.parse(UTF8ToString(_velmora_run(p)));
+        _free(p);
+        return r.error !== undefined ? Promise.reject(new Error(r.error)) : Promise.resolve(r.dumps);
     };
     window.velmoraLocate = function (name) {
         const len = lengthBytesUTF8(name) + 1;
@@ -71,7 +76,7 @@ EM_JS(void, velmora_page_hooks, (), {
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* velmora_dump() {
-    g_reply = g_hooks.dump ? g_hooks.dump() : std::string("{}");
+    g_reply = g_hooks.dump ? g_hooks.dump() : std::string("null");  // not started yet
     return g_reply.c_str();
 }
 // "" when pressed, else why not.
@@ -86,7 +91,17 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_click(const char* name) {
 EMSCRIPTEN_KEEPALIVE int velmora_locate(const char* name, float* xy) {
     return g_hooks.locate && g_hooks.locate(name ? name : "", xy[0], xy[1]) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE void velmora_sync_again() { velmora_page_sync(); }
+EMSCRIPTEN_KEEPALIVE const char* velmora_run(const char* lines) {
+    g_reply = g_hooks.run ? g_hooks.run(lines ? lines : "") : std::string("{\"error\": \"not ready\"}");
+    return g_reply.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int velmora_idle() { return !g_hooks.idle || g_hooks.idle() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void velmora_flush() {
+    if (g_hooks.flush) g_hooks.flush();
+}
+EMSCRIPTEN_KEEPALIVE void velmora_release() {
+    if (g_hooks.release) g_hooks.release();
+}
 }
 
 namespace web {
@@ -114,6 +129,8 @@ void PageCssSize(int& width, int& height) {
 const char* DataDir() { return "/data"; }
 
 void SyncDataDir() { velmora_page_sync(); }
+
+void SyncDataDirIfChanged() { velmora_page_sync_changed(); }
 
 void SetHooks(Hooks hooks) {
     g_hooks = std::move(hooks);

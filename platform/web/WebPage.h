@@ -14,15 +14,28 @@ ScreenInfo PageScreen();
 void PageCssSize(int& width, int& height);
 // Where files of the simulated services live: an IndexedDB-backed folder, loaded before main().
 const char* DataDir();
-// Writes the data folder back to IndexedDB (after the frame that changed it).
+// Writes the data folder back to IndexedDB now (one write at a time; another follows when asked
+// for meanwhile).
 void SyncDataDir();
+// Writes back the files in it that changed since the last call (the page notes every write,
+// rename and removal under it), in one transaction; called once per frame.
+void SyncDataDirIfChanged();
 
-// window.velmoraDump(), window.velmoraClick(name) and window.velmoraLocate(name) (where an
-// object is on the page, in CSS pixels) answer through these.
+// window.velmoraDump(), velmoraClick(name), velmoraLocate(name) (where an object is on the page,
+// in CSS pixels) and velmoraRun(lines) answer through these; the page itself asks whether the
+// game is at rest, to have everything written (it is going away), and to give the save up to
+// another tab.
 struct Hooks {
     std::function<std::string()> dump;
     std::function<bool(const std::string& name, std::string& why)> click;
     std::function<bool(const std::string& name, float& px, float& py)> locate;  // device pixels
+    // Script lines in, {"dumps": [...]} or {"error": "..."} out.
+    std::function<std::string(const std::string& lines)> run;
+    std::function<bool()> idle;
+    std::function<void()> flush;
+    // Stops the game for good on this page after writing everything; the page then lets the
+    // save's lock go.
+    std::function<void()> release;
 };
 void SetHooks(Hooks hooks);
 

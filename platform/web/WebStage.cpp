@@ -6,8 +6,22 @@
 #include "platform/sdl/Stage.h"
 #include "platform/web/WebPage.h"
 
-void web::RunStage(Stage& stage) {
-    web::RunForever([&stage, last = emscripten_get_now(), frames = 0]() mutable {
+EM_JS(void, velmora_stage_first_frame, (), {
+    if (performance.mark) performance.mark("velmora-first-frame");
+});
+
+namespace {
+uint64_t g_frames = 0;
+bool g_stopped = false;
+}  // namespace
+
+uint64_t web::FramesRun() { return g_frames; }
+
+void web::StopStage() { g_stopped = true; }
+
+void web::RunStage(Stage& stage, std::function<void(float dt)> beforeFrame) {
+    web::RunForever([&stage, beforeFrame = std::move(beforeFrame), last = emscripten_get_now()]() mutable {
+        if (g_stopped) return;
         WindowEvent e;
         while (stage.window().Poll(e)) {
             switch (e.type) {
@@ -24,8 +38,11 @@ void web::RunStage(Stage& stage) {
         float dt = static_cast<float>((now - last) / 1000.0);
         if (dt > 0.1f) dt = 0.1f;  // after a background tab, never a giant leap
         last = now;
+        if (beforeFrame) beforeFrame(dt);
         stage.Frame(dt);
-        // The services' files go back to IndexedDB now and then; the save itself commits every frame.
-        if (++frames % 120 == 0) web::SyncDataDir();
+        if (++g_frames == 1) velmora_stage_first_frame();
+        // The save commits every frame; the services' files (the consent answer, the game
+        // service's, the notification schedule) go back to IndexedDB in the frame they change.
+        web::SyncDataDirIfChanged();
     });
 }

@@ -1,9 +1,15 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 
 class Stage;
 
 namespace web {
 // The frame loop in the browser: the page calls one frame of `stage` per animation frame, for
-// ever; this never returns.
-[[noreturn]] void RunStage(Stage& stage);
+// ever, `beforeFrame` first with the frame's step; this never returns.
+[[noreturn]] void RunStage(Stage& stage, std::function<void(float dt)> beforeFrame = {});
+// Frames played since the page started (the first one reads the save).
+uint64_t FramesRun();
+// No frame is played on this page any more (the save went to another tab).
+void StopStage();
 }  // namespace web

@@ -1,16 +1,16 @@
-// Plays the browser build in headless Chromium emulating a phone: load, tap Spin, reload,
-// play offline from the service worker's cache, and a full-resolution screenshot.
+// Plays the browser build in headless Chromium emulating phones: load, tap Spin, reload, play
+// offline from the service worker's cache after one download, a quick reload after the consent
+// answer, two tabs over one save, the page's script hook, and screenshots with a real safe area.
 // usage: node play.mjs BUILD_WEB_DIR
-import { chromium } from "playwright-core";
 import { serve } from "./serve.mjs";
+import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne } from "./phone.mjs";
 import fs from "node:fs";
 import path from "node:path";
-import os from "node:os";
-import zlib from "node:zlib";
 
 const root = path.resolve(process.argv[2] || "build-web");
 const server = await serve(root);
 const base = `http://127.0.0.1:${server.address().port}`;
+const plain = `${base}/index.html?sim=consent=not-required`;
 
 let failures = 0;
 function check(ok, what) {
@@ -18,78 +18,223 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
-const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--use-gl=swiftshader",
-              "--enable-unsafe-swiftshader"];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-chromium-"));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args, headless: true,
-  viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-});
-const page = context.pages()[0] || (await context.newPage());
-page.on("pageerror", (e) => console.log("page error: " + e));
-// The game's own complaints; the browser's notes about its software GL and audio API are not news.
-page.on("console", (m) => {
-  if ((m.type() === "error" || m.type() === "warning") && !/GL Driver Message|ScriptProcessorNode/.test(m.text()))
-    console.log("console: " + m.text());
-});
+// What the page says on its console that is not the browser's own note; `expected` lets through
+// what a step provokes on purpose.
+function listen(page, said) {
+  page.on("pageerror", (e) => said.push("page error: " + e));
+  page.on("console", (m) => {
+    if ((m.type() === "error" || m.type() === "warning") && !NOT_NEWS.test(m.text())) said.push(m.text());
+  });
+}
+function quiet(said, what, expected = /$^/) {
+  const news = said.filter((t) => !expected.test(t));
+  check(news.length === 0, `${what}: nothing on the console${news.length ? " but: " + news.join(" | ") : ""}`);
+  said.length = 0;
+}
 
-const dump = () => page.evaluate(() => window.velmoraDump());
-async function ready() {
-  await page.waitForFunction(() => typeof window.velmoraDump === "function" && window.velmoraDump().credit !== undefined,
-                             null, { timeout: 60000 });
+async function firstVisit() {
+  const phone = PHONES[0];
+  const { context, close } = await launch(phone);
+  const page = context.pages()[0] || (await context.newPage());
+  const said = [];
+  listen(page, said);
+  try {
+    // One download: the worker's install takes what the page fetched.
+    server.served.length = 0;
+    await page.goto(plain);
+    await ready(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(async () => (await caches.keys()).some((k) => k.startsWith("velmora-") && k !== "velmora-staged"),
+                               null, { timeout: 30000 });
+    await page.waitForFunction(async () => !(await caches.keys()).includes("velmora-staged"), null, { timeout: 30000 });
+    const count = (f) => server.served.filter((s) => s.path === f).length;
+    const counts = ["index.js", "index.wasm", "index.data"].map((f) => `${f} ${count(f)}`);
+    check(["index.js", "index.wasm", "index.data"].every((f) => count(f) === 1),
+          `a first visit fetches each game file once (${counts.join(", ")})`);
+    const sent = server.served.reduce((n, s) => n + s.bytes, 0);
+    const needed = [...new Map(server.served.map((s) => [s.path, s.bytes])).values()].reduce((n, b) => n + b, 0);
+    check(sent <= 1.1 * needed, `a first visit transfers ${(sent / needed).toFixed(3)} x the files it needs (${sent} bytes)`);
+
+    const [b, a] = await playOne(page);
+    check(a.spinCount === b.spinCount + 1, `a tap on Spin plays a spin (spinCount ${b.spinCount} -> ${a.spinCount})`);
+    check(a.credit === b.credit - b.bet + a.win, `credits change by the bet and the win (${b.credit} -> ${a.credit})`);
+
+    // From the first call on, the page's dump is either nothing or what the save holds.
+    await page.addInitScript(() => {
+      window.__dumps = [];
+      const poll = () => {
+        try { if (window.velmoraDump) window.__dumps.push(window.velmoraDump()); }
+        catch (e) { window.__dumps.push("threw " + e); }
+        if (window.__dumps.length < 600) requestAnimationFrame(poll);
+      };
+      poll();
+    });
+    await page.reload();
+    await ready(page);
+    const r = await dump(page);
+    check(r.credit === a.credit && r.spinCount === a.spinCount, `credits survive a reload (${r.credit})`);
+    const seen = await page.evaluate(() => window.__dumps);
+    const wrong = seen.filter((d) => d !== null && !(d && d.credit === a.credit && d.spinCount === a.spinCount));
+    check(seen[0] === null && wrong.length === 0,
+          `before the save is read the dump is null, then the save's (${seen.filter((d) => d === null).length} nulls, ` +
+          `${wrong.length} others${wrong.length ? ": " + JSON.stringify(wrong[0]).slice(0, 80) : ""})`);
+
+    // Scripted commands in the page, as the desktop's --script knows them.
+    const dumps = await page.evaluate(() => window.velmoraRun(["force 3 3 3", "click Spin Button", "idle", "dump",
+                                                               "wait 0.5", "clock 7200", "key M", "key M", "dump"]));
+    check(dumps.length === 2 && dumps[0].spinCount === r.spinCount + 1 && dumps[1].spinCount === dumps[0].spinCount,
+          `velmoraRun plays a forced spin and answers its dumps (spinCount ${r.spinCount} -> ${dumps[0] && dumps[0].spinCount})`);
+    const refused = await page.evaluate(() => window.velmoraRun("frobnicate").then(() => "", (e) => String(e)));
+    check(/unknown command 'frobnicate'/.test(refused), `velmoraRun refuses what it does not know (${refused})`);
+    const after = await dump(page);
+    await page.reload();
+    await ready(page);
+    check((await dump(page)).spinCount === after.spinCount, "a scripted spin is in the save");
+
+    // After the window changes size a tap still plays, without the browser complaining.
+    await page.setViewportSize({ width: 412, height: 915 });
+    await page.waitForTimeout(300);
+    const [rb, ra] = await playOne(page);
+    check(ra.spinCount === rb.spinCount + 1, "after a resize a tap plays");
+    await page.setViewportSize({ width: phone.width, height: phone.height });
+    quiet(said, "first visit, reloads, script and resize", /velmoraRun:1: unknown command 'frobnicate'/);
+
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    await context.setOffline(true);
+    await page.reload();
+    await ready(page);
+    const [ob, oa] = await playOne(page);
+    check(oa.spinCount === ob.spinCount + 1, "offline, the page reloads from the cache and plays");
+    await context.setOffline(false);
+    said.length = 0;
+
+    const shot = path.join(root, "phone.png");
+    await page.screenshot({ path: shot });
+    const png = fs.readFileSync(shot);
+    const w = png.readUInt32BE(16), h = png.readUInt32BE(20);
+    check(w === 1170 && h === 2532, `screenshot at ${w} x ${h}`);
+  } finally {
+    await close();
+  }
 }
-async function tapSpin() {
-  const at = await page.evaluate(() => window.velmoraLocate("Spin Button"));
-  await page.touchscreen.tap(at.x, at.y);
+
+// The consent answer is in the save's folder on disk 0.3 s after the tap.
+async function quickReload() {
+  const { context, close } = await launch(PHONES[0]);
+  const page = context.pages()[0] || (await context.newPage());
+  const said = [];
+  listen(page, said);
+  try {
+    await page.goto(`${base}/index.html`);
+    await ready(page);
+    await page.waitForFunction(() => window.velmoraLocate("Consent Accept Button") !== null, null, { timeout: 20000 });
+    await tap(page, "Consent Accept Button");
+    await page.waitForTimeout(300);
+    await page.reload();
+    await ready(page);
+    await page.waitForTimeout(4000);  // past when the form would come up
+    check(await page.evaluate(() => window.velmoraLocate("Consent Accept Button") === null),
+          "a reload 0.3 s after Accept keeps the answer");
+    quiet(said, "the consent answer");
+  } finally {
+    await close();
+  }
 }
-async function playOne() {
-  const before = await dump();
-  await tapSpin();
-  await page.waitForFunction((n) => { const d = window.velmoraDump(); return d.spinCount > n && !d.isSpinning; },
-                             before.spinCount, { timeout: 30000 });
-  return [before, await dump()];
+
+// Two tabs, one save: the second shows a notice and plays nothing until it asks for the save;
+// the first finishes its spin, writes and lets go; no spin is lost either way.
+async function twoTabs() {
+  const { context, close } = await launch(PHONES[0]);
+  const one = context.pages()[0] || (await context.newPage());
+  const said = [];
+  listen(one, said);
+  try {
+    await one.goto(plain);
+    await ready(one);
+    const two = await context.newPage();
+    listen(two, said);
+    await two.goto(plain);
+    await two.waitForSelector("#other", { state: "visible", timeout: 20000 });
+    await two.waitForTimeout(500);
+    const idle = await two.evaluate(() => ({ dump: window.velmoraDump(), run: typeof window.velmoraRun,
+                                             loaded: typeof window.Module.calledRun }));
+    check(idle.dump === null && idle.run === "undefined" && idle.loaded === "undefined",
+          `the second tab shows the notice and plays nothing (${JSON.stringify(idle)})`);
+    fs.writeFileSync(path.join(root, "other-tab.png"), await two.screenshot());
+
+    await one.bringToFront();
+    const before = await dump(one);
+    await tap(one, "Spin Button");  // under way when the other tab asks
+    await two.bringToFront();
+    await two.tap("#other-play");
+    await ready(two);
+    const left = await dump(one), took = await dump(two);
+    check(left.spinCount === before.spinCount + 1 && !left.isSpinning,
+          `the first tab finished its spin before letting go (${before.spinCount} -> ${left.spinCount})`);
+    check(took.spinCount === left.spinCount && took.credit === left.credit,
+          `the second tab plays on from it (credit ${took.credit}, spinCount ${took.spinCount})`);
+    check(await one.evaluate(() => getComputedStyle(document.getElementById("other")).display !== "none"),
+          "the first tab now shows the notice");
+    const [, played] = await playOne(two);
+
+    await one.bringToFront();
+    await Promise.all([one.waitForNavigation(), one.tap("#other-play")]);
+    await ready(one);
+    const back = await dump(one);
+    check(back.spinCount === played.spinCount && back.credit === played.credit,
+          `asked back, the first tab reloads with the second's spins (spinCount ${back.spinCount})`);
+    check(await two.evaluate(() => getComputedStyle(document.getElementById("other")).display !== "none"),
+          "and the second shows the notice");
+    quiet(said, "two tabs");
+  } finally {
+    await close();
+  }
+}
+
+// What the player sees on both phones with a real safe area: the main screen, the consent form,
+// the free-credits popup and the other-tab notice.
+async function screenshots() {
+  for (const phone of PHONES) {
+    const { context, close } = await launch(phone);
+    const page = context.pages()[0] || (await context.newPage());
+    const said = [];
+    listen(page, said);
+    try {
+      const how = await useInsets(page, phone.insets);
+      const tag = phone.name.replace(/[^0-9x]/g, "_");
+      await page.goto(`${base}/index.html`);
+      await ready(page);
+      await page.waitForFunction(() => window.velmoraLocate("Consent Accept Button") !== null, null, { timeout: 20000 });
+      await page.waitForTimeout(600);
+      await page.screenshot({ path: path.join(root, `consent-${tag}.png`) });
+      await tap(page, "Consent Accept Button");
+      await page.waitForTimeout(1200);
+      await page.screenshot({ path: path.join(root, `main-${tag}.png`) });
+      await tap(page, "Free Credit Button");
+      await page.waitForTimeout(1500);
+      await page.screenshot({ path: path.join(root, `free-credits-${tag}.png`) });
+      const two = await context.newPage();
+      await useInsets(two, phone.insets);
+      await two.goto(`${base}/index.html`);
+      await two.waitForSelector("#other", { state: "visible" });
+      await two.waitForTimeout(800);  // the notice's font and frame
+      await two.screenshot({ path: path.join(root, `other-tab-${tag}.png`) });
+      console.log(`screenshots of ${phone.name} (safe area through the ${how}) in ${root}`);
+      quiet(said, `screens on ${phone.name}`);
+    } finally {
+      await close();
+    }
+  }
 }
 
 try {
-  const t0 = Date.now();
-  await page.goto(`${base}/index.html?sim=consent=not-required`);
-  await ready();
-  const firstFrameMs = Date.now() - t0;
-  const [b, a] = await playOne();
-  check(a.spinCount === b.spinCount + 1, `a tap on Spin plays a spin (spinCount ${b.spinCount} -> ${a.spinCount})`);
-  check(a.credit === b.credit - b.bet + a.win, `credits change by the bet and the win (${b.credit} -> ${a.credit})`);
-
-  await page.reload();
-  await ready();
-  const r = await dump();
-  check(r.credit === a.credit && r.spinCount === a.spinCount, `credits survive a reload (${r.credit})`);
-
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
-  await context.setOffline(true);
-  await page.reload();
-  await ready();
-  const [ob, oa] = await playOne();
-  check(oa.spinCount === ob.spinCount + 1, "offline, the page reloads from the cache and plays");
-  await context.setOffline(false);
-
-  const shot = path.join(root, "phone.png");
-  await page.screenshot({ path: shot });
-  const png = fs.readFileSync(shot);
-  const w = png.readUInt32BE(16), h = png.readUInt32BE(20);
-  check(w === 1170 && h === 2532, `screenshot at ${w} x ${h}`);
-
-  const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(root, f)), { level: 9 }).length;
-  const weight = gz("index.wasm") + gz("index.data") + gz("index.js");
-  console.log(`page weight (wasm + data + js, gzipped): ${(weight / 1048576).toFixed(2)} MiB`);
-  console.log(`navigation to a playable first frame: ${firstFrameMs} ms`);
+  await firstVisit();
+  await quickReload();
+  await twoTabs();
+  await screenshots();
 } catch (e) {
-  check(false, String(e));
+  check(false, String(e && e.stack || e));
 } finally {
-  await context.close();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 process.exit(failures ? 1 : 0);

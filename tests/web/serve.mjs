@@ -6,10 +6,13 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream", ".png": "image/png", ".webmanifest": "application/manifest+json" };
+                ".data": "application/octet-stream", ".png": "image/png", ".webmanifest": "application/manifest+json",
+                ".ttf": "font/ttf" };
 
+// Every answer is noted in `server.served` (path and bytes), for counting what a visit downloads.
 export function serve(dir, port = 0) {
   const root = path.resolve(dir);
+  const served = [];
   const server = http.createServer((req, res) => {
     let name;
     try { name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html"; }
@@ -18,9 +21,11 @@ export function serve(dir, port = 0) {
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404); res.end(); return;
     }
+    served.push({ path: name, bytes: fs.statSync(file).size });
     res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
     fs.createReadStream(file).pipe(res);
   });
+  server.served = served;
   return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
 }
 

@@ -6,6 +6,10 @@
 set -euo pipefail
 PREFIX=$(realpath -m "$1")
 export NODE_PATH=/usr/share/nodejs
+# One build at a time per prefix: a second run waits, then finds the libraries ready.
+mkdir -p "$(dirname "$PREFIX")"
+exec 9>"$PREFIX.lock"
+flock 9
 [ -f "$PREFIX/.complete" ] && { echo "web libraries ready in $PREFIX"; exit 0; }
 # Sources and per-library marks stay beside the prefix, so a failed step does not redo the others.
 WORK="$PREFIX.work"

@@ -1,0 +1,78 @@
+// Headless Chromium as a phone for the browser build's tests and benchmark: the profiles, a fresh
+// browser profile per launch, the page's hooks and a real safe area.
+import { chromium } from "playwright-core";
+import fs from "node:fs";
+import path from "node:path";
+import os from "node:os";
+
+export const PHONES = [
+  { name: "390x844@3", width: 390, height: 844, dpr: 3, insets: { top: 47, bottom: 34 } },
+  { name: "412x915@2.625", width: 412, height: 915, dpr: 2.625, insets: { top: 24, bottom: 24 } },
+];
+
+// The browser's notes about its software GL and audio API are not the game's.
+export const NOT_NEWS = /GL Driver Message|ScriptProcessorNode|GPU stall due to ReadPixels|Automatic fallback to software WebGL/;
+
+const ARGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+              "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--use-gl=swiftshader",
+              "--enable-unsafe-swiftshader"];
+
+// A browser with a profile of its own (no cache, no worker, no save), as a phone.
+export async function launch(phone) {
+  const args = [...ARGS];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-chromium-"));
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args, headless: true,
+    viewport: { width: phone.width, height: phone.height }, deviceScaleFactor: phone.dpr, isMobile: true, hasTouch: true,
+  });
+  const close = async () => {
+    await context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  return { context, close };
+}
+
+// The phone's safe area: the browser's own override where it has one, else the page's test hook
+// (CSS variables its safe-area probe reads before env()). Says which one it used.
+export async function useInsets(page, insets) {
+  try {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setSafeAreaInsetsOverride",
+                   { insets: { top: insets.top, bottom: insets.bottom, left: 0, right: 0 } });
+    return "browser";
+  } catch {
+    await page.addInitScript((i) => {
+      const s = document.documentElement.style;
+      s.setProperty("--velmora-inset-top", i.top + "px");
+      s.setProperty("--velmora-inset-bottom", i.bottom + "px");
+    }, insets);
+    return "css";
+  }
+}
+
+export const dump = (page) => page.evaluate(() => window.velmoraDump());
+
+export async function ready(page, timeout = 60000) {
+  await page.waitForFunction(() => { const d = window.velmoraDump(); return d !== null && d.credit !== undefined; },
+                             null, { timeout });
+}
+
+export async function tap(page, name) {
+  const at = await page.evaluate((n) => window.velmoraLocate(n), name);
+  if (!at) throw new Error(`'${name}' is not on screen`);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+export async function playOne(page) {
+  const before = await dump(page);
+  await tap(page, "Spin Button");
+  await page.waitForFunction((n) => { const d = window.velmoraDump(); return d && d.spinCount > n && !d.isSpinning; },
+                             before.spinCount, { timeout: 30000 });
+  return [before, await dump(page)];
+}
+
+export function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+}
