@@ -125,7 +125,8 @@ public:
     // ---- free credits (GameFreeCredits.cpp) ----
     void ShowFreeCredits();
     void FreeCreditClicked();
-    // Brings a bonus time back to at most one period ahead (the clock was set back); true if any moved.
+    // Brings a bonus time back to at most one period ahead (the clock was set back), and its
+    // reminder with it (after the first frame's schedule); true if any moved.
     bool ClampBonusTimes();
 
     // ---- notifications (GameNotifications.cpp) ----
@@ -152,7 +153,8 @@ public:
     Task WWWBannerInfo();
     Task WWWBannerImage(std::string imageUrl, std::string bannerLink);
     void ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink);
-    // The sign-in result handler of the silent sign-in at the first frame.
+    // The sign-in result handler of the silent sign-in at the first frame and of a sign-in
+    // through the prompt (before its screen opens).
     void OnSignInResult(SignInStatus status);
     void SignInSilently();
     // After a win, when signed in: the new total to the leaderboard, the winning lines' achievements.
@@ -220,4 +222,5 @@ private:
     }
     static Random& FallbackRandom();
     GameSetup setup_;
+    bool clampReminds_ = false;  // the first frame's schedule is made: a clamp moves the reminders too
 };

@@ -149,8 +149,9 @@ TEST(LocalNotifications, DueEntriesAreDeliveredAndPostedOnce) {
         EXPECT_EQ(svc.CheckScheduledNotificationStatus(1), NotificationStatus::Delivered);
         EXPECT_EQ(svc.CheckScheduledNotificationStatus(2), NotificationStatus::Scheduled);
     }
-    // A restart knows what was delivered and posts nothing again.
-    clock.ShiftWall(86400 * 5);
+    // A restart knows what was delivered and posts nothing again (six hours after the second's
+    // fire time, well within a day of it).
+    clock.ShiftWall(86400 * 3 + 20 * 3600);
     LocalNotifications again(dir, &clock, posted.poster());
     EXPECT_EQ(again.CheckScheduledNotificationStatus(1), NotificationStatus::Delivered);
     // The status check itself delivers what fell due meanwhile.
