@@ -372,7 +372,8 @@ TEST_F(NotifyFixture, AHolidaysGreetingIsPostedOnceWhateverThePausesOfItsDay) {
             auto look = [&] {
                 clock.SetUtc(tp->clock.UtcNow());
                 local.Pump();
-                const ScheduleEntry* e = local.Read().Find(1001);
+                const Schedule s = local.Read();
+                const ScheduleEntry* e = s.Find(1001);
                 ASSERT_TRUE(e);
                 const DateTime local1001 = zone->ToLocal(e->n.fireTime);
                 EXPECT_EQ(local1001.ToIso8601().substr(0, 10), "2027-01-01");

@@ -332,15 +332,15 @@ TEST_F(ServicesFixture, WinsReportedOnlyWhenSignedIn) {
 TEST_F(ServicesFixture, ASignInThroughThePromptSubmitsTheStoredTotal) {
     struct Case {
         const char* why;
-        void (Game::*button)();
+        bool leaderboard;  // else the achievements button
         const char* press;
         int64_t best;
         const char* authenticated;
         const char* screen;
     } cases[] = {
-        {"leaderboard, signed in", &Game::OnLeaderBoard, "Service Sign In Button", 2020, "True", "leaderboard"},
-        {"achievements, signed in", &Game::OnAchievement, "Service Sign In Button", 2020, "True", "achievements"},
-        {"leaderboard, prompt cancelled", &Game::OnLeaderBoard, "Service Cancel Button", 0, "", ""},
+        {"leaderboard, signed in", true, "Service Sign In Button", 2020, "True", "leaderboard"},
+        {"achievements, signed in", false, "Service Sign In Button", 2020, "True", "achievements"},
+        {"leaderboard, prompt cancelled", true, "Service Cancel Button", 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -355,7 +355,8 @@ TEST_F(ServicesFixture, ASignInThroughThePromptSubmitsTheStoredTotal) {
         ASSERT_TRUE(RunUntilIdle());
         ASSERT_EQ(game->_win, 2020);
         ASSERT_FALSE(service->IsSignedIn());
-        (game->*c.button)();
+        if (c.leaderboard) game->OnLeaderBoard();
+        else game->OnAchievement();
         Step(0.1);
         ASSERT_EQ(overlay::Top(tp->scene), "signin");
         tp->scene.Find(c.press)->Get<Button>()->OnPointerClick();
