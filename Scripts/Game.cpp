@@ -92,6 +92,9 @@ void Game::FirstFrame() {
     hourly = ReadMoment("hourly", UtcNow().AddSeconds(10 * 60));
     daily = ReadMoment("daily", UtcNow().AddSeconds(60 * 60));
     video = ReadMoment("video", UtcNow());
+    // Times stored beyond their period are brought back before anything is scheduled from them.
+    ClampBonusTimes();
+    clampReminds_ = true;  // the whole schedule follows below
     SecurityPrefs::SetString("hourly", hourly.ToIso8601());
     SecurityPrefs::SetString("daily", daily.ToIso8601());
     SecurityPrefs::SetString("video", video.ToIso8601());

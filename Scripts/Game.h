@@ -136,7 +136,8 @@ public:
     // ---- free credits (GameFreeCredits.cpp) ----
     void ShowFreeCredits();
     void FreeCreditClicked();
-    // Brings a bonus time back to at most one period ahead (the clock was set back); true if any moved.
+    // Brings a bonus time back to at most one period ahead (the clock was set back), and its
+    // reminder with it (after the first frame's schedule); true if any moved.
     bool ClampBonusTimes();
 
     // ---- notifications (GameNotifications.cpp) ----
@@ -169,7 +170,8 @@ public:
         Vec3 close, download;
     };
     static BannerControls BannerControlsAt(float w, float h, float s, int32_t pixelHeight);
-    // The sign-in result handler of the silent sign-in at the first frame.
+    // The sign-in result handler of the silent sign-in at the first frame and of a sign-in
+    // through the prompt (before its screen opens).
     void OnSignInResult(SignInStatus status);
     void SignInSilently();
     // After a win, when signed in: the new total to the leaderboard, the winning lines' achievements.
@@ -237,4 +239,5 @@ private:
     }
     static Random& FallbackRandom();
     GameSetup setup_;
+    bool clampReminds_ = false;  // the first frame's schedule is made: a clamp moves the reminders too
 };

@@ -84,14 +84,18 @@ bool Game::ClampBonusTimes() {
     bool changed = false;
     auto clamp = [&](DateTime& t, double period, const char* key) {
         DateTime latest = now.AddSeconds(period);
-        if (t <= latest) return;
+        if (t <= latest) return false;
         t = latest;
         SecurityPrefs::SetString(key, t.ToIso8601());
         changed = true;
+        return true;
     };
-    clamp(hourly, kHourlyPeriod, "hourly");
-    clamp(daily, kDailyPeriod, "daily");
+    const bool h = clamp(hourly, kHourlyPeriod, "hourly");
+    const bool d = clamp(daily, kDailyPeriod, "daily");
     clamp(video, kVideoPeriod, "video");
+    // The reminders were handed over for the old times: they follow at once.
+    if (h && clampReminds_) RemindOfBonus(Bonus::Hourly, hourly, now);
+    if (d && clampReminds_) RemindOfBonus(Bonus::Daily, daily, now);
     return changed;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "Scripts/Game.h"
@@ -133,8 +134,6 @@ void Game::SendNotification(int32_t id, const std::string& fireDate, const std::
     Notifications* svc = CurrentPlatform().notifications;
     const Clock* clock = CurrentPlatform().clock;
     if (!svc || !clock) return;
-    NotificationStatus status = StatusCancellingDelivered(*svc, id);
-
     const DateTime localNow = clock->LocalNow();
     std::string date = fireDate;
     const size_t yearly = date.find("xxxx");
@@ -148,7 +147,30 @@ void Game::SendNotification(int32_t id, const std::string& fireDate, const std::
     if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return;
     auto midnight = DateTime::FromCivil(y, m, d, 0, 0, 0);
     if (!midnight) return;
-    const int h = Rng().Range(12, 21);
+    const Civil today = CivilOf(localNow);
+    const bool itsDay = today.y == y && today.m == m && today.d == d;
+    const NotificationStatus status = svc->CheckScheduledNotificationStatus(id);
+    // What the service holds for the id, asked before a delivered one is cancelled.
+    std::optional<DateTime> held;
+    if (itsDay && status != NotificationStatus::Unknown) held = svc->FireTimeOf(id);
+    if (status == NotificationStatus::Delivered) svc->CancelNotification(id);
+    if (held) {
+        // On its day the greeting the service holds for today keeps its time: one still to come
+        // is not moved (perhaps behind us), one already delivered is not posted again.
+        const Civil heldDay = CivilOf(clock->Zone().ToLocal(*held));
+        if (heldDay.y == y && heldDay.m == m && heldDay.d == d) {
+            Hand(*svc, status, id, title, message, *held);
+            return;
+        }
+    }
+    // On its day, only an hour still ahead (while there is one, 20:00 at the latest).
+    int lo = 12;
+    if (itsDay) {
+        const int64_t sinceMidnight = (localNow.ticks - midnight->ticks) / DateTime::TicksPerSecond;
+        lo = std::max<int>(lo, static_cast<int>(sinceMidnight / 3600) + 1);
+        if (lo > 20) lo = 12;
+    }
+    const int h = Rng().Range(lo, 21);
     DateTime fire = midnight->AddSeconds(h * 3600.0);
     if (yearly != std::string::npos) {
         // A holiday already behind us this year moves to next year; today's keeps today.

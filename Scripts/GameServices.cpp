@@ -50,7 +50,8 @@ void Game::OnLeaderBoard() {
         gs->ShowLeaderboard(GameServiceIds::leaderboard_total_wins);
         return;
     }
-    gs->SignIn(false, [gs](SignInStatus s) {
+    gs->SignIn(false, [this, gs](SignInStatus s) {
+        OnSignInResult(s);  // the wins so far count, as after the silent sign-in
         if (s == SignInStatus::Success) gs->ShowLeaderboard(GameServiceIds::leaderboard_total_wins);
     });
 }
@@ -63,7 +64,8 @@ void Game::OnAchievement() {
         gs->ShowAchievements();
         return;
     }
-    gs->SignIn(false, [gs](SignInStatus s) {
+    gs->SignIn(false, [this, gs](SignInStatus s) {
+        OnSignInResult(s);  // the wins so far count, as after the silent sign-in
         if (s == SignInStatus::Success) gs->ShowAchievements();
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,4 +55,7 @@ public:
     virtual void UpdateScheduledNotification(int32_t id, const Notification& n, const std::string& channelId) = 0;
     // Schedules `n` under `id`, replacing any pending one with that id.
     virtual void SendNotification(const Notification& n, const std::string& channelId, int32_t id) = 0;
+    // The fire time of the notification with this id, pending or delivered; none when there is
+    // none or the service cannot tell.
+    virtual std::optional<DateTime> FireTimeOf(int32_t /*id*/) { return std::nullopt; }
 };

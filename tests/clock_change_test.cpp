@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
@@ -151,5 +153,49 @@ TEST_F(ClockRig, BetweenTwoRuns) {
         Launch(then, zone);
         tp->Run(1);
         CheckSane("next run");
+    }
+}
+
+// A bonus time beyond its period is brought back before anything is scheduled from it, and every
+// such clamp moves the bonus reminders in the same frame: without a pause, 101 and 102 fire when
+// the bonuses are ready again, not when the old times said.
+TEST_F(ClockRig, ClampedBonusTimesMoveTheirRemindersInTheSameFrame) {
+    struct Case {
+        const char* what;
+        bool relaunch;           // the moved clock meets the stored times at a start
+        bool popupInTheFrame;    // the free-credit popup opens before the frame's update
+        double shift;
+    } cases[] = {
+        {"a start 5 hours back", true, false, -5 * 3600},
+        {"a start a day back", true, false, -kDay},
+        {"back a day while running", false, false, -kDay},
+        {"back a day while running, the popup opened at once", false, true, -kDay},
+        {"back 2 hours while running", false, false, -2 * 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.DeleteAll();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Launch(Utc(2027, 6, 1, 12), "Europe/Berlin");
+        tp->Run(2);
+        const DateTime moved = tp->clock.UtcNow().AddSeconds(c.shift);
+        if (c.relaunch) {
+            Launch(moved, "Europe/Berlin");
+        } else {
+            tp->clock.SetUtc(moved);
+            if (c.popupInTheFrame) game->ShowFreeCredits();
+            tp->Frame();
+        }
+        const DateTime now = tp->clock.UtcNow();
+        const Schedule s = notes->Read();
+        for (auto [id, period, due] : {std::tuple{101, 3600.0, game->hourly}, std::tuple{102, kDay, game->daily}}) {
+            SCOPED_TRACE(id);
+            const ScheduleEntry* e = s.Find(id);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->state, ScheduleEntry::State::Pending);
+            EXPECT_LE(SecondsBetween(now, e->n.fireTime), period);
+            EXPECT_LE(std::fabs(SecondsBetween(due, e->n.fireTime)), 1.0);  // when the bonus is ready
+        }
     }
 }

@@ -82,6 +82,7 @@ struct ScriptedRandom : Random {
 struct NotifyFixture : GameFixture {
     ScriptedNotifications svc;
     ScriptedRandom random;
+    Random* rng = &random;
     Notifications* service = &svc;
 
     // Starts the game at UTC `now` in `zone`, every notification hour `hour` unless told otherwise.
@@ -92,7 +93,7 @@ struct NotifyFixture : GameFixture {
         tp->clock.SetUtc(now);
         tp->clock.SetZone(std::move(zone));
         tp->p.notifications = service;
-        tp->p.random = &random;
+        tp->p.random = rng;
         random.hours.assign(13, hour);
         game = BuildGameScene(tp->scene, &tp->resources);
         tp->Frame();
@@ -335,5 +336,78 @@ TEST_F(NotifyFixture, HolidayEveningPausesPostNothingWithTheLocalService) {
     ASSERT_TRUE(s.Find(1007));
     EXPECT_EQ(s.Find(1007)->state, ScheduleEntry::State::Delivered);
     EXPECT_EQ(s.Find(1001)->state, ScheduleEntry::State::Pending);
+    std::filesystem::remove_all(dir);
+}
+
+// A whole holiday on the manual clock, the game started at one hour of it and paused every 20
+// minutes until midnight: the greeting is posted once, at an hour that was still ahead when it
+// was drawn, and a pause never moves or drops one still to come; started after 20:00 it is
+// recorded without being posted.
+TEST_F(NotifyFixture, AHolidaysGreetingIsPostedOnceWhateverThePausesOfItsDay) {
+    const std::string dir = ::testing::TempDir() + "velmora_notify_day_" + std::to_string(getpid());
+    auto zone = TimeZone::Fixed(3600);  // local 12:00 is 11:00 UTC
+    struct Case {
+        int hour, minute;
+        bool posted;
+    } cases[] = {{0, 0, true}, {8, 30, true}, {11, 59, true}, {12, 0, true}, {13, 30, true},
+                 {18, 10, true}, {19, 0, true}, {19, 59, true}, {20, 0, false}, {22, 0, false}};
+    for (uint64_t seed : {1u, 7u, 42u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute) + " seed " + std::to_string(seed));
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            store.DeleteAll();
+            SeededRandom seeded(seed);
+            rng = &seeded;
+            const DateTime start = Civil(2027, 1, 1, c.hour, c.minute).AddSeconds(-3600);
+            ManualClock clock(start, zone);
+            std::vector<DateTime> posts;
+            LocalNotifications local(dir, &clock, [&](const ScheduleEntry& e, const NotificationChannel*) {
+                if (e.id == 1001) posts.push_back(clock.UtcNow());
+                return true;
+            });
+            service = &local;
+            LaunchAt(start, zone);
+            std::optional<DateTime> pending;  // the greeting's time while it is still to come
+            auto look = [&] {
+                clock.SetUtc(tp->clock.UtcNow());
+                local.Pump();
+                const Schedule s = local.Read();
+                const ScheduleEntry* e = s.Find(1001);
+                ASSERT_TRUE(e);
+                const DateTime local1001 = zone->ToLocal(e->n.fireTime);
+                EXPECT_EQ(local1001.ToIso8601().substr(0, 10), "2027-01-01");
+                if (e->state == ScheduleEntry::State::Pending) {
+                    EXPECT_GT(e->n.fireTime, clock.UtcNow());
+                    if (pending) EXPECT_EQ(e->n.fireTime, *pending) << "a pause moved it";
+                    pending = e->n.fireTime;
+                } else if (pending) {
+                    EXPECT_EQ(e->n.fireTime, *pending) << "one still to come was replaced";
+                }
+            };
+            look();
+            while (tp->clock.LocalNow() < Civil(2027, 1, 1, 23, 40)) {
+                tp->clock.ShiftWall(20 * 60);
+                Step(0.05);
+                look();
+                game->OnApplicationPause(true);
+                game->OnApplicationPause(false);
+                look();
+            }
+            ASSERT_EQ(posts.size(), c.posted ? 1u : 0u);
+            if (c.posted) {
+                ASSERT_TRUE(pending);
+                EXPECT_GE(posts[0], *pending);
+                EXPECT_LT(posts[0], pending->AddSeconds(20 * 60 + 60));
+                const DateTime at = zone->ToLocal(*pending);
+                EXPECT_GE(at, Civil(2027, 1, 1, 12));
+                EXPECT_LE(at, Civil(2027, 1, 1, 20));
+            }
+            game = nullptr;
+            tp.reset();
+            service = &svc;
+        }
+    }
+    rng = &random;
     std::filesystem::remove_all(dir);
 }

@@ -149,8 +149,9 @@ TEST(LocalNotifications, DueEntriesAreDeliveredAndPostedOnce) {
         EXPECT_EQ(svc.CheckScheduledNotificationStatus(1), NotificationStatus::Delivered);
         EXPECT_EQ(svc.CheckScheduledNotificationStatus(2), NotificationStatus::Scheduled);
     }
-    // A restart knows what was delivered and posts nothing again.
-    clock.ShiftWall(86400 * 5);
+    // A restart knows what was delivered and posts nothing again (six hours after the second's
+    // fire time, well within a day of it).
+    clock.ShiftWall(86400 * 3 + 20 * 3600);
     LocalNotifications again(dir, &clock, posted.poster());
     EXPECT_EQ(again.CheckScheduledNotificationStatus(1), NotificationStatus::Delivered);
     // The status check itself delivers what fell due meanwhile.
@@ -158,6 +159,41 @@ TEST(LocalNotifications, DueEntriesAreDeliveredAndPostedOnce) {
     EXPECT_EQ(posted.ids, (std::vector<int32_t>{1, 2}));
     again.Pump();
     EXPECT_EQ(posted.ids, (std::vector<int32_t>{1, 2}));
+}
+
+// After an absence (nothing ran: no game, no --notify-due), what fell due more than a day ago is
+// recorded delivered without being posted; the rest is posted as usual, in one go.
+TEST(LocalNotifications, LongOverdueIsRecordedWithoutPosting) {
+    std::string dir = FreshDir("stale");
+    const DateTime back = Utc(2027, 3, 1, 9);
+    struct Case {
+        int32_t id;
+        double overdue;  // seconds past its fire time when the service next runs
+        bool posted;
+    } cases[] = {
+        {1, 60, true}, {2, 23 * 3600, true}, {3, 86400, true}, {4, 86401, false}, {5, 30 * 86400, false},
+        {6, 365 * 86400.0, false},
+    };
+    {
+        ManualClock clock(back.AddSeconds(-400 * 86400.0));
+        LocalNotifications svc(dir, &clock, [](const ScheduleEntry&, const NotificationChannel*) { return true; });
+        for (const Case& c : cases) svc.SendNotification(Note("n", back.AddSeconds(-c.overdue)), "default_channel", c.id);
+        svc.SendNotification(Note("ahead", back.AddSeconds(60)), "default_channel", 9);
+    }
+    ManualClock clock(back);
+    Posted posted;
+    LocalNotifications svc(dir, &clock, posted.poster());
+    EXPECT_EQ(svc.DeliverDue(back), 3);
+    EXPECT_EQ(posted.ids, (std::vector<int32_t>{1, 2, 3}));
+    const Schedule s = svc.Read();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(s.Find(c.id));
+        EXPECT_EQ(s.Find(c.id)->state, ScheduleEntry::State::Delivered) << c.id;
+        EXPECT_EQ(s.Find(c.id)->posted, c.posted) << c.id;
+    }
+    EXPECT_EQ(s.Find(9)->state, ScheduleEntry::State::Pending);
+    EXPECT_EQ(svc.DeliverDue(back), 0);  // recorded once: nothing again
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LocalNotifications, HandedOverLateIsDeliveredWithoutPosting) {

@@ -68,8 +68,8 @@ sys.exit(1 if bad else 0)
 PY
 check "nothing posted at start" 0 "$(wc -l <"$DIR/posted")"
 
-# Past the first re-engagement reminder while running: delivered and posted once; a restart
-# posts nothing again and schedules it anew.
+# Past the first re-engagement reminder while running: delivered and posted once; leaving
+# schedules it anew from the moment the player left, and a restart posts nothing again.
 printf 'wait 0.1\nclock 259300\nwait 0.1\nquit\n' >"$DIR/later.txt"
 "$GAME" --headless --script "$DIR/later.txt" --tz Europe/Berlin --data-dir "$D"
 check "run past a fire time" 0 $?
@@ -78,7 +78,7 @@ sleep 1.1  # fire times are listed to the second: the restart must start in a la
 "$GAME" --headless --script "$DIR/start.txt" --tz Europe/Berlin --data-dir "$D"
 list --data-dir "$D" >"$DIR/restart.json"
 python3 - "$DIR/later.json" "$DIR/restart.json" "$DIR/posted" "$DIR" <<'PY' || fails=$((fails + 1))
-import json, sys, collections
+import json, sys, collections, datetime
 later = {r["id"]: r for r in json.load(open(sys.argv[1], encoding="utf-8"))}
 restart = {r["id"]: r for r in json.load(open(sys.argv[2], encoding="utf-8"))}
 posts = [json.loads(l) for l in open(sys.argv[3], encoding="utf-8") if l.strip()]
@@ -86,15 +86,18 @@ bad = 0
 def fail(*a):
     global bad
     print("FAIL", *a); bad += 1
-if later[201]["status"] != "delivered": fail("201 not delivered", later[201])
-if later[202]["status"] != "pending": fail("202 delivered early", later[202])
+if later[201]["status"] != "pending": fail("201 not scheduled anew on leaving", later[201])
+for i, days in ((201, 3), (202, 7)):
+    # 259300 s on the session's clock before it quit, then the reminder's own days from there.
+    ahead = (datetime.datetime.fromisoformat(later[i]["fireTime"]) - datetime.datetime.now(datetime.timezone.utc)).total_seconds()
+    if abs(ahead - 259300 - days * 86400) > 300: fail(i, "not counted from the quit", later[i]["fireTime"], ahead)
 titles = collections.Counter((p[-2], p[-1]) for p in posts)
 if titles[(later[201]["title"], later[201]["text"])] != 1: fail("201 posted", titles, "times")
 for p in posts:
     if p[-3] != "--" or not any(a.startswith("--icon=") and a.endswith("/Images/icon_1.png") for a in p) or "--app-name=VELMORA" not in p:
         fail("post arguments", p)
-    if not any(r["title"] == p[-2] and r["text"] == p[-1] and r["status"] == "delivered" for r in later.values()):
-        fail("posted something not delivered", p)
+    if not any(r["title"] == p[-2] and r["text"] == p[-1] for r in later.values()):
+        fail("posted something not in the schedule", p)
 if max(titles.values()) != 1: fail("something posted twice", titles)
 p201 = [p for p in posts if p[-2] == later[201]["title"]][0]
 if p201[-1] != "Tap to play 🔆VELMORA!": fail("text posted", p201[-1])
@@ -103,23 +106,27 @@ sys.exit(1 if bad else 0)
 PY
 posted_before=$(wc -l <"$DIR/posted")
 
-# --notify-due: posts what is due and exits; again, nothing more; without a desktop, nothing fails.
+# --notify-due: posts what is due and exits; again, nothing more; without a desktop, nothing
+# fails. What is more than a day overdue is recorded delivered without being posted: after an
+# absence, no burst of stale reminders.
 N="$DIR/due"
 mkdir -p "$N"
-printf 'velmora-notifications 1\nchannel\tdefault_channel\tDefault Channel\tdefault\tGeneric notifications\nnotification\t201\tpending\t0\t2020-01-01T10:00:00Z\tdefault_channel\ticon_0\ticon_1\tCome back to 🔆VELMORA!\tTap to play 🔆VELMORA!\nnotification\t202\tpending\t0\t9000-01-01T10:00:00Z\tdefault_channel\ticon_0\ticon_1\tLater\tLater\n' >"$N/notifications.txt"
+HOUR_AGO=$(date -u -d '1 hour ago' +%Y-%m-%dT%H:%M:%SZ)
+printf 'velmora-notifications 1\nchannel\tdefault_channel\tDefault Channel\tdefault\tGeneric notifications\nnotification\t201\tpending\t0\t%s\tdefault_channel\ticon_0\ticon_1\tCome back to 🔆VELMORA!\tTap to play 🔆VELMORA!\nnotification\t202\tpending\t0\t9000-01-01T10:00:00Z\tdefault_channel\ticon_0\ticon_1\tLater\tLater\nnotification\t203\tpending\t0\t2020-01-01T10:00:00Z\tdefault_channel\ticon_0\ticon_1\tStale\tStale\nnotification\t1001\tpending\t0\t%s\tdefault_channel\ticon_0\ticon_1\tYesterday\tYesterday\n' "$HOUR_AGO" "$(date -u -d '25 hours ago' +%Y-%m-%dT%H:%M:%SZ)" >"$N/notifications.txt"
 "$GAME" --notify-due --data-dir "$N"
 check "notify-due" 0 $?
 "$GAME" --notify-due --data-dir "$N"
 check "notify-due again" 0 $?
 check "posted once by notify-due" $((posted_before + 1)) "$(wc -l <"$DIR/posted")"
 check "what notify-due posted" '"Come back to 🔆VELMORA!", "Tap to play 🔆VELMORA!"]' "$(tail -1 "$DIR/posted" | sed 's/.*"--", //')"
-check "listed after notify-due" "delivered pending" "$(list --data-dir "$N" | python3 -c 'import json,sys; print(" ".join(r["status"] for r in json.load(sys.stdin)))')"
-sed -i 's/\t9000-/\t2020-/' "$N/notifications.txt"
+check "listed after notify-due" "delivered pending delivered delivered" "$(list --data-dir "$N" | python3 -c 'import json,sys; print(" ".join(r["status"] for r in json.load(sys.stdin)))')"
+check "stale ones recorded unposted" "0 0" "$(awk -F'\t' '$2 == 203 || $2 == 1001 { printf "%s%s", sep, $4; sep = " " }' "$N/notifications.txt")"
+sed -i "s/\t9000-01-01T10:00:00Z/\t$HOUR_AGO/" "$N/notifications.txt"
 PATH="$DIR/empty" "$GAME" --notify-due --data-dir "$N"
 check "notify-due without a desktop" 0 $?
 check "nothing posted without a desktop" $((posted_before + 1)) "$(wc -l <"$DIR/posted")"
-check "delivered anyway" "delivered delivered" "$(list --data-dir "$N" | python3 -c 'import json,sys; print(" ".join(r["status"] for r in json.load(sys.stdin)))')"
-"$GAME" --notifications --data-dir "$N" | grep -q "^   201  delivered  2020-01-01T" 
+check "delivered anyway" "delivered delivered delivered delivered" "$(list --data-dir "$N" | python3 -c 'import json,sys; print(" ".join(r["status"] for r in json.load(sys.stdin)))')"
+"$GAME" --notifications --data-dir "$N" | grep -q "^   203  delivered  2020-01-01T" 
 check "plain listing" 0 $?
 
 # The script's timezone command moves the local clock; the listing reads in the zone asked for.

@@ -339,6 +339,48 @@ TEST_F(ServicesFixture, WinsReportedOnlyWhenSignedIn) {
     EXPECT_EQ(service->LocalProfile().unlocked, std::vector<std::string>{GameServiceIds::achievement_super_triple});
 }
 
+// Wins made before signing in count once the player signs in through the prompt of either
+// button, as after the silent sign-in: the stored total is submitted before the screen opens.
+TEST_F(ServicesFixture, ASignInThroughThePromptSubmitsTheStoredTotal) {
+    struct Case {
+        const char* why;
+        bool leaderboard;  // else the achievements button
+        const char* press;
+        int64_t best;
+        const char* authenticated;
+        const char* screen;
+    } cases[] = {
+        {"leaderboard, signed in", true, "Service Sign In Button", 2020, "True", "leaderboard"},
+        {"achievements, signed in", false, "Service Sign In Button", 2020, "True", "achievements"},
+        {"leaderboard, prompt cancelled", true, "Service Cancel Button", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        store.DeleteAll();
+        fs::remove_all(data);
+        fs::create_directories(data);
+        sim.serviceSignIn = SimSettings::SignIn::Cancel;  // the silent sign-in at start fails
+        LaunchWithServices();
+        Step(0.1);
+        game->forcedStops = std::array<int32_t, 3>{0, 0, 0};
+        game->StartSpin();
+        ASSERT_TRUE(RunUntilIdle());
+        ASSERT_EQ(game->_win, 2020);
+        ASSERT_FALSE(service->IsSignedIn());
+        if (c.leaderboard) game->OnLeaderBoard();
+        else game->OnAchievement();
+        Step(0.1);
+        ASSERT_EQ(overlay::Top(tp->scene), "signin");
+        tp->scene.Find(c.press)->Get<Button>()->OnPointerClick();
+        Step(0.1);
+        EXPECT_EQ(service->LocalProfile().best, c.best);
+        EXPECT_EQ(SecurityPrefs::GetString("Authenticated", ""), c.authenticated);
+        EXPECT_EQ(overlay::Top(tp->scene), c.screen);
+        if (std::string(c.screen) == "leaderboard")
+            EXPECT_EQ(tp->scene.Find("Leaderboard Note")->Get<Text>()->text(), "Your best total of wins");
+    }
+}
+
 TEST_F(ServicesFixture, NoServicesAtAll) {
     tp.reset();
     tp = std::make_unique<TestPlatform>(ScreenInfo{}, &store);

@@ -1,17 +1,25 @@
 // The session's keys: Escape (and the back key) press the topmost popup's close or cancel button
-// through hit testing; other keys go to the client.
+// through hit testing; other keys go to the client. Leaving runs the pause path.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Scripts/Game.h"
+#include "app/game/GameClient.h"
 #include "app/shell/Session.h"
+#include "platform/Clock.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/sdl/Stage.h"
+#include "platform/sim/LocalNotifications.h"
 
 namespace {
 // Popups stacked as a game stacks them: each a root with a screen-wide dim layer under its buttons.
@@ -126,4 +134,90 @@ TEST_F(NotchedScreen, ScreenshotsShowTheNotchAndTheHomeBarDimmed) {
     EXPECT_GT(red(150, 600 - 16), 150);     // the home bar, lighter
     EXPECT_NEAR(red(10, 600 - 16), 128, 2);
     SDL_FreeSurface(s);
+}
+
+// ---- leaving ----
+
+namespace {
+// The game's schedule as the session left it in the data directory.
+std::optional<DateTime> ComeBackReminder(const std::string& dir) {
+    std::ifstream in(dir + "/notifications.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const Schedule s = ParseSchedule(text.str());
+    const ScheduleEntry* e = s.Find(201);
+    if (!e) return std::nullopt;
+    return e->n.fireTime;
+}
+}  // namespace
+
+// Closing the window, a SIGTERM or the run's end is the player leaving: the pause path runs once,
+// so the come-back reminders count from then, not from the start (nor from a later quit after a
+// pause).
+TEST(SessionLeaving, TheScheduleCountsFromTheMomentThePlayerLeft) {
+    enum class Quit { Window, Sigterm, RunEnds, PausedThenWindow };
+    struct Case {
+        const char* why;
+        Quit how;
+    } cases[] = {
+        {"the window closed", Quit::Window},
+        {"SIGTERM", Quit::Sigterm},
+        {"the run's frames done", Quit::RunEnds},
+        {"paused, then the window closed an hour later", Quit::PausedThenWindow},
+    };
+    for (const Case& c : cases) {
+        char tmpl[] = "/tmp/velmora-leave-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        AppOptions options;
+        options.headless = true;
+        options.dataDir = dir;
+        options.cacheDir = dir + "/cache";
+        options.seed = 7;
+        options.frames = c.how == Quit::RunEnds ? 1 : -1;
+        {
+            GameClient client;
+            Session session(options, client);
+            ASSERT_TRUE(session.ok()) << session.error();
+            ManualClock* clock = session.manualClock();
+            ASSERT_NE(clock, nullptr);
+            const DateTime before = clock->UtcNow();
+            session.Frame(Stage::kStep);  // the first frame schedules everything
+            session.Frame(Stage::kStep);  // and the next one writes it
+            auto first = ComeBackReminder(dir);
+            ASSERT_TRUE(first) << c.why;
+            EXPECT_GE(*first, before.AddSeconds(259200)) << c.why;
+            EXPECT_LE(*first, clock->UtcNow().AddSeconds(259200)) << c.why;
+            clock->ShiftWall(2 * 3600);  // a two-hour session
+            DateTime left = clock->UtcNow();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            switch (c.how) {
+                case Quit::Window: SDL_PushEvent(&quit); break;
+                case Quit::Sigterm: {
+                    struct sigaction now {};
+                    sigaction(SIGTERM, nullptr, &now);
+                    if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) {
+                        ADD_FAILURE() << "SDL did not take SIGTERM";
+                        continue;
+                    }
+                    raise(SIGTERM);
+                    break;
+                }
+                case Quit::RunEnds: break;
+                case Quit::PausedThenWindow:
+                    session.Pause(true);
+                    clock->ShiftWall(3600);
+                    SDL_PushEvent(&quit);
+                    break;
+            }
+            EXPECT_EQ(session.Run(), kExitOk) << c.why;
+            if (c.how == Quit::RunEnds) left = left.AddSeconds(Stage::kStep);  // the run's one frame
+            auto fire = ComeBackReminder(dir);
+            ASSERT_TRUE(fire) << c.why;
+            EXPECT_LE(std::llabs(fire->ticks - left.AddSeconds(259200).ticks), DateTime::TicksPerSecond / 100)
+                << c.why << ": " << fire->ToIso8601() << " against " << left.ToIso8601();
+        }
+        std::filesystem::remove_all(dir);
+    }
 }

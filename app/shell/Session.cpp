@@ -342,6 +342,8 @@ std::string Session::DumpJson() const { return client_.DumpJson(); }
 int Session::Run() {
     // The first frame runs the controller's first-frame routine.
     int rc = opt_.script.empty() ? RunLoop() : RunScript(*this);
+    // Leaving is going to the background for good: the schedule counts from now.
+    if (stage_) stage_->Leave();
     if (store_) {
         store_->Flush();
         if (store_->HasPending()) {

@@ -115,12 +115,18 @@ bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
         }
         damage.push_back(r);
     };
+    firstChanged_ = 0;
     if (drawn_.size() != drawing_.size()) return false;
+    firstChanged_ = drawing_.size();
     for (size_t i = 0; i < drawing_.size(); ++i) {
         const Drawn& a = drawn_[i];
         const Drawn& b = drawing_[i];
-        if (a.kind != b.kind || a.what != b.what) return false;  // the scene's shape changed
+        if (a.kind != b.kind || a.what != b.what) {  // the scene's shape changed
+            firstChanged_ = 0;
+            return false;
+        }
         if (a.look != b.look || !SDL_RectEquals(&a.rect, &b.rect)) {
+            if (firstChanged_ == drawing_.size()) firstChanged_ = i;
             add(a.rect);
             add(b.rect);
         }
@@ -131,6 +137,8 @@ bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
 SdlRenderer::~SdlRenderer() { ClearCaches(); }
 
 void SdlRenderer::ClearCaches() {
+    if (backdrop_.tex) SDL_DestroyTexture(backdrop_.tex);
+    backdrop_ = Backdrop{};
     for (auto& [id, s] : sprites_)
         if (s.tex) SDL_DestroyTexture(s.tex);
     for (auto& [k, r] : runs_)
@@ -587,6 +595,8 @@ void SdlRenderer::Render(const DrawList& list) {
         drawnView_ = list.view;
     }
     lastFull_ = full;
+    // What the backdrop holds is still on screen under the same commands, or it is dropped.
+    if (full || firstChanged_ < backdrop_.below) backdrop_.valid = false;
     SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
     if (full) {
         SDL_RenderClear(renderer_);
@@ -596,6 +606,7 @@ void SdlRenderer::Render(const DrawList& list) {
     } else {
         ++stats_.partialFrames;
         for (const SDL_Rect& d : damage_) {
+            if (damage_.size() == 1 && DrawOverBackdrop(list, d)) continue;
             // Clear only the damaged area, then draw what touches it.
             SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -650,7 +661,7 @@ bool SdlRenderer::Hidden(const SDL_Rect& r) {
     SDL_Rect seen = r;
     if (!clips_.empty() && !SDL_IntersectRect(&r, &clips_.back(), &seen)) return false;  // not drawn anyway
     for (const Cover& c : covers_) {
-        if (c.index <= current_) continue;
+        if (c.index <= current_ || c.index >= coverLimit_) continue;
         if (seen.x >= c.rect.x && seen.y >= c.rect.y && seen.x + seen.w <= c.rect.x + c.rect.w &&
             seen.y + seen.h <= c.rect.y + c.rect.h) {
             ++stats_.hiddenDraws;
@@ -660,20 +671,63 @@ bool SdlRenderer::Hidden(const SDL_Rect& r) {
     return false;
 }
 
-void SdlRenderer::DrawPass(const DrawList& list, const SDL_Rect* area) {
+bool SdlRenderer::DrawOverBackdrop(const DrawList& list, const SDL_Rect& d) {
+    const size_t k = firstChanged_;
+    if (k == 0 || k >= list.cmds.size() || d.w <= 0 || d.h <= 0) return false;
+    Backdrop& b = backdrop_;
+    if (!b.valid || b.below != k || !SDL_RectEquals(&b.rect, &d)) {
+        b.valid = false;
+        if (!b.tex || b.texW != d.w || b.texH != d.h) {
+            if (b.tex) SDL_DestroyTexture(b.tex);
+            if (SDL_Window* w = SDL_RenderGetWindow(renderer_))
+                if (uint32_t f = SDL_GetWindowPixelFormat(w); f != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(f) == 4)
+                    b.format = f;
+            b.tex = SDL_CreateTexture(renderer_, b.format, SDL_TEXTUREACCESS_STREAMING, d.w, d.h);
+            if (!b.tex) return false;
+            SDL_SetTextureBlendMode(b.tex, SDL_BLENDMODE_NONE);
+            b.texW = d.w;
+            b.texH = d.h;
+            b.pixels.resize(static_cast<size_t>(d.w) * d.h);
+        }
+        // What lies under the change, drawn honestly: a later picture that covers part of it
+        // may change or go.
+        SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderSetClipRect(renderer_, &d);
+        SDL_RenderFillRect(renderer_, &d);
+        coverLimit_ = k;
+        DrawPass(list, &d, 0, k);
+        coverLimit_ = SIZE_MAX;
+        if (SDL_RenderReadPixels(renderer_, &d, b.format, b.pixels.data(), d.w * 4) != 0 ||
+            SDL_UpdateTexture(b.tex, nullptr, b.pixels.data(), d.w * 4) != 0) {
+            DrawPass(list, &d, k);
+            return true;
+        }
+        b.valid = true;
+        b.rect = d;
+        b.below = k;
+    } else {
+        SDL_RenderSetClipRect(renderer_, &d);
+        SDL_RenderCopy(renderer_, b.tex, nullptr, &d);
+    }
+    DrawPass(list, &d, k);
+    return true;
+}
+
+void SdlRenderer::DrawPass(const DrawList& list, const SDL_Rect* area, size_t from, size_t to) {
     clips_.clear();
     if (area) clips_.push_back(*area);
     SetClip(area);
     const size_t base = clips_.size();
     FindCovers(list, area);
-    for (size_t i = 0; i < list.cmds.size(); ++i) {
+    for (size_t i = 0; i < list.cmds.size() && i < to; ++i) {
         const DrawCmd& cmd = list.cmds[i];
         current_ = i;
         if (ClipStep(cmd, clips_, base)) {
             SetClip(clips_.empty() ? nullptr : &clips_.back());
             continue;
         }
-        if (clipEmpty_) continue;
+        if (clipEmpty_ || i < from) continue;
         switch (cmd.kind) {
             case DrawCmd::Kind::Rect: DrawRect(cmd); break;
             case DrawCmd::Kind::Simple:

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -136,7 +137,26 @@ private:
     };
     void Record(const DrawList& list, std::vector<Drawn>& out);
     bool Damage(std::vector<SDL_Rect>& damage);
-    void DrawPass(const DrawList& list, const SDL_Rect* area);
+    // Draws the commands [from, to) of `list` (the clips of those before applied all the same).
+    void DrawPass(const DrawList& list, const SDL_Rect* area, size_t from = 0, size_t to = SIZE_MAX);
+    // The pixels of a damaged area after the commands below its first change, kept so that the
+    // next frame changing the same commands there starts from them instead of drawing again
+    // what lies under (a pulsing glow over the background and its button).
+    struct Backdrop {
+        SDL_Rect rect{0, 0, 0, 0};
+        size_t below = 0;  // the commands it holds: [0, below)
+        bool valid = false;
+        SDL_Texture* tex = nullptr;
+        int texW = 0, texH = 0;
+        uint32_t format = SDL_PIXELFORMAT_ARGB8888;
+        std::vector<uint32_t> pixels;
+    };
+    Backdrop backdrop_;
+    size_t firstChanged_ = 0;          // the first command of this frame that differs from the last
+    size_t coverLimit_ = SIZE_MAX;     // covers of commands from here on hide nothing (see Hidden)
+    // Draws damaged area `d` from the backdrop (making it first when it is not the one kept);
+    // false when there is nothing below the change to keep.
+    bool DrawOverBackdrop(const DrawList& list, const SDL_Rect& d);
     std::vector<SDL_Rect> damage_ = std::vector<SDL_Rect>(4);
     std::vector<Drawn> drawn_, drawing_;
     View drawnView_;

@@ -55,6 +55,10 @@ public:
     // Where `o` is in pixels of the window.
     void PixelOf(const SceneObject* o, float& px, float& py);
     void Pause(bool paused);
+    // The program ends (the window closed, a SIGTERM, the run's end): the player left as surely
+    // as when it went to the background, so the pause path runs, once (not again when already
+    // paused), before the last commit.
+    void Leave() { Pause(true); }
     bool paused() const { return paused_; }
     // The window changed size or came back: the view is fitted again before the next use.
     void ViewChanged() { viewDirty_ = true; }

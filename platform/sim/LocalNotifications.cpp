@@ -520,18 +520,29 @@ void LocalNotifications::SendNotification(const Notification& n, const std::stri
     Put(id, n, channelId);
 }
 
+std::optional<DateTime> LocalNotifications::FireTimeOf(int32_t id) {
+    Begin();
+    const ScheduleEntry* e = cache_.Find(id);
+    if (!e) return std::nullopt;
+    return e->n.fireTime;
+}
+
 int LocalNotifications::DeliverDue(DateTime now) {
     // Nothing known to be due, and nobody else changed the file: nothing to do.
     if (now < nextDue_ && (held_ || stamp_ == Stamp(path_))) return 0;
     Begin();
     std::vector<ScheduleEntry> due;
+    const DateTime stale = now.AddSeconds(-static_cast<double>(kStaleSeconds));
+    bool changed = false;
     for (auto& e : cache_.entries)
         if (e.state == ScheduleEntry::State::Pending && e.n.fireTime <= now) {
             e.state = ScheduleEntry::State::Delivered;
-            e.posted = true;
-            due.push_back(e);
+            changed = true;
+            // Long overdue, it is news of another day: recorded, not posted.
+            e.posted = !(e.n.fireTime < stale);
+            if (e.posted) due.push_back(e);
         }
-    if (due.empty()) return 0;
+    if (!changed) return 0;
     // Recorded before posting: a kill in between loses a post rather than doubling it.
     dirty_ = true;
     Flush();

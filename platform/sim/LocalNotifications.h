@@ -56,6 +56,7 @@ class LocalNotifications : public Notifications, public FrameService {
 public:
     // Posts one delivered notification; false when the desktop could not take it.
     using Poster = std::function<bool(const ScheduleEntry&, const NotificationChannel*)>;
+    static constexpr int64_t kStaleSeconds = 86400;
 
     LocalNotifications(const std::string& dataDir, const Clock* clock, Poster poster, System* log = nullptr);
     ~LocalNotifications() override;
@@ -66,11 +67,13 @@ public:
     void CancelNotification(int32_t id) override;
     void UpdateScheduledNotification(int32_t id, const Notification& n, const std::string& channelId) override;
     void SendNotification(const Notification& n, const std::string& channelId, int32_t id) override;
+    std::optional<DateTime> FireTimeOf(int32_t id) override;
 
     // Delivers what is due by the clock's UTC now.
     void Pump() override;
     // Marks every pending entry due at `now` delivered, saves, then posts them; returns how many
-    // were posted.
+    // were posted. One more than kStaleSeconds overdue (the device was off, nothing ran) is recorded
+    // delivered without being posted: a year's reminders must not all pop up at once.
     int DeliverDue(DateTime now);
     // Writes what changed and lets go of the lock (the session calls it when the app pauses; the
     // destructor does too).

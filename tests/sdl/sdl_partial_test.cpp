@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "Scripts/Blink.h"
+#include "Scripts/Number.h"
 #include "Scripts/Reel.h"
 #include "platform/render/DrawList.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -40,4 +42,39 @@ TEST_F(GameFixture, PartialRedrawMatchesAFullDraw) {
     size_t differ = 0;
     for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
     EXPECT_EQ(differ, 0u);
+}
+
+// The idle glow redrawn over the kept pixels of what lies under it: every frame the same as a full
+// draw, also when what is under it changes (the button pressed and released, a bonus collected).
+TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
+    Launch({1080, 1920, 0, 0, 1080, 1920, 420});
+    ASSERT_TRUE(game->freeCreditBlink && !game->freeCreditBlink->paused());
+    OffscreenCanvas running(1080, 1920);
+    ASSERT_TRUE(running.ok());
+    DrawList list;
+    list.view = running.MakeView(tp->p.cameraHalfHeight);
+    BuildDrawList(tp->scene, list);
+    running.renderer().Render(list);
+    SceneObject* button = tp->scene.Find("Free Credit Button");
+    ASSERT_NE(button, nullptr);
+    size_t checked = 0;
+    for (int i = 0; i < 90; ++i) {
+        if (i == 30) for (auto& c : button->components()) c->OnPointerDown();  // the pressed picture under the glow
+        if (i == 34) for (auto& c : button->components()) c->OnPointerUp();
+        if (i == 60) game->credit_main->SetNumber(game->_credit + 1);  // elsewhere as well: two areas
+        tp->Frame();
+        BuildDrawList(tp->scene, list);
+        running.renderer().Render(list);
+        if (i % 3 && i != 31 && i != 35 && i != 61) continue;
+        OffscreenCanvas fresh(1080, 1920);
+        fresh.renderer().Render(list);
+        auto a = Pixels(running), b = Pixels(fresh);
+        ASSERT_EQ(a.size(), b.size());
+        size_t differ = 0;
+        for (size_t p = 0; p < a.size(); ++p) differ += a[p] != b[p];
+        EXPECT_EQ(differ, 0u) << "frame " << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 30u);
+    EXPECT_GT(running.renderer().stats().partialFrames, 80u);
 }
