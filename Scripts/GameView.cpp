@@ -104,6 +104,9 @@ void Game::InitGameView() {
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
                      std::to_string(_bet), 40, TextAnchor::MiddleCenter, "Bet Label", "BET LINES", nullptr);
+    // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
+    // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
+    background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
     win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", "8,888", "Win Number", FormatN0(_win),
                      100, TextAnchor::MiddleRight, "Win Label", "WINNINGS", nullptr);
     SceneObject* creditNumber = nullptr;

@@ -414,22 +414,40 @@ BG_CORNICE = 446  # top of the gold cornice that closes the header
 # cabinet's right edge and 45 below its top on most screens, 16 below it on a notched one):
 # a quarter circle of this radius about the corner, the frame's mouldings following its arc.
 BG_BAY = 100
+# The frame is 50 deep at the top and bottom; its side rails are drawn narrower, every moulding
+# at BG_SIDE of its depth, so the panel between them reaches out to the meters' captions.
+BG_FRAME, BG_RAIL = 50, 20
+BG_SIDE = BG_RAIL / BG_FRAME
 
 
-def bay_mask(uid, r):
-    """Everything but the bay of radius r about the top-right corner."""
+def frame_path(ins, r):
+    """The cabinet's outline at moulding depth ins: ins from the top and bottom, less from the sides."""
+    x = ins * BG_SIDE
+    return rrect_path(x, ins, BG_W - 2 * x, BG_H - 2 * ins, r)
+
+
+def bay_radii(ins):
+    """The bay's half axes at moulding depth ins: across as deep as the side rail, down as the top."""
+    return BG_BAY + ins * BG_SIDE, BG_BAY + ins
+
+
+def bay_mask(uid, ins):
+    """Everything but the bay about the top-right corner, at moulding depth ins."""
     W = BG_W
+    rx, ry = bay_radii(ins)
     return (f'<mask id="{uid}" maskUnits="userSpaceOnUse" x="-10" y="-10" width="{W + 20}" height="{BG_H + 20}">'
             f'<rect x="-10" y="-10" width="{W + 20}" height="{BG_H + 20}" fill="#fff"/>'
-            f'<circle cx="{W}" cy="0" r="{f(r)}" fill="#000"/></mask>')
+            f'<ellipse cx="{W}" cy="0" rx="{f(rx)}" ry="{f(ry)}" fill="#000"/></mask>')
 
 
 def bay_arc(ins, stroke, width, extra=""):
-    """The arc of a line at inset ins around the bay: from the top edge to the right edge."""
+    """The arc of a line at depth ins around the bay: from the top edge to the right rail."""
     W = BG_W
-    r = BG_BAY + ins
-    d = (r * r - ins * ins) ** .5
-    return (f'<path d="M{f(W - d)},{f(ins)} A{f(r)},{f(r)} 0 0 0 {f(W - ins)},{f(d)}" fill="none" '
+    rx, ry = bay_radii(ins)
+    side = ins * BG_SIDE
+    dx = rx * (1 - (ins / ry) ** 2) ** .5
+    dy = ry * (1 - (side / rx) ** 2) ** .5
+    return (f'<path d="M{f(W - dx)},{f(ins)} A{f(rx)},{f(ry)} 0 0 0 {f(W - side)},{f(dy)}" fill="none" '
             f'stroke="{stroke}" stroke-width="{width}"{extra}/>')
 
 
@@ -596,6 +614,7 @@ def make_bg():
     W, H = BG_W, BG_H
     L, B, R, T = BG_SLICE
     CY = BG_CORNICE
+    S = BG_RAIL  # where the side rails end and the panel begins
     defs = (lin("bgInner", [(0, "#0f1f52"), (.18, "#172c6a"), (.5, "#1b3172"), (.82, "#172c6a"), (1, "#0f1f52")], x2=1, y2=0) +
             lin("bgLightT", [(0, "#ffffff", .3), (1, "#ffffff", 0)], 0, 0, 0, 52, user=True) +
             lin("bgShadeB", [(0, "#000000", 0), (1, "#000000", .3)], 0, H - 52, 0, H, user=True) +
@@ -625,38 +644,38 @@ def make_bg():
         """The mask that cuts the bay out of what lies at inset ins."""
         uid = "bay" + f(float(ins)).replace(".", "_")
         if uid not in masks:
-            masks[uid] = bay_mask(uid, BG_BAY + ins)
+            masks[uid] = bay_mask(uid, ins)
             b.append(masks[uid])
         return f' mask="url(#{uid})"'
 
     for ins, r, col in bands:
-        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"{bay(ins)}/>')
+        b.append(f'<path d="{frame_path(ins, r)}" fill="{col}"{bay(ins)}/>')
     # lapis channel with a turquoise inlay line
-    b.append(f'<path d="{inset_path(W, H, 24, 16)}" fill="{LAPIS_D}"{bay(24)}/>')
-    b.append(f'<path d="{inset_path(W, H, 25, 15)}" fill="{LAPIS}"{bay(25)}/>')
-    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="{TURQ}" stroke-width="2"{bay(29.5)}/>')
-    b.append(f'<path d="{inset_path(W, H, 29.5, 11)}" fill="none" stroke="#bff8ef" stroke-width=".6" opacity=".7"{bay(29.5)}/>')
+    b.append(f'<path d="{frame_path(24, 16)}" fill="{LAPIS_D}"{bay(24)}/>')
+    b.append(f'<path d="{frame_path(25, 15)}" fill="{LAPIS}"{bay(25)}/>')
+    b.append(f'<path d="{frame_path(29.5, 11)}" fill="none" stroke="{TURQ}" stroke-width="2"{bay(29.5)}/>')
+    b.append(f'<path d="{frame_path(29.5, 11)}" fill="none" stroke="#bff8ef" stroke-width=".6" opacity=".7"{bay(29.5)}/>')
     b.append(bay_arc(29.5, TURQ, 2))
     b.append(bay_arc(29.5, "#bff8ef", .6, ' opacity=".7"'))
     # inner gold lip
     for ins, r, col in [(34, 10, "#2a1a04"), (35, 9, GOLD_D), (36.5, 8, GOLD_H), (38, 7, GOLD), (40, 6, GOLD_M),
                         (42, 5, GOLD_D)]:
-        b.append(f'<path d="{inset_path(W, H, ins, r)}" fill="{col}"{bay(ins)}/>')
+        b.append(f'<path d="{frame_path(ins, r)}" fill="{col}"{bay(ins)}/>')
     # sandstone band
-    b.append(f'<path d="{inset_path(W, H, 43, 5)}" fill="#b8955c"{bay(43)}/>')
-    b.append(f'<path d="{inset_path(W, H, 43.5, 4.5)}" fill="none" stroke="#fff1cc" stroke-width=".8" opacity=".6"{bay(43.5)}/>')
+    b.append(f'<path d="{frame_path(43, 5)}" fill="#b8955c"{bay(43)}/>')
+    b.append(f'<path d="{frame_path(43.5, 4.5)}" fill="none" stroke="#fff1cc" stroke-width=".8" opacity=".6"{bay(43.5)}/>')
     b.append(bay_arc(43.5, "#fff1cc", .8, ' opacity=".6"'))
-    b.append(f'<path d="{inset_path(W, H, 49, 4)}" fill="#5a3f18"{bay(49)}/>')
+    b.append(f'<path d="{frame_path(49, 4)}" fill="#5a3f18"{bay(49)}/>')
     # lapis interior (varies only across, so the centre stretches cleanly)
-    inner = inset_path(W, H, 50, 4)
+    inner = frame_path(50, 4)
     b.append(f'<path d="{inner}" fill="url(#bgInner)"{bay(50)}/>')
     b.append(f'<clipPath id="inner"><path d="{inner}"/></clipPath>')
 
     # ---- header scene, inside the frame above the cornice
-    b.append(f'<clipPath id="head"><path d="{rrect_path(50, 50, W - 100, CY - 46, 4)}"/></clipPath>')
+    b.append(f'<clipPath id="head"><path d="{rrect_path(S, 50, W - 2 * S, CY - 46, 4)}"/></clipPath>')
     b.append(f'<g clip-path="url(#head)"{bay(50)}>')
-    b.append(f'<rect x="50" y="50" width="{W - 100}" height="{CY - 50}" fill="url(#sky)"/>')
-    b.append(f'<rect x="50" y="{CY - 200}" width="{W - 100}" height="200" fill="url(#dusk)"/>')
+    b.append(f'<rect x="{S}" y="50" width="{W - 2 * S}" height="{CY - 50}" fill="url(#sky)"/>')
+    b.append(f'<rect x="{S}" y="{CY - 200}" width="{W - 2 * S}" height="200" fill="url(#dusk)"/>')
     # stars, kept out of the emblem, the name and the top-right corner
     rnd = random.Random(23)
     stars = []
@@ -684,10 +703,10 @@ def make_bg():
     b.append(pyramid(175, 318, 120, CY - 22))
     b.append(pyramid(470, 300, 138, CY - 18))
     b.append(pyramid(330, 362, 70, CY - 22))
-    b.append(f'<path d="M50,{CY - 30} Q150,{CY - 52} 260,{CY - 34} T470,{CY - 36} T600,{CY - 44} L600,{CY} L50,{CY}Z" fill="url(#duneBack)"/>')
-    b.append(f'<path d="M50,{CY - 30} Q150,{CY - 52} 260,{CY - 34} T470,{CY - 36} T600,{CY - 44}" fill="none" stroke="{GOLD}" stroke-width="1.2" opacity=".6"/>')
-    b.append(f'<path d="M50,{CY - 12} Q200,{CY - 28} 340,{CY - 14} T600,{CY - 18} L600,{CY} L50,{CY}Z" fill="url(#duneFront)"/>')
-    b.append(f'<path d="M50,{CY - 12} Q200,{CY - 28} 340,{CY - 14} T600,{CY - 18}" fill="none" stroke="{GOLD_M}" stroke-width="1" opacity=".5"/>')
+    b.append(f'<path d="M{S},{CY - 30} Q150,{CY - 52} 260,{CY - 34} T470,{CY - 36} T{W - S},{CY - 44} L{W - S},{CY} L{S},{CY}Z" fill="url(#duneBack)"/>')
+    b.append(f'<path d="M{S},{CY - 30} Q150,{CY - 52} 260,{CY - 34} T470,{CY - 36} T{W - S},{CY - 44}" fill="none" stroke="{GOLD}" stroke-width="1.2" opacity=".6"/>')
+    b.append(f'<path d="M{S},{CY - 12} Q200,{CY - 28} 340,{CY - 14} T{W - S},{CY - 18} L{W - S},{CY} L{S},{CY}Z" fill="url(#duneFront)"/>')
+    b.append(f'<path d="M{S},{CY - 12} Q200,{CY - 28} 340,{CY - 14} T{W - S},{CY - 18}" fill="none" stroke="{GOLD_M}" stroke-width="1" opacity=".5"/>')
     # palms framing the scene
     defs += lin("lpTrunk", [(0, "#7a5420"), (.5, "#4a2e0e"), (1, "#1e1204")], x2=1, y2=0)
     defs += lin("lpFrond", [(0, "#2a8a64"), (.5, "#12583f"), (1, "#062a20")])
@@ -699,7 +718,7 @@ def make_bg():
     b.append(palm(546, CY - 6, 564, 336, [(180 - a, l, d) for a, l, d in fr], "rp"))
     b.append('</g>')
     # the frame's shadow on the interior
-    b.append(f'<g clip-path="url(#inner)"{bay(50)}><path d="{inset_path(W, H, 47, 6)}" fill="none" stroke="#000" '
+    b.append(f'<g clip-path="url(#inner)"{bay(50)}><path d="{frame_path(47, 6)}" fill="none" stroke="#000" '
              f'stroke-width="9" opacity=".6" filter="url(#blur4)"/>{bay_arc(47, "#000", 9, chr(32) + "opacity=" + chr(34) + ".6" + chr(34) + " filter=" + chr(34) + "url(#blur4)" + chr(34))}</g>')
     # winged sun emblem
     b.append('<circle cx="321" cy="112" r="70" fill="url(#sunGlow)"/>')
@@ -724,13 +743,14 @@ def make_bg():
     for (x, y, r) in [(140, 196, 9), (495, 262, 7)]:
         b.append(sparkle(x, y, r, .95))
     b.append(cartouche(321, 316, 318, 40, "★ PHARAOH'S FORTUNE ★", 21))
-    b.append(cornice(42, W - 42, CY))
+    b.append(cornice(42 * BG_SIDE, W - 42 * BG_SIDE, CY))
     # overall light on the frame: top edge lit, bottom edge shaded, sides bevelled
-    ring_d = f"{inset_path(W, H, 0, 40)} {inset_path(W, H, 49, 4)}"
+    ring_d = f"{frame_path(0, 40)} {frame_path(49, 4)}"
     b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgLightT)"{bay(0)}/>')
     b.append(f'<path fill-rule="evenodd" d="{ring_d}" fill="url(#bgShadeB)"{bay(0)}/>')
     # studs on the frame: at the cornice ends, the lower corners and the bottom rail
-    for (x, y) in [(18, CY + 22), (W - 18, CY + 22), (18, H - 62), (W - 18, H - 62), (62, H - 14), (W - 62, H - 14),
+    sx = 18 * BG_SIDE  # on the side rails' middle moulding
+    for (x, y) in [(sx, CY + 22), (W - sx, CY + 22), (sx, H - 62), (W - sx, H - 62), (62, H - 14), (W - 62, H - 14),
                    (150, 14), (W - 150, 14), (W // 2, 14)]:
         b.append(jewel(x, y, 3, "turqDome"))
     for x in (36, W - 36):

@@ -79,12 +79,8 @@ struct ScreenLayout : AdsFixture {
         return nullptr;
     }
 
-    // Checks what `root` shows now; `where` names the moment in failure messages.
-    void Check(const SceneObject* root, const std::string& where, bool keepToSafeArea) {
-        ASSERT_NE(root, nullptr) << device << ": " << where << " is not on screen";
-        DrawList list;
-        BuildDrawList(tp->scene, list);
-        const std::string at = device + ", " + where + ": ";
+    // The texts drawn under `root`, each where its ink lies; `at` names the moment in failure messages.
+    std::vector<Ink> Inks(const DrawList& list, const SceneObject* root, const std::string& at) const {
         std::vector<Ink> inks;
         for (auto& c : list.cmds) {
             if (c.kind != DrawCmd::Kind::Text || !c.text || c.text->text().empty()) continue;
@@ -111,6 +107,16 @@ struct ScreenLayout : AdsFixture {
                                  (right - left) / ppu, (bottom - top) / ppu};
             inks.push_back({o->name(), c.text->text(), o, ink});
         }
+        return inks;
+    }
+
+    // Checks what `root` shows now; `where` names the moment in failure messages.
+    void Check(const SceneObject* root, const std::string& where, bool keepToSafeArea) {
+        ASSERT_NE(root, nullptr) << device << ": " << where << " is not on screen";
+        DrawList list;
+        BuildDrawList(tp->scene, list);
+        const std::string at = device + ", " + where + ": ";
+        const std::vector<Ink> inks = Inks(list, root, at);
         for (size_t i = 0; i < inks.size(); ++i) {
             const Ink& a = inks[i];
             for (size_t j = i + 1; j < inks.size(); ++j)
@@ -179,6 +185,43 @@ struct ScreenLayout : AdsFixture {
         return nullptr;
     }
 };
+
+// The cabinet's side rails as drawn in its picture (BG_RAIL in art/gen_svg.py), in cabinet pixels:
+// the picture is drawn 642 units wide, one unit a pixel, so the panel ends this far in from its sides.
+constexpr float kCabinetRail = 20;
+// How far a text keeps from the rail's inner gold lip and its shadow.
+constexpr float kRailClearance = 3;
+
+// Every meter's caption and figures stand on the cabinet's panel, clear of the side rails, and in the
+// safe area, on every device.
+TEST_F(ScreenLayout, MetersStandOnThePanelOnEveryDevice) {
+    sim.consent = SimSettings::Consent::NotRequired;
+    for (const Device& d : Devices()) {
+        SCOPED_TRACE(d.name);
+        Start(d);
+        Step(0.5);
+        const SceneObject* machine = tp->scene.Find("Machine");
+        ASSERT_NE(machine, nullptr);
+        DrawList list;
+        BuildDrawList(tp->scene, list);
+        const CanvasRect cabinet = RectOf(list, machine);
+        const CanvasRect panel{cabinet.cx, cabinet.cy, cabinet.w - 2 * (kCabinetRail + kRailClearance), cabinet.h};
+        const std::string at = device + ", main view: ";
+        int seen = 0;
+        for (const Ink& ink : Inks(list, game->gameView, at)) {
+            const std::string& n = ink.name;
+            if (n.find("Label") == std::string::npos && n.find("Number") == std::string::npos &&
+                n.find("Shadow") == std::string::npos)
+                continue;
+            ++seen;
+            EXPECT_TRUE(Inside(ink.rect, panel, 0)) << at << "\"" << ink.text << "\" (" << n << ") "
+                                                    << Describe(ink.rect) << " runs onto the rail; the panel is "
+                                                    << Describe(panel);
+            EXPECT_TRUE(Inside(ink.rect, SafeRect(), 0)) << at << "\"" << ink.text << "\" leaves the safe area";
+        }
+        EXPECT_EQ(seen, 9) << at << "three meters, each a caption, a value and its row of eights";
+    }
+}
 
 TEST_F(ScreenLayout, AdScreensAndDialogsOnEveryDevice) {
     sim.adsDuration = 6;
