@@ -58,7 +58,14 @@ for sig in KILL STOP; do
         [ -n "$victim" ] && break
         sleep 0.05
     done
-    sleep 0.5
+    # Killed once it plays (a third of a second of its own CPU), not while MPI still starts: a
+    # machine that looks its own name up slowly can spend seconds there.
+    for _ in $(seq 300); do
+        [ -n "$victim" ] || break
+        ticks=$(awk '{print $14 + $15}' "/proc/$victim/stat" 2>/dev/null || echo 0)
+        [ "${ticks:-0}" -ge 33 ] && break
+        sleep 0.05
+    done
     [ -n "$victim" ] && kill -$sig "$victim"
     for _ in $(seq 300); do kill -0 $launcher 2>/dev/null || break; sleep 0.05; done
     if kill -0 $launcher 2>/dev/null; then
