@@ -20,8 +20,8 @@ KILLS ?= 500
 WEB_BUILD ?= build-web
 # Built once per machine and kept between builds and checkouts.
 WEB_DEPS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velmora-web-deps
-# The browser build: the compiler and what builds its libraries from Debian's sources.
-WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates
+# The browser build: the compiler, what builds its libraries from Debian's sources, what packs its assets.
+WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates optipng vorbis-tools
 # The browser tests: Chromium, and Node.js with npm for the test driver.
 WEB_TEST_PACKAGES := chromium fonts-dejavu-core
 EMENV := NODE_PATH=/usr/share/nodejs

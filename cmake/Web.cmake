@@ -49,7 +49,19 @@ target_link_options(velmora PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]"
   -lidbfs.js
   --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
-  --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)
+  --preload-file ${CMAKE_BINARY_DIR}/web-assets@/assets)
+
+# The package holds the page's lighter copy of the assets (tools/web/pack-assets.sh), remade when
+# an asset changes.
+file(GLOB_RECURSE VELMORA_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web-assets.stamp
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/pack-assets.sh ${CMAKE_SOURCE_DIR}/assets ${CMAKE_BINARY_DIR}/web-assets
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web-assets.stamp
+  DEPENDS ${VELMORA_ASSET_FILES} ${CMAKE_SOURCE_DIR}/tools/web/pack-assets.sh
+  COMMENT "Packing the page's assets" VERBATIM)
+add_custom_target(velmora_web_assets DEPENDS ${CMAKE_BINARY_DIR}/web-assets.stamp)
+add_dependencies(velmora velmora_web_assets)
+set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/web-assets.stamp)
 
 # The page's other files: the manifest, the icons and the offline worker stamped with this build.
 add_custom_command(TARGET velmora POST_BUILD

@@ -353,7 +353,13 @@ std::shared_ptr<Font> SdlResources::LoadFont(const std::string& path) {
 std::shared_ptr<AudioClip> SdlResources::LoadClip(const std::string& path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second;
     if (missing_.count(path)) return nullptr;
+#ifdef __EMSCRIPTEN__
+    // The page's package carries a sound as OGG where that is the smaller (tools/web/pack-assets.sh).
+    std::string file = FileFor(path, "Sounds", ".ogg");
+    if (file.empty()) file = FileFor(path, "Sounds", ".wav");
+#else
     std::string file = FileFor(path, "Sounds", ".wav");
+#endif
     if (file.empty()) {
         WarnMissing(path, "sound");
         return nullptr;
