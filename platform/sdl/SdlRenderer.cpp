@@ -54,7 +54,8 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
     out.clear();
     std::vector<SDL_Rect>& stack = clips_;
     stack.clear();
-    for (const DrawCmd& cmd : list.cmds) {
+    for (size_t index = 0; index < list.cmds.size(); ++index) {
+        const DrawCmd& cmd = list.cmds[index];
         SDL_Rect r = ToPixels(cmd.rect);
         if (cmd.kind == DrawCmd::Kind::ClipPush) {
             SDL_Rect inner{0, 0, 0, 0};
@@ -82,7 +83,7 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
             look ^= std::hash<std::string>()(cmd.text->text()) * 31 + static_cast<uint64_t>(cmd.text->fontSize());
             if (cmd.outline) look ^= (b(cmd.outlineColor.a) << 40) | (b(cmd.outlineColor.r) << 48);
         }
-        out.push_back({cmd.kind, vis, what, look});
+        out.push_back({cmd.kind, vis, what, look, index});
     }
     stack.clear();
 }
@@ -117,7 +118,7 @@ bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
     };
     firstChanged_ = 0;
     if (drawn_.size() != drawing_.size()) return false;
-    firstChanged_ = drawing_.size();
+    firstChanged_ = SIZE_MAX;
     for (size_t i = 0; i < drawing_.size(); ++i) {
         const Drawn& a = drawn_[i];
         const Drawn& b = drawing_[i];
@@ -126,7 +127,8 @@ bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
             return false;
         }
         if (a.look != b.look || !SDL_RectEquals(&a.rect, &b.rect)) {
-            if (firstChanged_ == drawing_.size()) firstChanged_ = i;
+            // As a command index: the clips before it count too.
+            if (firstChanged_ == SIZE_MAX) firstChanged_ = b.index;
             add(a.rect);
             add(b.rect);
         }

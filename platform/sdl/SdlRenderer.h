@@ -134,6 +134,7 @@ private:
         SDL_Rect rect;   // on screen, clipped
         const void* what;
         uint64_t look;   // colour, picture and text content
+        size_t index;    // of its command in the list (clip commands have no record)
     };
     void Record(const DrawList& list, std::vector<Drawn>& out);
     bool Damage(std::vector<SDL_Rect>& damage);
@@ -152,7 +153,7 @@ private:
         std::vector<uint32_t> pixels;
     };
     Backdrop backdrop_;
-    size_t firstChanged_ = 0;          // the first command of this frame that differs from the last
+    size_t firstChanged_ = 0;          // the index of the first command of this frame that differs from the last
     size_t coverLimit_ = SIZE_MAX;     // covers of commands from here on hide nothing (see Hidden)
     // Draws damaged area `d` from the backdrop (making it first when it is not the one kept);
     // false when there is nothing below the change to keep.
