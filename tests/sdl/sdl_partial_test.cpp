@@ -76,5 +76,8 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
         ++checked;
     }
     EXPECT_GT(checked, 30u);
-    EXPECT_GT(running.renderer().stats().partialFrames, 80u);
+    // The glow takes a new look every other frame; the frames between have nothing to draw.
+    const auto& st = running.renderer().stats();
+    EXPECT_GT(st.partialFrames, 40u);
+    EXPECT_GT(st.partialFrames + st.skippedFrames, 80u);
 }
