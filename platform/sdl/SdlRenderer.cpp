@@ -54,7 +54,8 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
     out.clear();
     std::vector<SDL_Rect>& stack = clips_;
     stack.clear();
-    for (const DrawCmd& cmd : list.cmds) {
+    for (size_t index = 0; index < list.cmds.size(); ++index) {
+        const DrawCmd& cmd = list.cmds[index];
         SDL_Rect r = ToPixels(cmd.rect);
         if (cmd.kind == DrawCmd::Kind::ClipPush) {
             SDL_Rect inner{0, 0, 0, 0};
@@ -82,7 +83,7 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
             look ^= std::hash<std::string>()(cmd.text->text()) * 31 + static_cast<uint64_t>(cmd.text->fontSize());
             if (cmd.outline) look ^= (b(cmd.outlineColor.a) << 40) | (b(cmd.outlineColor.r) << 48);
         }
-        out.push_back({cmd.kind, vis, what, look});
+        out.push_back({cmd.kind, vis, what, look, index});
     }
     stack.clear();
 }
@@ -117,7 +118,7 @@ bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
     };
     firstChanged_ = 0;
     if (drawn_.size() != drawing_.size()) return false;
-    firstChanged_ = drawing_.size();
+    firstChanged_ = SIZE_MAX;
     for (size_t i = 0; i < drawing_.size(); ++i) {
         const Drawn& a = drawn_[i];
         const Drawn& b = drawing_[i];
@@ -126,7 +127,8 @@ bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
             return false;
         }
         if (a.look != b.look || !SDL_RectEquals(&a.rect, &b.rect)) {
-            if (firstChanged_ == drawing_.size()) firstChanged_ = i;
+            // As a command index: the clips before it count too.
+            if (firstChanged_ == SIZE_MAX) firstChanged_ = b.index;
             add(a.rect);
             add(b.rect);
         }
@@ -137,6 +139,7 @@ bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
 SdlRenderer::~SdlRenderer() { ClearCaches(); }
 
 void SdlRenderer::ClearCaches() {
+    DropComposites();
     if (backdrop_.tex) SDL_DestroyTexture(backdrop_.tex);
     backdrop_ = Backdrop{};
     for (auto& [id, s] : sprites_)
@@ -706,12 +709,78 @@ bool SdlRenderer::DrawOverBackdrop(const DrawList& list, const SDL_Rect& d) {
         b.valid = true;
         b.rect = d;
         b.below = k;
-    } else {
-        SDL_RenderSetClipRect(renderer_, &d);
-        SDL_RenderCopy(renderer_, b.tex, nullptr, &d);
+        DropComposites();
+        DrawPass(list, &d, k);
+        return true;
     }
-    DrawPass(list, &d, k);
+    DrawAbove(list, d);
     return true;
+}
+
+void SdlRenderer::DropComposites() {
+    for (Composite& c : composites_)
+        if (c.tex) SDL_DestroyTexture(c.tex);
+    composites_.clear();
+    std::fill(std::begin(seen_), std::end(seen_), 0);
+}
+
+void SdlRenderer::DrawAbove(const DrawList& list, const SDL_Rect& d) {
+    const Backdrop& b = backdrop_;
+    // This frame's records (Render has swapped them in) of the commands over the backdrop.
+    auto first = std::lower_bound(drawn_.begin(), drawn_.end(), b.below,
+                                  [](const Drawn& r, size_t i) { return r.index < i; });
+    const size_t count = static_cast<size_t>(drawn_.end() - first);
+    auto same = [](const Drawn& x, const Drawn& y) {
+        return x.kind == y.kind && x.what == y.what && x.look == y.look && x.index == y.index && SDL_RectEquals(&x.rect, &y.rect);
+    };
+    for (Composite& c : composites_) {
+        if (!c.tex || c.above.size() != count || !std::equal(first, drawn_.end(), c.above.begin(), same)) continue;
+        c.used = stats_.frames;
+        ++stats_.composites;
+        SDL_RenderSetClipRect(renderer_, &d);
+        SDL_RenderCopy(renderer_, c.tex, nullptr, &d);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, &d);
+    SDL_RenderCopy(renderer_, b.tex, nullptr, &d);
+    DrawPass(list, &d, b.below);
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+    for (auto it = first; it != drawn_.end(); ++it) {
+        const uint64_t parts[4] = {it->look, reinterpret_cast<uintptr_t>(it->what),
+                                   static_cast<uint64_t>(static_cast<uint32_t>(it->rect.x)) << 32 | static_cast<uint32_t>(it->rect.y),
+                                   static_cast<uint64_t>(static_cast<uint32_t>(it->rect.w)) << 32 | static_cast<uint32_t>(it->rect.h)};
+        for (uint64_t p : parts) hash = (hash ^ p) * 0x100000001B3ull;
+    }
+    hash |= 1;  // 0 marks an empty slot
+    if (std::find(std::begin(seen_), std::end(seen_), hash) == std::end(seen_)) {
+        seen_[seenNext_] = hash;
+        seenNext_ = (seenNext_ + 1) % kComposites;
+        return;
+    }
+    // Seen before: keep what is on screen now (at most a few MB of them).
+    if (static_cast<int64_t>(d.w) * d.h * 4 * static_cast<int64_t>(kComposites) > (8 << 20)) return;
+    Composite* slot = nullptr;
+    if (composites_.size() < kComposites) {
+        if (composites_.capacity() < kComposites) composites_.reserve(kComposites);
+        slot = &composites_.emplace_back();
+    } else {
+        slot = &*std::min_element(composites_.begin(), composites_.end(),
+                                  [](const Composite& x, const Composite& y) { return x.used < y.used; });
+        if (slot->tex) SDL_DestroyTexture(slot->tex);
+        slot->tex = nullptr;
+    }
+    slot->above.assign(first, drawn_.end());
+    slot->used = stats_.frames;
+    slot->tex = SDL_CreateTexture(renderer_, b.format, SDL_TEXTUREACCESS_STREAMING, d.w, d.h);
+    std::vector<uint32_t>& px = backdrop_.pixels;  // the backdrop's own copy is in its texture
+    if (!slot->tex || SDL_RenderReadPixels(renderer_, &d, b.format, px.data(), d.w * 4) != 0 ||
+        SDL_UpdateTexture(slot->tex, nullptr, px.data(), d.w * 4) != 0) {
+        if (slot->tex) SDL_DestroyTexture(slot->tex);
+        slot->tex = nullptr;
+        slot->above.clear();  // matches no frame: drawn again
+        return;
+    }
+    SDL_SetTextureBlendMode(slot->tex, SDL_BLENDMODE_NONE);
 }
 
 void SdlRenderer::DrawPass(const DrawList& list, const SDL_Rect* area, size_t from, size_t to) {

@@ -40,6 +40,7 @@ public:
         uint64_t layouts = 0;         // text layouts computed
         uint64_t partialFrames = 0;   // frames that redrew only their changed area
         uint64_t skippedFrames = 0;   // frames with nothing changed on screen
+        uint64_t composites = 0;      // damaged areas copied from a kept look over the backdrop
         uint64_t hiddenDraws = 0;     // pictures, tiles and rects wholly under a later opaque picture
     };
     const Stats& stats() const { return stats_; }
@@ -134,6 +135,7 @@ private:
         SDL_Rect rect;   // on screen, clipped
         const void* what;
         uint64_t look;   // colour, picture and text content
+        size_t index;    // of its command in the list (clip commands have no record)
     };
     void Record(const DrawList& list, std::vector<Drawn>& out);
     bool Damage(std::vector<SDL_Rect>& damage);
@@ -152,7 +154,22 @@ private:
         std::vector<uint32_t> pixels;
     };
     Backdrop backdrop_;
-    size_t firstChanged_ = 0;          // the first command of this frame that differs from the last
+    // What the damaged area looked like over the backdrop for a set of commands above it seen
+    // twice: a pulse going through the same few looks again copies them instead of blending.
+    struct Composite {
+        std::vector<Drawn> above;  // the records of the commands over the backdrop
+        SDL_Texture* tex = nullptr;
+        uint64_t used = 0;
+    };
+    static constexpr size_t kComposites = 16;
+    std::vector<Composite> composites_;
+    uint64_t seen_[kComposites] = {};  // hashes of the last sets drawn without a composite
+    size_t seenNext_ = 0;
+    void DropComposites();
+    // Copies the composite of the commands above the backdrop when one is kept; else draws
+    // them and keeps the result once the same set comes a second time.
+    void DrawAbove(const DrawList& list, const SDL_Rect& d);
+    size_t firstChanged_ = 0;          // the index of the first command of this frame that differs from the last
     size_t coverLimit_ = SIZE_MAX;     // covers of commands from here on hide nothing (see Hidden)
     // Draws damaged area `d` from the backdrop (making it first when it is not the one kept);
     // false when there is nothing below the change to keep.

@@ -58,7 +58,8 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
     SceneObject* button = tp->scene.Find("Free Credit Button");
     ASSERT_NE(button, nullptr);
     size_t checked = 0;
-    for (int i = 0; i < 90; ++i) {
+    // A second and a half after the last change below the glow: its looks come round again.
+    for (int i = 0; i < 150; ++i) {
         if (i == 30) for (auto& c : button->components()) c->OnPointerDown();  // the pressed picture under the glow
         if (i == 34) for (auto& c : button->components()) c->OnPointerUp();
         if (i == 60) game->credit_main->SetNumber(game->_credit + 1);  // elsewhere as well: two areas
@@ -76,5 +77,9 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
         ++checked;
     }
     EXPECT_GT(checked, 30u);
-    EXPECT_GT(running.renderer().stats().partialFrames, 80u);
+    // The glow takes a new look every other frame; the frames between have nothing to draw.
+    const auto& st = running.renderer().stats();
+    EXPECT_GT(st.partialFrames, 40u);
+    EXPECT_GT(st.partialFrames + st.skippedFrames, 80u);
+    EXPECT_GT(st.composites, 10u);  // the pulse's looks coming again, copied as kept
 }
