@@ -46,8 +46,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
     drawing_.reserve(256);
     SDL_RendererInfo info;
     // Only a software target is sure to keep last frame's pixels; a GPU one redraws everything.
-    partial_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-               SDL_GetRenderTarget(renderer_) == nullptr;
+    const bool info_ok = SDL_GetRendererInfo(renderer_, &info) == 0;
+    partial_ = info_ok && (info.flags & SDL_RENDERER_SOFTWARE) && SDL_GetRenderTarget(renderer_) == nullptr;
+    gpuScales_ = info_ok && !(info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_ACCELERATED);
 }
 
 void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
@@ -295,6 +296,25 @@ bool SdlRenderer::Visible(const SDL_Rect& r) const {
     return clips_.empty() || SDL_HasIntersection(&r, &clips_.back());
 }
 
+namespace {
+// The nine parts of a sliced picture drawn at w x h pixels: the edges in the picture and on screen.
+struct Slices {
+    int sx[4], sy[4], dx[4], dy[4];
+};
+Slices SlicesOf(const DrawCmd& cmd, float ppu, int w, int h) {
+    // The borders keep their size on screen (shrunk together when the rect is smaller).
+    const Sprite& sp = *cmd.sprite;
+    int L = std::clamp(Round(sp.border.left), 0, sp.width), R = std::clamp(Round(sp.border.right), 0, sp.width - L);
+    int T = std::clamp(Round(sp.border.top), 0, sp.height), B = std::clamp(Round(sp.border.bottom), 0, sp.height - T);
+    float kx = std::fabs(cmd.scale.x) * ppu, ky = std::fabs(cmd.scale.y) * ppu;
+    float dl = L * kx, dr = R * kx, dt = T * ky, db = B * ky;
+    if (dl + dr > w && dl + dr > 0) { float f = w / (dl + dr); dl *= f; dr *= f; }
+    if (dt + db > h && dt + db > 0) { float f = h / (dt + db); dt *= f; db *= f; }
+    return {{0, L, sp.width - R, sp.width}, {0, T, sp.height - B, sp.height},
+            {0, Round(dl), w - Round(dr), w}, {0, Round(dt), h - Round(db), h}};
+}
+}  // namespace
+
 bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* from) {
     const int w = out->w, h = out->h;
     const Sprite& sp = *cmd.sprite;
@@ -322,18 +342,8 @@ bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* 
                         4 * static_cast<size_t>(a.w));
     };
     if (cmd.kind == DrawCmd::Kind::Sliced) {
-        // The borders keep their size on screen (shrunk together when the rect is smaller).
-        const float ppu = view_.PixelsPerUnit();
-        int L = std::clamp(Round(sp.border.left), 0, sp.width), R = std::clamp(Round(sp.border.right), 0, sp.width - L);
-        int T = std::clamp(Round(sp.border.top), 0, sp.height), B = std::clamp(Round(sp.border.bottom), 0, sp.height - T);
-        float kx = std::fabs(cmd.scale.x) * ppu, ky = std::fabs(cmd.scale.y) * ppu;
-        float dl = L * kx, dr = R * kx, dt = T * ky, db = B * ky;
-        if (dl + dr > w && dl + dr > 0) { float f = w / (dl + dr); dl *= f; dr *= f; }
-        if (dt + db > h && dt + db > 0) { float f = h / (dt + db); dt *= f; db *= f; }
-        const int sx[4] = {0, L, sp.width - R, sp.width};
-        const int sy[4] = {0, T, sp.height - B, sp.height};
-        const int dx[4] = {0, Round(dl), w - Round(dr), w};
-        const int dy[4] = {0, Round(dt), h - Round(db), h};
+        const Slices s = SlicesOf(cmd, view_.PixelsPerUnit(), w, h);
+        const int *sx = s.sx, *sy = s.sy, *dx = s.dx, *dy = s.dy;
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 stretch({sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
@@ -468,6 +478,10 @@ SDL_Texture* SdlRenderer::Finish(Canvas& c, bool ok, bool opaque) {
 SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part) {
     const Sprite& sp = *cmd.sprite;
     if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
+    if (gpuScales_ && cmd.kind == DrawCmd::Kind::Simple) {
+        tinted = false;
+        return SpriteTexture(sp);
+    }
     // Blending a large picture through a colour or alpha modulation takes the software renderer's
     // slow path: large pictures carry their colour in the texture instead, in 32 steps a channel.
     tinted = area >= 32768;
@@ -546,11 +560,27 @@ bool SdlRenderer::DrawTiles(const DrawCmd& cmd, const SDL_Rect& r) {
     return true;
 }
 
+bool SdlRenderer::DrawSlicedOnGpu(const DrawCmd& cmd, const SDL_Rect& r) {
+    if (cmd.scale.x < 0 || cmd.scale.y < 0) return false;
+    SDL_Texture* tex = SpriteTexture(*cmd.sprite);
+    if (!tex) return true;
+    Modulate(tex, cmd.color);
+    const Slices s = SlicesOf(cmd, view_.PixelsPerUnit(), r.w, r.h);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const SDL_Rect a{s.sx[i], s.sy[j], s.sx[i + 1] - s.sx[i], s.sy[j + 1] - s.sy[j]};
+            const SDL_Rect b{r.x + s.dx[i], r.y + s.dy[j], s.dx[i + 1] - s.dx[i], s.dy[j + 1] - s.dy[j]};
+            if (a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0) SDL_RenderCopy(renderer_, tex, &a, &b);
+        }
+    return true;
+}
+
 void SdlRenderer::DrawImage(const DrawCmd& cmd) {
     SDL_Rect r = ToPixels(cmd.rect);
     if (!Visible(r) || cmd.color.a <= 0) return;
     if (cmd.kind == DrawCmd::Kind::Tiled && DrawTiles(cmd, r)) return;
     if (Hidden(r)) return;
+    if (gpuScales_ && cmd.kind == DrawCmd::Kind::Sliced && DrawSlicedOnGpu(cmd, r)) return;
     bool tinted = false;
     int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_Rect part{0, 0, r.w, r.h};

@@ -178,6 +178,9 @@ private:
     std::vector<Drawn> drawn_, drawing_;
     View drawnView_;
     bool partial_ = false;  // the target keeps its pixels between frames (software renderer)
+    // A GPU target scales, slices, tiles and colours pictures as it draws them: nothing is baked.
+    bool gpuScales_ = false;
+    bool DrawSlicedOnGpu(const DrawCmd& cmd, const SDL_Rect& r);  // false: baked after all
     bool lastFull_ = true;
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     const RunTex* Run(TTF_Font* font, std::string_view text);

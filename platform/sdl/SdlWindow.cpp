@@ -173,6 +173,10 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.headless) flags |= SDL_WINDOW_HIDDEN;
+#ifdef __EMSCRIPTEN__
+    // The page's renderer is always WebGL: a window made for it is not made again by the renderer.
+    flags |= SDL_WINDOW_OPENGL;
+#endif
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!window_) {
         error_ = std::string("SDL window: ") + SDL_GetError();
