@@ -6,7 +6,9 @@
 #include <ctime>
 
 #include "Scripts/Game.h"
+#include "app/game/GameClient.h"
 #include "app/shell/Messages.h"
+#include "app/shell/Session.h"
 #include "platform/Files.h"
 
 std::optional<AppOptions> ReadOptions(const std::vector<std::string>& commandLine, int& exitCode) {
@@ -45,4 +47,19 @@ void UseTimeZone(const std::string& zone) {
     if (zone.empty()) return;
     setenv("TZ", zone.c_str(), 1);
     tzset();
+}
+
+int PlayGame(int argc, char** argv, int (*play)(Session& session)) {
+    int rc = kExitOk;
+    auto options = ReadOptions(std::vector<std::string>(argv + 1, argv + argc), rc);
+    if (!options) return rc;
+    UseTimeZone(options->tz);
+    if (options->notifyDue || options->listNotifications) return RunNotificationTool(*options);
+    GameClient game;
+    Session session(*options, game);
+    if (!session.ok()) {
+        Say(session.error());
+        return kExitFailure;
+    }
+    return play(session);
 }

@@ -5,6 +5,8 @@
 
 #include "app/shell/Options.h"
 
+class Session;
+
 // What the game's two shells (the desktop program, app/velmora.cpp, and the browser page,
 // app/web/velmora_web.cpp) share before their session starts.
 
@@ -18,3 +20,7 @@ void UseTimeZone(const std::string& zone);
 // The notification tools (--notify-due, --notifications): work on the schedule in the data
 // directory without starting the game; returns the process exit code.
 int RunNotificationTool(const AppOptions& options);
+
+// The game's program as both shells run it: the options, then the notification tools or a session
+// of the game, which `play` plays (the desktop's loop, or the page's); the process exit code.
+int PlayGame(int argc, char** argv, int (*play)(Session& session));

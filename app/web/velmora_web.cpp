@@ -77,16 +77,8 @@ std::string RunLines(Session& session, const std::string& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rc = kExitOk;
-    auto options = ReadOptions(std::vector<std::string>(argv + 1, argv + argc), rc);
-    if (!options) return rc;
-    UseTimeZone(options->tz);
-    if (options->notifyDue || options->listNotifications) return RunNotificationTool(*options);
-    GameClient game;
-    Session session(*options, game);
-    if (!session.ok()) {
-        Say(session.error());
-        return kExitFailure;
-    }
-    RunInBrowser(session);
+    return PlayGame(argc, argv, [](Session& session) {
+        RunInBrowser(session);
+        return 0;
+    });
 }
