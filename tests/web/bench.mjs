@@ -28,7 +28,7 @@ const marks = (page) => page.evaluate(() => Object.fromEntries(
                .map((m) => [m.name.slice(8), Math.round(m.startTime)])));
 
 for (const phone of PHONES) {
-  const first = [], consent = [], cached = [], steps = {};
+  const first = [], consent = [], cached = [], steps = {}, cachedSteps = {};
   for (let i = 0; i < runs; i++) {
     const { context, close } = await launch(phone);
     const page = context.pages()[0] || (await context.newPage());
@@ -44,15 +44,21 @@ for (const phone of PHONES) {
       for (let j = 0; j < 2; j++) {
         await page.reload();
         await ready(page);
-        if (j === 1) cached.push((await marks(page))["first-frame"]);  // the first reload warms the worker
+        if (j === 1) {  // the first reload warms the worker
+          const c = await marks(page);
+          cached.push(c["first-frame"]);
+          for (const [k, v] of Object.entries(c)) (cachedSteps[k] = cachedSteps[k] || []).push(v);
+        }
       }
     } finally {
       await close();
     }
   }
-  const order = Object.keys(steps).sort((a, b) => median(steps[a]) - median(steps[b]));
+  const order = (st) => Object.keys(st).sort((a, b) => median(st[a]) - median(st[b]))
+                                     .map((k) => `${k} ${median(st[k])}`).join(", ");
   console.log(`${phone.name}: first visit's first frame median ${median(first)} ms (${first.join(", ")}); ` +
               `consent form ~${median(consent)} ms; cached visit's first frame median ${median(cached)} ms (${cached.join(", ")})`);
-  console.log(`  a first visit's marks (median ms): ${order.map((k) => `${k} ${median(steps[k])}`).join(", ")}`);
+  console.log(`  a first visit's marks (median ms): ${order(steps)}`);
+  console.log(`  a cached visit's marks (median ms): ${order(cachedSteps)}`);
 }
 server.close();

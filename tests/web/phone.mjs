@@ -58,6 +58,16 @@ export async function ready(page, timeout = 60000) {
                              null, { timeout });
 }
 
+// Waits until `fn` (run in the page, may be async) answers truthy; waitForFunction does not wait
+// for a promise.
+export async function until(page, fn, arg, timeout = 30000) {
+  for (const end = Date.now() + timeout; Date.now() < end; await page.waitForTimeout(100)) {
+    const v = await page.evaluate(fn, arg);
+    if (v) return v;
+  }
+  throw new Error(`timed out after ${timeout} ms waiting for ${fn}`);
+}
+
 export async function tap(page, name) {
   const at = await page.evaluate((n) => window.velmoraLocate(n), name);
   if (!at) throw new Error(`'${name}' is not on screen`);

@@ -1,11 +1,14 @@
 // Plays the browser build in headless Chromium emulating phones: load, tap Spin, reload, play
 // offline from the service worker's cache after one download, a quick reload after the consent
 // answer, two tabs over one save, the page's script hook, and screenshots with a real safe area.
-// usage: node play.mjs BUILD_WEB_DIR
+// usage: node play.mjs BUILD_WEB_DIR [STEP...]
 import { serve } from "./serve.mjs";
-import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne } from "./phone.mjs";
+import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until } from "./phone.mjs";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
 
 const root = path.resolve(process.argv[2] || "build-web");
 const server = await serve(root);
@@ -44,9 +47,8 @@ async function firstVisit() {
     await page.goto(plain);
     await ready(page);
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(async () => (await caches.keys()).some((k) => k.startsWith("velmora-") && k !== "velmora-staged"),
-                               null, { timeout: 30000 });
-    await page.waitForFunction(async () => !(await caches.keys()).includes("velmora-staged"), null, { timeout: 30000 });
+    await until(page, async () => (await caches.keys()).some((k) => k.startsWith("velmora-") && k !== "velmora-staged"));
+    await until(page, async () => !(await caches.keys()).includes("velmora-staged"));
     const count = (f) => server.served.filter((s) => s.path === f).length;
     const counts = ["index.js", "index.wasm", "index.data"].map((f) => `${f} ${count(f)}`);
     check(["index.js", "index.wasm", "index.data"].every((f) => count(f) === 1),
@@ -115,6 +117,58 @@ async function firstVisit() {
     check(w === 1170 && h === 2532, `screenshot at ${w} x ${h}`);
   } finally {
     await close();
+  }
+}
+
+// A player with the game cached meets a new build: the worker installs it taking from the host only
+// the files that changed, the next start runs the new code on the old save, and the old cache goes.
+async function newBuild() {
+  const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-site-"));
+  for (const f of ["index.html", "index.js", "index.wasm", "index.data", "sw.js", "manifest.webmanifest",
+                   "icon-180.png", "icon-192.png", "icon-512.png", "notice"])
+    fs.cpSync(path.join(root, f), path.join(site, f), { recursive: true });
+  const host = await serve(site);
+  const url = `http://127.0.0.1:${host.address().port}/index.html?sim=consent=not-required`;
+  const { context, close } = await launch(PHONES[0]);
+  const page = context.pages()[0] || (await context.newPage());
+  const said = [];
+  listen(page, said);
+  const cacheNames = () => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("velmora-")).sort());
+  try {
+    await page.goto(url);
+    await ready(page);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    const [, played] = await playOne(page);
+    const before = await cacheNames();
+
+    // The next build: other code, a worker stamped with it; the rest as it was.
+    fs.appendFileSync(path.join(site, "index.js"), "\nwindow.velmoraBuildMark = \"second\";\n");
+    execFileSync("cmake", [`-DSRC=${repo}/web/sw.js`, `-DOUT=${site}/sw.js`, `-DDIR=${site}`,
+                           "-P", `${repo}/cmake/StampWorker.cmake`]);
+    const version = /const VERSION = "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(site, "sw.js"), "utf8"))[1];
+    host.served.length = 0;
+    await page.reload();  // still the cached build
+    await ready(page);
+    // The browser looks for a new worker after a navigation on its own time (about a minute here).
+    await until(page, async (v) => (await caches.keys()).join() === "velmora-" + v, version, 150000);
+    const fetched = [...new Set(host.served.map((s) => s.path))].sort();
+    check(fetched.join(" ") === "index.js sw.js", `the new build's install downloads only what changed (${fetched.join(", ")})`);
+
+    await page.reload();
+    await ready(page);
+    const mark = await page.evaluate(() => window.velmoraBuildMark);
+    const d = await dump(page);
+    check(mark === "second" && d.spinCount === played.spinCount && d.credit === played.credit,
+          `the next start runs the new build on the same save (build ${mark}, spinCount ${d.spinCount})`);
+    const after = await cacheNames();
+    check(after.length === 1 && after[0] === "velmora-" + version && !before.includes(after[0]),
+          `the old build's cache is gone (${before.join(", ")} -> ${after.join(", ")})`);
+    quiet(said, "a new build");
+  } finally {
+    await close();
+    host.close();
+    fs.rmSync(site, { recursive: true, force: true });
   }
 }
 
@@ -227,11 +281,11 @@ async function screenshots() {
   }
 }
 
+// Named steps after the folder run alone: node play.mjs build-web newBuild
+const steps = { firstVisit, newBuild, quickReload, twoTabs, screenshots };
+const chosen = process.argv.slice(3);
 try {
-  await firstVisit();
-  await quickReload();
-  await twoTabs();
-  await screenshots();
+  for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();
 } catch (e) {
   check(false, String(e && e.stack || e));
 } finally {

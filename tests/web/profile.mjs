@@ -1,7 +1,7 @@
-// Where a first visit's start spends the main thread: a sampled CPU profile of the page from the
-// navigation to the first frame, summed by function (self time). A build linked with
-// --profiling-funcs names the game's own functions.
-// usage: node profile.mjs BUILD_WEB_DIR [PHONE_INDEX] [TOP]
+// Where a start spends the main thread: a sampled CPU profile of the page from the navigation to
+// the first frame, summed by function (self time). A build linked with --profiling-funcs names the
+// game's own functions. VISIT=cached profiles a visit served by the offline worker instead.
+// usage: [VISIT=cached] node profile.mjs BUILD_WEB_DIR [PHONE_INDEX] [TOP]
 import { serve } from "./serve.mjs";
 import { PHONES, launch, ready } from "./phone.mjs";
 import path from "node:path";
@@ -14,11 +14,20 @@ const base = `http://127.0.0.1:${server.address().port}`;
 const { context, close } = await launch(phone);
 try {
   const page = context.pages()[0] || (await context.newPage());
+  const cached = process.env.VISIT === "cached";
+  if (cached) {
+    await page.goto(`${base}/index.html`);
+    await ready(page);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    await page.reload();  // warms the worker
+    await ready(page);
+  }
   const cdp = await context.newCDPSession(page);
   await cdp.send("Profiler.enable");
   await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
   await cdp.send("Profiler.start");
-  await page.goto(`${base}/index.html`);
+  if (cached) await page.reload();
+  else await page.goto(`${base}/index.html`);
   await ready(page);
   const { profile } = await cdp.send("Profiler.stop");
   const marks = await page.evaluate(() => performance.getEntriesByType("mark").filter((m) => m.name.startsWith("velmora-"))
