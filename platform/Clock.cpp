@@ -1,16 +1,19 @@
 #include "platform/Clock.h"
 
+#include "platform/Files.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 
 #ifndef __EMSCRIPTEN__
 #include <absl/time/time.h>
 #endif
 
 namespace {
+// The largest zone file of the database is a few kilobytes.
+constexpr size_t kMaxZoneFileBytes = 1 << 20;
 int64_t UnixOf(DateTime t) {
     // Whole seconds, rounded toward minus infinity.
     int64_t d = t.ticks - DateTime::UnixEpochTicks;
@@ -111,10 +114,16 @@ std::shared_ptr<const TimeZone> TimeZone::Named(const std::string& name, std::st
     }
     const char* dir = std::getenv("TZDIR");
     std::string path = std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + name;
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    if (!in.read(magic, 4) || std::string(magic, 4) != "TZif") {
-        if (error) *error = "unknown time zone '" + name + "'";
+    // Read here first without waiting on it (a FIFO in the database would hold the start up), so
+    // the library below only ever opens a regular zone file. The database links zones to zones.
+    std::string bytes, why;
+    const files::ReadResult read = files::Read(path, bytes, kMaxZoneFileBytes, &why, files::Links::Follow);
+    if (read != files::ReadResult::Ok || bytes.compare(0, 4, "TZif") != 0) {
+        if (error) {
+            *error = "unknown time zone '" + name + "'";
+            if (read == files::ReadResult::NotRegular || read == files::ReadResult::TooLarge)
+                *error += ": " + path + " " + why;
+        }
         return nullptr;
     }
 #ifdef __EMSCRIPTEN__

@@ -310,6 +310,36 @@ TEST(TimeZone, NamesAreDatabaseNamesOnly) {
     }
 }
 
+// A zone database holding something other than zone files: refused at once with what it is,
+// never waited on (a FIFO without a writer would hold the start forever).
+TEST(TimeZone, DatabaseEntriesThatAreNotZoneFilesAreRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = ::testing::TempDir() + "velmora_tzdir_" + std::to_string(getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Test" / "Folder");
+    ASSERT_EQ(mkfifo((dir / "Test" / "Fifo").c_str(), 0644), 0);
+    std::ofstream(dir / "Test" / "Text") << "not a zone";
+    fs::copy_file("/usr/share/zoneinfo/Europe/Berlin", dir / "Test" / "Zone");
+    fs::create_symlink("Zone", dir / "Test" / "Link");
+    const char* was = std::getenv("TZDIR");
+    const std::string saved = was ? was : "";
+    setenv("TZDIR", dir.c_str(), 1);
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* said;
+    } cases[] = {{"Test/Fifo", false, "is a FIFO"}, {"Test/Folder", false, "is a directory"},
+                 {"Test/Text", false, "unknown time zone 'Test/Text'"}, {"Test/Zone", true, ""}, {"Test/Link", true, ""}};
+    for (auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(TimeZone::Named(c.name, &why) != nullptr, c.ok) << c.name;
+        EXPECT_NE(why.find(c.said), std::string::npos) << c.name << ": " << why;
+    }
+    if (was) setenv("TZDIR", saved.c_str(), 1);
+    else unsetenv("TZDIR");
+    fs::remove_all(dir);
+}
+
 TEST(TimeZone, LocalReadingsAroundDaylightSavingChanges) {
     auto berlin = TimeZone::Named("Europe/Berlin");
     ASSERT_TRUE(berlin);
