@@ -175,23 +175,19 @@ Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
     auto name = BannerFileName(imageUrl);
     const std::string dir = BannerCacheDir();
     if (!name || dir.empty()) co_return;
-    std::string why;
     bool png = BannerIsPng(*name);
-    // Decoded and re-encoded for the cache off the frame loop.
-    picture::Job decoding(r.body, "", png ? picture::Recode::Png : picture::Recode::Jpeg, 75);
+    const std::string path = files::Join(dir, *name);
+    // Decoded, re-encoded and written to the cache off the frame loop.
+    picture::Job decoding(r.body, "", png ? picture::Recode::Png : picture::Recode::Jpeg, 75, path);
     while (!decoding.done()) co_await NextFrame{};
     auto picture = decoding.sprite();
     if (!picture) {
         Warn("cross-promotion picture refused: " + decoding.why());
         co_return;
     }
-    const std::string path = files::Join(dir, *name);
     picture->path = path;
-    const std::string& encoded = decoding.encoded();
-    if (!encoded.empty()) {
-        if (!files::EnsureDir(dir, &why) || !files::WriteFileReplace(path, encoded, &why))
-            Warn("cross-promotion: cannot cache " + path + ": " + why);
-    }
+    if (!decoding.encoded().empty() && !decoding.cached())
+        Warn("cross-promotion: cannot cache " + path + ": " + decoding.cacheWhy());
     if (!isBanner) ShowBanner(picture, bannerLink);
 }
 

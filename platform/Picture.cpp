@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "platform/Files.h"
 #include "platform/ImageApi.h"
 #include "platform/Platform.h"
 
@@ -138,8 +140,9 @@ std::atomic<int> running{0};
 
 int Job::Running() { return running.load(std::memory_order_acquire); }
 
-Job::Job(std::string bytes, std::string path, Recode recode, int quality)
-    : bytes_(std::move(bytes)), path_(std::move(path)), recode_(recode), quality_(quality) {
+Job::Job(std::string bytes, std::string path, Recode recode, int quality, std::string cacheFile)
+    : bytes_(std::move(bytes)), path_(std::move(path)), cacheFile_(std::move(cacheFile)), recode_(recode),
+      quality_(quality) {
     running.fetch_add(1, std::memory_order_acq_rel);
 #ifndef __EMSCRIPTEN__
     if (CurrentPlatform().pictureThreads) {
@@ -171,6 +174,10 @@ void Job::Run() {
     if (sprite_ && recode_ != Recode::None) {
         const bool ok = recode_ == Recode::Png ? EncodePng(*sprite_, encoded_) : EncodeJpeg(*sprite_, quality_, encoded_);
         if (!ok) encoded_.clear();
+    }
+    if (!encoded_.empty() && !cacheFile_.empty()) {
+        const std::string dir = std::filesystem::path(cacheFile_).parent_path().string();
+        cached_ = files::EnsureDir(dir, &cacheWhy_) && files::WriteFileReplace(cacheFile_, encoded_, &cacheWhy_);
     }
     done_.store(true, std::memory_order_release);
 }

@@ -27,7 +27,10 @@ enum class Recode { None, Png, Jpeg };
 // else. Ending the job early waits for its thread.
 class Job {
 public:
-    Job(std::string bytes, std::string path = "", Recode recode = Recode::None, int quality = 75);
+    // With `cacheFile`, the re-encoded file is also written there (folder made, replaced whole) on
+    // the job's thread, so its sync to disk never holds a frame.
+    Job(std::string bytes, std::string path = "", Recode recode = Recode::None, int quality = 75,
+        std::string cacheFile = "");
     ~Job();
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -40,14 +43,18 @@ public:
     const std::string& why() const { return why_; }
     // Once done: the re-encoded file, empty when none was asked or it could not be made.
     const std::string& encoded() const { return encoded_; }
+    // Once done, with a cache file asked for: whether it was written, else why not.
+    bool cached() const { return cached_; }
+    const std::string& cacheWhy() const { return cacheWhy_; }
 
 private:
     void Run();
-    std::string bytes_, path_;
+    std::string bytes_, path_, cacheFile_;
     Recode recode_;
     int quality_;
     std::shared_ptr<Sprite> sprite_;
-    std::string why_, encoded_;
+    std::string why_, encoded_, cacheWhy_;
+    bool cached_ = false;
     std::atomic<bool> done_{false};
     mutable bool counted_ = true;  // in Running() until done() has been seen true
     std::thread thread_;

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 #include "TestPlatform.h"
 #include "platform/Files.h"
@@ -44,8 +47,39 @@ TEST(PictureJob, OnAThreadTheResultsMatchADecodeInPlace) {
         EXPECT_EQ(job.sprite()->path, "cache/x.png");
         int w = 0, h = 0;
         EXPECT_EQ(picture::Peek(job.encoded(), w, h), c.format);
-        if (c.format != picture::Format::Unknown) EXPECT_EQ(w, direct->width);
+        if (c.format != picture::Format::Unknown) {
+            EXPECT_EQ(w, direct->width);
+        }
     }
+}
+
+// The cache file is written by the job itself, its folder made; a place that cannot hold it
+// leaves the picture shown and says why.
+TEST(PictureJob, WritesTheCacheFileOnItsThread) {
+    TestPlatform tp;
+    tp.p.pictureThreads = true;
+    const std::string dir = ::testing::TempDir() + "velmora_picture_job_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(files::EnsureDir(dir));
+    ASSERT_TRUE(files::WriteFileReplace(dir + "/file", "x"));
+    struct Case {
+        std::string file;
+        bool cached;
+    } cases[] = {{dir + "/new/x.png", true}, {dir + "/file/x.png", false}};
+    for (const Case& c : cases) {
+        picture::Job job(Asset("bt_blue"), "", picture::Recode::Png, 75, c.file);
+        ASSERT_TRUE(WaitDone(job));
+        ASSERT_TRUE(job.sprite()) << job.why();
+        EXPECT_EQ(job.cached(), c.cached) << c.file << ": " << job.cacheWhy();
+        std::string written;
+        EXPECT_EQ(files::ReadFile(c.file, written, 1 << 24), c.cached) << c.file;
+        if (c.cached) {
+            EXPECT_EQ(written, job.encoded());
+        } else {
+            EXPECT_FALSE(job.cacheWhy().empty());
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PictureJob, RefusedPicturesAndJobsEndedEarly) {

@@ -376,8 +376,9 @@ TEST_F(ServicesFixture, ASignInThroughThePromptSubmitsTheStoredTotal) {
         EXPECT_EQ(service->LocalProfile().best, c.best);
         EXPECT_EQ(SecurityPrefs::GetString("Authenticated", ""), c.authenticated);
         EXPECT_EQ(overlay::Top(tp->scene), c.screen);
-        if (std::string(c.screen) == "leaderboard")
+        if (std::string(c.screen) == "leaderboard") {
             EXPECT_EQ(tp->scene.Find("Leaderboard Note")->Get<Text>()->text(), "Your best total of wins");
+        }
     }
 }
 
