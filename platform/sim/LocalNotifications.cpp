@@ -404,8 +404,10 @@ void LocalNotifications::Refresh() {
         std::string text;
         bool tooBig = false;
         if (!ReadWhole(path_, text, tooBig)) {
-            error_ = "cannot read " + path_ + ": " + std::strerror(errno);
-            Log(error_);
+            // Asked again every frame it might have changed: said once while it stays so.
+            std::string why = "cannot read " + path_ + ": " + std::strerror(errno);
+            if (why != error_) Log(why);
+            error_ = std::move(why);
             return;
         }
         int skipped = 0;
