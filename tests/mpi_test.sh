@@ -77,7 +77,9 @@ for sig in KILL STOP; do
     check "SIG$sig: a rank found" 1 "$([ -n "$victim" ] && echo 1)"
     check "SIG$sig: the run fails" 1 "$([ $status -ne 0 ] && echo 1)"
     check "SIG$sig: no report" "" "$(cat "$DIR/out")"
-    check "SIG$sig: says why" 1 "$(grep -q -e "no report" -e "without a report" "$DIR/err" && echo 1)"
+    # Rank 0 says so, or, when the launcher stops it before it can (a busy machine), the launcher
+    # names the rank that died.
+    check "SIG$sig: says why" 1 "$(grep -q -e "no report" -e "without a report" -e "exited on signal" "$DIR/err" && echo 1)"
 done
 
 [ $fails -eq 0 ] && echo "mpi: all checks passed"
