@@ -151,7 +151,7 @@ async function newBuild() {
     await page.reload();  // still the cached build
     await ready(page);
     // The browser looks for a new worker after a navigation on its own time (about a minute here).
-    await until(page, async (v) => (await caches.keys()).join() === "velmora-" + v, version, 150000);
+    await until(page, async (v) => (await caches.keys()).join() === "velmora-" + v, version, 240000);
     const fetched = [...new Set(host.served.map((s) => s.path))].sort();
     check(fetched.join(" ") === "index.js sw.js", `the new build's install downloads only what changed (${fetched.join(", ")})`);
 
