@@ -125,8 +125,9 @@ async function firstVisit() {
 async function newBuild() {
   const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
   const site = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-site-"));
-  for (const f of ["index.html", "index.js", "index.wasm", "index.data", "sw.js", "manifest.webmanifest",
-                   "icon-180.png", "icon-192.png", "icon-512.png", "notice"])
+  // The site: the files the worker keeps (as the build stamped them into it), itself, the notice.
+  const kept = JSON.parse(/const FILES = (\{[^}]*\});/.exec(fs.readFileSync(path.join(root, "sw.js"), "utf8"))[1]);
+  for (const f of [...Object.keys(kept), "sw.js", "notice"])
     fs.cpSync(path.join(root, f), path.join(site, f), { recursive: true });
   const host = await serve(site);
   const url = `http://127.0.0.1:${host.address().port}/index.html?sim=consent=not-required`;
