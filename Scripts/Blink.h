@@ -13,8 +13,8 @@ public:
     void Update() override;
     bool HandlesPointer() const override { return false; }
     // Pointer held on the element (the button forwards its presses here).
-    void OnPointerDown() override { isMouseDown = true; }
-    void OnPointerUp() override { isMouseDown = false; }
+    void OnPress() override { isMouseDown = true; }
+    void OnRelease() override { isMouseDown = false; }
     bool paused() const { return isPaused; }
     bool blinking() const { return isBlinking; }
     Image* glow() const { return cover; }

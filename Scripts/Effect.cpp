@@ -36,7 +36,7 @@ void Effect::StopEffect() {
         c->AttachTo(nullptr, Keep::World);
         if (c != coverObject.get()) c->Destroy();
     }
-    if (coverObject) self->scene().DestroyImmediate(coverObject.get());
+    if (coverObject) self->scene().DestroyNow(coverObject.get());
     coverObject = Ref<SceneObject>();
     cover = nullptr;
     timer = 0;

@@ -57,15 +57,14 @@ DateTime ReadMoment(const std::string& key, DateTime fallback) {
 
 void Game::OnAdded() {
     Platform& p = CurrentPlatform();
-    p.gravity = Vec3(0, 0, 0);
     const ScreenInfo& s = p.screen;
     float a = (s.safeWidth / s.safeHeight > 640.0f / 1136.0f) ? 1136.0f / s.safeHeight : 640.0f / s.safeWidth;
     SAFE_SIZE = Vec2(s.safeWidth * a, s.safeHeight * a);
     WIN_SIZE = Vec2(static_cast<float>(s.width) * a, static_cast<float>(s.height) * a);
     SAFE_POSITION = Vec2(s.safeX * a, s.safeY * a) - (WIN_SIZE - SAFE_SIZE) * 0.5f;
-    p.cameraHalfHeight = WIN_SIZE.y * 0.5f;
+    p.viewHalfHeight = WIN_SIZE.y * 0.5f;
     p.targetFrameRate = 60;
-    p.fixedDeltaTime = 0.005f;
+    p.fixedStep = 0.005f;
     BANNER_HEIGHT = std::max(100.0f, std::min(a * (s.dpi * 90.0f / 160.0f), WIN_SIZE.y * 0.15f));
     if (_adNetwork) {
         // The banner's real height replaces the estimate; what is already laid out stays.
@@ -76,10 +75,8 @@ void Game::OnAdded() {
         });
     }
 
-    audioSource = object()->Add<AudioSource>();
-    audioSource->playOnAwake = false;
-    reelSource = object()->Add<AudioSource>();
-    reelSource->playOnAwake = false;
+    audioSource = object()->Add<SoundPlayer>();
+    reelSource = object()->Add<SoundPlayer>();
     reelSource->volume = 0.5f;
     reelSource->loop = true;
     if (!reelSound.empty()) reelSource->clip = reelSound[0];
@@ -155,13 +152,13 @@ void Game::Update() {
     if ((isHourly || isDaily || isVideo) && freeCreditBlink) freeCreditBlink->ResumeBlink();
 }
 
-void Game::PlaySound(const std::shared_ptr<AudioClip>& clip, float volumn, float delay) {
+void Game::PlaySound(const std::shared_ptr<Sound>& clip, float volumn, float delay) {
     if (!isSound || !audioSource) return;
     if (delay > 0) {
         audioSource->clip = clip;
-        audioSource->PlayDelayed(delay);
+        audioSource->PlayAfter(delay);
         return;
     }
-    audioSource->PlayOneShot(clip, volumn);
+    audioSource->PlayOnce(clip, volumn);
 }
 

@@ -28,8 +28,8 @@ enum class SignInStatus;
 
 // What the scene hands the controller before it wakes: clips, the win-title template.
 struct GameSetup {
-    std::shared_ptr<AudioClip> buttonSound, stopSound, winSound, adjustSound, creditSound;
-    std::vector<std::shared_ptr<AudioClip>> reelSound;
+    std::shared_ptr<Sound> buttonSound, stopSound, winSound, adjustSound, creditSound;
+    std::vector<std::shared_ptr<Sound>> reelSound;
     SceneObject* resultTitle = nullptr;
     AdNetworkScript* adNetwork = nullptr;  // the components placed beside the controller
     VideoAdsScript* videoAds = nullptr;
@@ -60,9 +60,9 @@ public:
     void OnAdded() override;   // creation routine
     void FirstFrame() override;   // first-frame routine
     void Update() override;  // every frame
-    void PlaySound(const std::shared_ptr<AudioClip>& clip, float volumn, float delay);
+    void PlaySound(const std::shared_ptr<Sound>& clip, float volumn, float delay);
     // The app goes to the background (true) or comes back (false).
-    void OnApplicationPause(bool paused);
+    void OnBackground(bool paused);
 
     // ---- spin cycle ----
     void StartSpin();
@@ -102,10 +102,10 @@ public:
                                      const std::string& disabled = "");
     static SceneObject* CreateLabel(const std::string& name, const std::string& font, const std::string& label,
                                     int32_t font_size, Color color, bool bestFit = true,
-                                    TextAnchor anchor = TextAnchor::MiddleCenter, float line_space = 1);
+                                    Align anchor = Align::MiddleCenter, float line_space = 1);
     static SceneObject* CreateLabel(const std::string& name, const std::string& font, const std::string& label,
                                     int32_t font_size, Color color, Vec2 label_size,
-                                    TextAnchor anchor = TextAnchor::MiddleCenter, float line_space = 1);
+                                    Align anchor = Align::MiddleCenter, float line_space = 1);
     static bool IsZeroSize(Vec2 size);
     static std::string FormatN0(int64_t value);
 
@@ -193,10 +193,10 @@ public:
     Color TEXT_COLOR;
     Vec2 SAFE_SIZE, SAFE_POSITION, WIN_SIZE;
     float BANNER_HEIGHT = 100;
-    std::shared_ptr<AudioClip> buttonSound, stopSound, winSound, adjustSound, creditSound;
-    std::vector<std::shared_ptr<AudioClip>> reelSound;
-    AudioSource* audioSource = nullptr;
-    AudioSource* reelSource = nullptr;
+    std::shared_ptr<Sound> buttonSound, stopSound, winSound, adjustSound, creditSound;
+    std::vector<std::shared_ptr<Sound>> reelSound;
+    SoundPlayer* audioSource = nullptr;
+    SoundPlayer* reelSource = nullptr;
     SceneObject* gameView = nullptr;
     SceneObject* bannerView = nullptr;
     bool isSound = true;

@@ -25,7 +25,7 @@ void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
 // The white, black-outlined caption every dialog button carries.
 void ButtonLabel(SceneObject* button, const std::string& name, const std::string& text) {
     SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 35, kWhite, Vec2(400, 100));
-    label->Add<Outline>()->effectColor = Color(0, 0, 0, 1);
+    label->Add<Outline>()->color = Color(0, 0, 0, 1);
     Place(label, button, Vec3(0, 0, 0));
 }
 
@@ -66,8 +66,8 @@ SceneObject* DialogTitle(const Game&, SceneObject* panel, const std::string& tex
                          int32_t fontSize) {
     SceneObject* title = Game::CreateLabel("Title", Game::COMMON_FONT, text, fontSize, kTitle, size);
     Outline* o = title->Add<Outline>();
-    o->effectColor = kTitleOutline;
-    o->effectDistance = Vec2(2, -2);
+    o->color = kTitleOutline;
+    o->offset = Vec2(2, -2);
     Place(title, panel, pos);
     return title;
 }

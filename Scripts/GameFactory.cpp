@@ -7,7 +7,7 @@
 namespace {
 SceneObject* NewObject(const std::string& name) {
     // An unnamed element keeps the platform's default name.
-    return CurrentPlatform().scene->Create(name.empty() ? "New Game Object" : name);
+    return CurrentPlatform().scene->Create(name.empty() ? "object" : name);
 }
 std::shared_ptr<Sprite> LoadSprite(const std::string& path) {
     return CurrentPlatform().resources ? CurrentPlatform().resources->LoadSprite(path) : nullptr;
@@ -18,7 +18,7 @@ Image* AddImage(SceneObject* o, std::shared_ptr<Sprite> sprite) {
     return img;
 }
 void Size(SceneObject* o, Image* img, Vec2 size) {
-    if (Game::IsZeroSize(size)) img->SetNativeSize();
+    if (Game::IsZeroSize(size)) img->SetNaturalSize();
     else o->SetSize(size);
 }
 }  // namespace
@@ -51,7 +51,7 @@ SceneObject* Game::CreateImage(const std::string& name, const std::string& file,
     SceneObject* o = NewObject(name);
     Image* img = AddImage(o, file.empty() ? nullptr : LoadSprite(file));
     if (IsZeroSize(size)) {
-        img->SetNativeSize();
+        img->SetNaturalSize();
     } else {
         o->SetSize(size);
         img->SetType(type);
@@ -66,14 +66,14 @@ SceneObject* FinishButton(SceneObject* o, Image* img, Vec2 size, std::function<v
     Size(o, img, size);
     if (!Game::IsZeroSize(size)) img->SetType(Image::Type::Sliced);
     Button* b = o->Add<Button>();
-    b->targetGraphic = img;
+    b->face = img;
     if (callback) b->AddListener(std::move(callback));
     if (pressed.empty() && disabled.empty()) return o;
-    SpriteState st;
+    ButtonPictures st;
     if (!pressed.empty()) st.pressed = LoadSprite(pressed);
     if (!disabled.empty()) st.disabled = LoadSprite(disabled);
     b->transition = Button::Transition::SpriteSwap;
-    b->spriteState = st;
+    b->pictures = st;
     return o;
 }
 }  // namespace
@@ -105,7 +105,7 @@ Text* NewLabel(SceneObject* o, const std::string& font, const std::string& label
 }  // namespace
 
 SceneObject* Game::CreateLabel(const std::string& name, const std::string& font, const std::string& label,
-                               int32_t font_size, Color color, Vec2 label_size, TextAnchor anchor, float line_space) {
+                               int32_t font_size, Color color, Vec2 label_size, Align anchor, float line_space) {
     // The sized label is the best-fit label with best fit always on and a size of its own.
     SceneObject* o = CreateLabel(name, font, label, font_size, color, true, anchor, line_space);
     o->SetSize(label_size);
@@ -113,7 +113,7 @@ SceneObject* Game::CreateLabel(const std::string& name, const std::string& font,
 }
 
 SceneObject* Game::CreateLabel(const std::string& name, const std::string& font, const std::string& label,
-                               int32_t font_size, Color color, bool bestFit, TextAnchor anchor, float line_space) {
+                               int32_t font_size, Color color, bool bestFit, Align anchor, float line_space) {
     SceneObject* o = NewObject(name);
     Text* t = NewLabel(o, font, label);
     if (font_size > 0) {

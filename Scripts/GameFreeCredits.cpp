@@ -40,7 +40,7 @@ struct BonusRow {
     Ref<Text> text;
     Ref<Timer> timer;
     void Show(bool available, const std::string& label) {
-        if (Button* b = button ? button->Get<Button>() : nullptr) b->SetInteractable(available);
+        if (Button* b = button ? button->Get<Button>() : nullptr) b->SetPressable(available);
         if (available && text) text->SetText(label);
     }
     void Restart(DateTime target) {
@@ -162,8 +162,8 @@ void Game::ShowFreeCredits() {
     SceneObject* box = CreateImage("Credit Box", "Images/number_bg_s", Vec2(253, 55), kWhite, Image::Type::Sliced);
     Place(box, popup, Vec3(0, 260, 0));
     SceneObject* shadow =
-        CreateLabel("Credit Shadow", NUMBER_FONT, "", 45, Color(1, 0, 0, 1), Vec2(210, 60), TextAnchor::MiddleRight);
-    shadow->Add<Outline>()->effectColor = Color(150 / 255.0f, 0, 0, 1);
+        CreateLabel("Credit Shadow", NUMBER_FONT, "", 45, Color(1, 0, 0, 1), Vec2(210, 60), Align::MiddleRight);
+    shadow->Add<Outline>()->color = Color(150 / 255.0f, 0, 0, 1);
     Place(shadow, box, Vec3(0, 5, 0));
     Place(CreateLabel("Credit Label", COMMON_FONT, "CURRENT CREDITS", 25, TEXT_COLOR, Vec2(253, 100)), box,
           Vec3(0, 42, 0));
@@ -189,7 +189,7 @@ void Game::ShowFreeCredits() {
         SceneObject* button = CreateButton(buttonName, sprite, Vec2(350, 70), {}, "", "Images/bt_gray");
         Place(button, popup, Vec3(0, buttonY, 0));
         SceneObject* label = CreateLabel(labelName, COMMON_FONT, labelText, 35, kWhite, BONUS_LABEL_SIZE);
-        label->Add<Outline>()->effectColor = Color(0, 0, 0, 1);
+        label->Add<Outline>()->color = Color(0, 0, 0, 1);
         Place(label, button, Vec3(0, 0, 0));
         row.button = button;
         row.text = label->Get<Text>();
@@ -200,7 +200,7 @@ void Game::ShowFreeCredits() {
     auto countDown = [this, state](SceneObject* button, BonusRow FreeCreditsState::*rowOf, bool Game::*ready,
                                    DateTime due, const std::string& readyLabel, const std::string& prefix,
                                    const std::string& format) {
-        button->Get<Button>()->SetInteractable(this->*ready);
+        button->Get<Button>()->SetPressable(this->*ready);
         Timer* timer = button->Add<Timer>();
         BonusRow& row = (*state).*rowOf;
         row.timer = timer;

@@ -202,7 +202,7 @@ void Game::SendNotification(int32_t id, int64_t delaySecond, const std::string& 
     Hand(*svc, status, id, title, message, fire);
 }
 
-void Game::OnApplicationPause(bool paused) {
+void Game::OnBackground(bool paused) {
     if (paused) {
         SendNotifications();
         return;

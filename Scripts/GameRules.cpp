@@ -66,7 +66,7 @@ void Game::ShowRules() {
     });
 
     auto label = [&](const std::string& name, const std::string& text, int32_t size, Color color, Vec2 box, Vec3 at,
-                     TextAnchor anchor = TextAnchor::MiddleCenter) {
+                     Align anchor = Align::MiddleCenter) {
         SceneObject* l = CreateLabel(name, COMMON_FONT, text, size, color, box, anchor);
         Place(l, popup, at);
         return l;
@@ -125,7 +125,7 @@ void Game::ShowRules() {
               cell, Vec3(0, 0, 0));
         SceneObject* number =
             CreateLabel("Line Number", COMMON_FONT, std::to_string(p + 1), 20, kGold, Vec2(30, 30));
-        number->Add<Outline>()->effectColor = Color(0, 0, 0, 1);
+        number->Add<Outline>()->color = Color(0, 0, 0, 1);
         Place(number, cell, Vec3(-62, 18, 0));
     }
 

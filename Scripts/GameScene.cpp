@@ -20,7 +20,7 @@ Game* BuildGameScene(Scene& scene, Resources* res) {
     Image* img = title->Add<Image>();
     img->hitTarget = false;
     img->SetSprite(sprite("Images/title_awesome"));
-    img->SetNativeSize();
+    img->SetNaturalSize();
     Animation* anim = title->Add<Animation>();
     anim->keys = {{0.0f, {0.2f, 0.2f, 1}, 0.0f},  {0.22f, {1.15f, 1.15f, 1}, 1.0f}, {0.36f, {0.95f, 0.95f, 1}, 1.0f},
                   {0.46f, {1.0f, 1.0f, 1}, 1.0f}, {1.7f, {1.0f, 1.0f, 1}, 1.0f},     {2.0f, {1.1f, 1.1f, 1}, 0.0f}};

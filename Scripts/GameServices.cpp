@@ -250,9 +250,9 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     download->SetLocalPosition(at.download);
     download->SetLocalScale(Vec3(1 / s, 1 / s, 1));
     SceneObject* label = CreateLabel("Download Label", COMMON_FONT, "DOWNLOAD", 42, Color(1, 1, 1, 1), Vec2(360, 80),
-                                     TextAnchor::MiddleCenter, 1);
+                                     Align::MiddleCenter, 1);
     Outline* outline = label->Add<Outline>();
-    outline->effectColor = Color(0, 0, 0, 0.7f);
+    outline->color = Color(0, 0, 0, 0.7f);
     label->AttachTo(download, Keep::Local);
     label->SetLocalPosition(Vec3(0, 0, 0));
     SecurityPrefs::SetString("banner", UtcNow().ToIso8601());

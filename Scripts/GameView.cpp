@@ -30,13 +30,13 @@ void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
 void AddMeterStyle(SceneObject* label) {
     label->Get<Text>()->SetColor(Color(1, 0, 0, 1));
     Outline* o = label->Add<Outline>();
-    o->effectColor = Color(150 / 255.0f, 0, 0, 1);
+    o->color = Color(150 / 255.0f, 0, 0, 1);
 }
 
 // One meter: background, dim row of eights, the value and its caption.
 Text* Meter(SceneObject* machine, const std::string& bgName, float width, float x, float meterRow,
             const std::string& shadowName, const std::string& shadowText, const std::string& valueName,
-            const std::string& valueText, float labelWidth, TextAnchor anchor, const std::string& captionName,
+            const std::string& valueText, float labelWidth, Align anchor, const std::string& captionName,
             const std::string& caption, SceneObject** valueObject) {
     SceneObject* bg = Game::CreateImage(bgName, "Images/number_bg_s", Vec2(width, 55), Image::Type::Sliced);
     Place(bg, machine, Vec3(x, meterRow, 0));
@@ -47,7 +47,7 @@ Text* Meter(SceneObject* machine, const std::string& bgName, float width, float 
     AddMeterStyle(value);
     Place(value, bg, Vec3(0, 5, 0));
     Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 25, Color(1, 1, 1, 1), Vec2(200, 100),
-                            TextAnchor::MiddleCenter, 1),
+                            Align::MiddleCenter, 1),
           bg, Vec3(0, 40, 0));
     if (valueObject) *valueObject = value;
     return value->Get<Text>();
@@ -74,7 +74,7 @@ void Game::InitGameView() {
     _reels.clear();
     for (int i = 0; i < 3; ++i) {
         SceneObject* panel = CreateImage("Panel", "Images/reel", Vec2(0, 0));
-        panel->Add<Mask>()->showMaskGraphic = true;
+        panel->Add<Mask>()->drawsOwnPicture = true;
         Place(panel, background, Vec3(-175.0f + 192.0f * static_cast<float>(i), L.reelRow, 0));
         SceneObject* reelObj = CurrentPlatform().scene->Create("Reel_" + std::to_string(i));
         reelObj->SetSize(Vec2(200, 200));
@@ -103,15 +103,15 @@ void Game::InitGameView() {
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
-                     std::to_string(_bet), 40, TextAnchor::MiddleCenter, "Bet Label", "BET LINES", nullptr);
+                     std::to_string(_bet), 40, Align::MiddleCenter, "Bet Label", "BET LINES", nullptr);
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
     win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", "8,888", "Win Number", FormatN0(_win),
-                     100, TextAnchor::MiddleRight, "Win Label", "WINNINGS", nullptr);
+                     100, Align::MiddleRight, "Win Label", "WINNINGS", nullptr);
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", "888,888,888", "Credit Number",
-          FormatN0(_credit), 210, TextAnchor::MiddleRight, "Credit Label", "CREDITS", &creditNumber);
+          FormatN0(_credit), 210, Align::MiddleRight, "Credit Label", "CREDITS", &creditNumber);
     credit_main = creditNumber->Add<Number>();
     credit_main->SetNumber(_credit);
 

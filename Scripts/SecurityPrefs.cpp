@@ -175,6 +175,3 @@ void SecurityPrefs::DeleteKey(const std::string& key) {
 void SecurityPrefs::DeleteAll() {
     if (Store()) Store()->DeleteAll();
 }
-void SecurityPrefs::Save() {
-    if (Store()) Store()->Flush();
-}

@@ -25,7 +25,6 @@ public:
     static float GetFloat(const std::string& key, float defaultValue = 0);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
-    static void Save();
 
     // The store key of a logical key, and what a store value holds (nullopt: it fails to
     // decrypt or its digest).

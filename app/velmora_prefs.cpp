@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
         for (auto& e : kept) std::printf("  %s\t%s\n", Printable(e.name).c_str(), Printable(e.storeValue).c_str());
     }
     store.Flush();
-    if (!store.error().empty() && cmd != "get" && cmd != "list") {
-        std::fprintf(stderr, "velmora-prefs: could not write the save: %s\n", store.error().c_str());
+    if (!store.problem().empty() && cmd != "get" && cmd != "list") {
+        std::fprintf(stderr, "velmora-prefs: could not write the save: %s\n", store.problem().c_str());
         rc = 1;
     }
     InstallPlatform(nullptr);

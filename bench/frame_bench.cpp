@@ -25,7 +25,7 @@ struct RenderedGame {
 
     RenderedGame(int width, int height, float dpi, bool withAds = false)
         : game(bench::Screen(width, height, dpi), withAds), window(Options(width, height)) {
-        list.view = window.MakeView(game.p.cameraHalfHeight);
+        list.view = window.MakeView(game.p.viewHalfHeight);
     }
     static WindowOptions Options(int width, int height) {
         WindowOptions o;

@@ -75,8 +75,8 @@ BENCHMARK(BM_StoreFirstUseInFreshProcess)->UseManualTime()->Iterations(5)->Unit(
 static void BM_SqliteCommitFiveKeys(benchmark::State& state) {
     bench::TempDir dir;
     SqlitePreferenceStore store(dir.path() + "/prefs.db");
-    if (!store.error().empty()) {
-        state.SkipWithError(store.error().c_str());
+    if (!store.problem().empty()) {
+        state.SkipWithError(store.problem().c_str());
         return;
     }
     const auto a = SpinEntries(0), b = SpinEntries(1);

@@ -113,7 +113,7 @@ int ChildWindowFrames(int argc, char** argv) {
         return 1;
     }
     DrawList list;
-    list.view = win.MakeView(g.p.cameraHalfHeight);
+    list.view = win.MakeView(g.p.viewHalfHeight);
     auto draw = [&] {
         BuildDrawList(g.scene, list);
         win.renderer().Render(list);

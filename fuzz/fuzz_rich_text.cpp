@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextLayouter::Style st;
     st.fontFile = font;
     st.bestFit = data[0] & 1;
-    st.alignment = static_cast<TextAnchor>(data[0] % 9);
+    st.alignment = static_cast<Align>(data[0] % 9);
     st.fontSize = 8 + data[1] % 40;
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
     st.text = text;

@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
-int RecordingAudio::Play(const AudioClip& clip, float volume, bool loop) {
+int RecordingAudio::Play(const Sound& clip, float volume, bool loop) {
     int v = next_++;
     played.push_back({clip.path, volume, loop, v});
     active.push_back(v);
@@ -21,18 +21,18 @@ namespace {
 AudioBackend* Backend() { return CurrentPlatform().audio; }
 }  // namespace
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+void SoundPlayer::PlayOnce(const std::shared_ptr<Sound>& c, float volumeScale) {
     if (c && Backend()) Backend()->Play(*c, volume * volumeScale, false);
 }
 
-void AudioSource::Play() {
+void SoundPlayer::Play() {
     delayLeft_ = -1;
     if (!Backend()) return;
     if (voice_ >= 0) Backend()->Stop(voice_);
     voice_ = clip ? Backend()->Play(*clip, volume, loop) : -1;
 }
 
-void AudioSource::PlayDelayed(float delay) {
+void SoundPlayer::PlayAfter(float delay) {
     if (delay <= 0) {
         Play();
         return;
@@ -40,29 +40,25 @@ void AudioSource::PlayDelayed(float delay) {
     delayLeft_ = delay;
 }
 
-void AudioSource::Stop() {
+void SoundPlayer::Stop() {
     delayLeft_ = -1;
     if (voice_ >= 0 && Backend()) Backend()->Stop(voice_);
     voice_ = -1;
 }
 
-bool AudioSource::isPlaying() const { return voice_ >= 0 && Backend() && Backend()->IsPlaying(voice_); }
+bool SoundPlayer::isPlaying() const { return voice_ >= 0 && Backend() && Backend()->IsPlaying(voice_); }
 
-void AudioSource::SetVolume(float v) {
+void SoundPlayer::SetVolume(float v) {
     volume = v;
     if (voice_ >= 0 && Backend()) Backend()->SetVolume(voice_, v);
 }
 
-void AudioSource::FirstFrame() {
-    if (playOnAwake && clip) Play();
-}
-
-void AudioSource::Update() {
+void SoundPlayer::Update() {
     if (delayLeft_ < 0) return;
     delayLeft_ -= DeltaTime();
     if (delayLeft_ <= 0) Play();
 }
 
-AudioSource::~AudioSource() {
+SoundPlayer::~SoundPlayer() {
     if (voice_ >= 0 && Backend()) Backend()->Stop(voice_);
 }

@@ -11,7 +11,7 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     // Starts `clip` and returns a voice id (>= 0), or -1 when it cannot play.
-    virtual int Play(const AudioClip& clip, float volume, bool loop) = 0;
+    virtual int Play(const Sound& clip, float volume, bool loop) = 0;
     virtual void Stop(int voice) = 0;
     virtual void SetVolume(int voice, float volume) = 0;
     virtual bool IsPlaying(int voice) const = 0;
@@ -27,7 +27,7 @@ public:
         bool loop;
         int voice;
     };
-    int Play(const AudioClip& clip, float volume, bool loop) override;
+    int Play(const Sound& clip, float volume, bool loop) override;
     void Stop(int voice) override;
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
@@ -41,26 +41,24 @@ private:
 };
 
 // A sound emitter on a scene object.
-class AudioSource : public Component {
+class SoundPlayer : public Component {
 public:
     std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
-    std::shared_ptr<AudioClip> clip;
+    std::shared_ptr<Sound> clip;
     float volume = 1;
     bool loop = false;
-    bool playOnAwake = true;
 
     // Fire and forget: overlaps whatever else plays.
-    void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
+    void PlayOnce(const std::shared_ptr<Sound>& c, float volumeScale = 1);
     // Plays `clip` on this source's own voice, replacing what that voice played.
     void Play();
     // As Play, after `delay` seconds; a newer call replaces a start not yet made.
-    void PlayDelayed(float delay);
+    void PlayAfter(float delay);
     void Stop();
     bool isPlaying() const;
     void SetVolume(float v);
     void Update() override;
-    void FirstFrame() override;
-    ~AudioSource() override;
+    ~SoundPlayer() override;
 
 private:
     int voice_ = -1;

@@ -44,13 +44,12 @@ struct Platform {
     // Services whose results reach the game at the start of each frame, in this order.
     std::vector<FrameService*> services;
     ScreenInfo screen;
-    float cameraHalfHeight = 568;
+    float viewHalfHeight = 568;
     // Downloaded pictures decode on a thread of their own; a test stepping frames by hand may
     // have them decode at once instead.
     bool pictureThreads = true;
     int targetFrameRate = -1;
-    float fixedDeltaTime = 0.02f;
-    Vec3 gravity{0, -9.81f, 0};
+    float fixedStep = 0.02f;
 };
 
 namespace platform_detail {

@@ -53,7 +53,7 @@ struct Font {
     uint32_t id = 0;
 };
 
-struct AudioClip {
+struct Sound {
     std::string path;  // logical path
     std::string file;  // file on disk; the audio backend decodes it on first play
     uint32_t id = 0;
@@ -66,5 +66,5 @@ public:
     virtual ~Resources() = default;
     virtual std::shared_ptr<Sprite> LoadSprite(const std::string& path) = 0;
     virtual std::shared_ptr<Font> LoadFont(const std::string& path) = 0;
-    virtual std::shared_ptr<AudioClip> LoadClip(const std::string& path) = 0;
+    virtual std::shared_ptr<Sound> LoadClip(const std::string& path) = 0;
 };

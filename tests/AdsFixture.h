@@ -51,9 +51,9 @@ struct AdsFixture : ::testing::Test {
         BuildDrawList(tp->scene, list);
         const Vec3 w = o->WorldPosition();
         if (PickTarget(list, w.x, w.y) != o) return false;
-        for (auto& c : o->components()) c->OnPointerDown();
-        for (auto& c : o->components()) c->OnPointerUp();
-        for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnPointerClick();
+        for (auto& c : o->components()) c->OnPress();
+        for (auto& c : o->components()) c->OnRelease();
+        for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnClick();
         return true;
     }
 };

@@ -70,7 +70,7 @@ struct ClockRig : ::testing::Test {
         EXPECT_LE(SecondsBetween(now, game->video), 300);
 
         // The schedule written when the game goes to the background.
-        game->OnApplicationPause(true);
+        game->OnBackground(true);
         int pending = 0;
         for (const ScheduleEntry& e : notes->Read().entries) {
             if (e.state != ScheduleEntry::State::Pending) continue;
@@ -83,7 +83,7 @@ struct ClockRig : ::testing::Test {
             else EXPECT_TRUE(in > -kDay && in <= 367 * kDay);  // a greeting: today's may have passed
         }
         EXPECT_GE(pending, 6 + 7);  // the re-engagement reminders and the yearly greetings at least
-        game->OnApplicationPause(false);
+        game->OnBackground(false);
 
         // A spin still plays and is counted.
         const int32_t spins = game->_spinCount;
@@ -145,7 +145,7 @@ TEST_F(ClockRig, BetweenTwoRuns) {
         std::filesystem::create_directories(dir);
         Launch(c.start, c.zone);
         tp->Run(2);
-        game->OnApplicationPause(true);
+        game->OnBackground(true);
         // The next run starts on the moved clock.
         c.apply(*this);
         const DateTime then = tp->clock.UtcNow();

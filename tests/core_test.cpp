@@ -137,7 +137,7 @@ TEST(Scene, CopyOfTemplateCarriesEveryComponent) {
     auto* img = tmpl->Add<Image>();
     img->hitTarget = false;
     auto* button = tmpl->Add<Button>();
-    button->targetGraphic = img;
+    button->face = img;
     button->transition = Button::Transition::SpriteSwap;
     int clicks = 0;
     button->AddListener([&clicks] { ++clicks; });
@@ -155,9 +155,9 @@ TEST(Scene, CopyOfTemplateCarriesEveryComponent) {
     auto* copiedButton = copy->Get<Button>();
     ASSERT_NE(copiedButton, nullptr);
     EXPECT_EQ(copiedButton->transition, Button::Transition::SpriteSwap);
-    EXPECT_EQ(copiedButton->targetGraphic, copy->Get<Image>());
+    EXPECT_EQ(copiedButton->face, copy->Get<Image>());
     EXPECT_FALSE(copy->Get<Image>()->hitTarget);
-    copiedButton->OnPointerClick();
+    copiedButton->OnClick();
     EXPECT_EQ(clicks, 1);
     SceneObject* copiedLabel = copy->Find("Label");
     ASSERT_NE(copiedLabel, nullptr);

@@ -68,7 +68,7 @@ struct DialogsTest : GameFixture {
     }
     bool Pressable(SceneObject* root, const std::string& name) const {
         SceneObject* o = In(root, name);
-        return o && o->Get<Button>()->interactable();
+        return o && o->Get<Button>()->pressable();
     }
     // Press and release through real hit testing; false when something else is on top.
     bool Click(SceneObject* root, const std::string& name) {
@@ -78,9 +78,9 @@ struct DialogsTest : GameFixture {
         BuildDrawList(tp->scene, list);
         Vec3 w = o->WorldPosition();
         if (PickTarget(list, w.x, w.y) != o) return false;
-        for (auto& c : o->components()) c->OnPointerDown();
-        for (auto& c : o->components()) c->OnPointerUp();
-        for (auto& c : o->components()) c->OnPointerClick();
+        for (auto& c : o->components()) c->OnPress();
+        for (auto& c : o->components()) c->OnRelease();
+        for (auto& c : o->components()) c->OnClick();
         return true;
     }
     SceneObject* OpenFreeCredits() {
@@ -169,7 +169,7 @@ TEST_F(DialogsTest, InformationPopupOpensOnceAndClosesThroughTheInterstitial) {
     // The stars, right to left.
     std::vector<float> xs;
     for (auto& c : info->Find("Popup")->children())
-        if (Image* img = c->Get<Image>(); img && img->sprite() && c->name() == "New Game Object")
+        if (Image* img = c->Get<Image>(); img && img->sprite() && c->name() == "object")
             xs.push_back(c->localPosition().x);
     EXPECT_EQ(xs, (std::vector<float>{100, 50, 0, -50, -100}));
     // The row buttons leave the popup open.
@@ -274,7 +274,7 @@ TEST_F(DialogsTest, FreeCreditsOnAFirstStart) {
     EXPECT_FALSE(Pressable(p, "Hourly Button"));
     EXPECT_FALSE(Pressable(p, "Daily Button"));
     EXPECT_TRUE(Pressable(p, "Video Button"));
-    EXPECT_EQ(In(p, "Hourly Button")->Get<Button>()->spriteState.disabled->path, "Images/bt_gray");
+    EXPECT_EQ(In(p, "Hourly Button")->Get<Button>()->pictures.disabled->path, "Images/bt_gray");
 
     // The countdowns run by the second; the hourly one comes due while the popup is open.
     Step(2);  // refreshed as the clock's second turns

@@ -25,7 +25,7 @@ struct FreeCreditsAds : AdsFixture {
     }
     bool Pressable(const std::string& name) const {
         SceneObject* o = tp->scene.Find(name);
-        return o && o->Get<Button>()->interactable();
+        return o && o->Get<Button>()->pressable();
     }
     // Watches the video to its end and closes the ad.
     void Watch() {

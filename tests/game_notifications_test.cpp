@@ -163,11 +163,11 @@ TEST_F(NotifyFixture, HoursAreDrawnFrom12To20ThroughTheGamesRandom) {
     LaunchAt(Civil(2027, 5, 1, 9), TimeZone::Fixed(0), 12);
     EXPECT_EQ(FireOf(1004), Civil(2027, 7, 4, 12));
     random.hours = {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     EXPECT_EQ(FireOf(1004), Civil(2027, 7, 4, 20));
     // A draw for every date row, the dated 2024 rows included: thirteen.
     random.hours = {12, 13, 14, 15, 16, 17, 18, 19, 20, 12, 13, 14, 15, 16};
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     EXPECT_EQ(random.hours.size(), 1u);
     EXPECT_EQ(FireOf(1007), Civil(2027, 12, 25, 18));
 }
@@ -177,7 +177,7 @@ TEST_F(NotifyFixture, DatedRowsInThePastScheduleNothingButCancelADeliveredOne) {
     EXPECT_EQ(svc.CallsFor(2401), std::vector<std::string>{"status 2401"});
     svc.calls.clear();
     svc.Deliver(2402);
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     EXPECT_EQ(svc.CallsFor(2402), (std::vector<std::string>{"status 2402", "cancel 2402"}));
     EXPECT_FALSE(svc.entries.count(2402));
     // A dated row of a day still ahead is scheduled like any other, today's too.
@@ -195,11 +195,11 @@ TEST_F(NotifyFixture, TwoPausesLeaveOneEntryPerIdWithNewHours) {
     LaunchAt(Civil(2027, 5, 1, 9));
     svc = ScriptedNotifications{};
     random.hours.assign(13, 13);
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     auto first = svc.entries;
     random.hours.assign(13, 19);
     svc.calls.clear();
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     EXPECT_EQ(svc.entries.size(), first.size());
     for (auto& [id, e] : first) {
         EXPECT_EQ(svc.CallsFor(id), (std::vector<std::string>{"status " + std::to_string(id), "update " + std::to_string(id)}))
@@ -210,7 +210,7 @@ TEST_F(NotifyFixture, TwoPausesLeaveOneEntryPerIdWithNewHours) {
     // A delivered one is cancelled and sent anew instead of updated.
     svc.Deliver(201);
     svc.calls.clear();
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     EXPECT_EQ(svc.CallsFor(201), (std::vector<std::string>{"status 201", "cancel 201", "send 201"}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(NotifyFixture, BonusRemindersFollowTheFlagsAndSkipDelaysNotAhead) {
     game->isHourly = true;
     svc.Deliver(101);
     svc.calls.clear();
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     EXPECT_TRUE(svc.CallsFor(101).empty());
     EXPECT_EQ(svc.entries.at(101).status, NotificationStatus::Delivered);
 
@@ -239,7 +239,7 @@ TEST_F(NotifyFixture, BonusRemindersFollowTheFlagsAndSkipDelaysNotAhead) {
         game->SendNotification(101, delay, "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
         EXPECT_TRUE(svc.calls.empty()) << delay;
     }
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     EXPECT_TRUE(svc.CallsFor(101).empty());
     // One second ahead is a reminder.
     game->SendNotification(101, int64_t{1}, "★Time to pick your Hourly Free Credits!", "Play VELMORA!");
@@ -249,23 +249,23 @@ TEST_F(NotifyFixture, BonusRemindersFollowTheFlagsAndSkipDelaysNotAhead) {
 TEST_F(NotifyFixture, ResumeFetchesTheCrossPromotionOnlyAfterFourHours) {
     LaunchAt(Civil(2027, 5, 1, 9));
     SecurityPrefs::DeleteKey("banner");
-    game->OnApplicationPause(false);  // first resume: stores now, no fetch
+    game->OnBackground(false);  // first resume: stores now, no fetch
     EXPECT_EQ(game->resumeFetches, 0);
     auto stored = DateTime::ParseIso8601(SecurityPrefs::GetString("banner", ""));
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, tp->clock.UtcNow());
     svc.calls.clear();
     tp->clock.ShiftWall(4 * 3600);  // exactly four hours: not yet
-    game->OnApplicationPause(false);
+    game->OnBackground(false);
     EXPECT_EQ(game->resumeFetches, 0);
     tp->clock.ShiftWall(1);
-    game->OnApplicationPause(false);
+    game->OnBackground(false);
     EXPECT_EQ(game->resumeFetches, 1);
     EXPECT_TRUE(svc.calls.empty());  // a resume neither cancels nor schedules
     EXPECT_EQ(SecurityPrefs::GetString("banner", ""), stored->ToIso8601());
     // An unreadable stored time counts as none.
     SecurityPrefs::SetString("banner", "yesterday");
-    game->OnApplicationPause(false);
+    game->OnBackground(false);
     EXPECT_EQ(game->resumeFetches, 1);
     EXPECT_EQ(SecurityPrefs::GetString("banner", ""), tp->clock.UtcNow().ToIso8601());
 }
@@ -302,9 +302,9 @@ TEST_F(NotifyFixture, LocalDayDecidesNotTheUtcDay) {
 TEST_F(NotifyFixture, NoServiceNoTrouble) {
     service = nullptr;
     LaunchAt(Civil(2027, 5, 1, 9));
-    game->OnApplicationPause(true);
+    game->OnBackground(true);
     game->SendNotification(101, int64_t{60}, "t", "m");
-    game->OnApplicationPause(false);
+    game->OnBackground(false);
     EXPECT_TRUE(svc.calls.empty());
 }
 
@@ -325,8 +325,8 @@ TEST_F(NotifyFixture, HolidayEveningPausesPostNothingWithTheLocalService) {
     clock.SetUtc(tp->clock.UtcNow());
     EXPECT_EQ(local.CheckScheduledNotificationStatus(1007), NotificationStatus::Delivered);
     for (int i = 0; i < 3; ++i) {
-        game->OnApplicationPause(true);
-        game->OnApplicationPause(false);
+        game->OnBackground(true);
+        game->OnBackground(false);
         Step(0.1);
         clock.SetUtc(tp->clock.UtcNow());
         local.Pump();
@@ -390,8 +390,8 @@ TEST_F(NotifyFixture, AHolidaysGreetingIsPostedOnceWhateverThePausesOfItsDay) {
                 tp->clock.ShiftWall(20 * 60);
                 Step(0.05);
                 look();
-                game->OnApplicationPause(true);
-                game->OnApplicationPause(false);
+                game->OnBackground(true);
+                game->OnBackground(false);
                 look();
             }
             ASSERT_EQ(posts.size(), c.posted ? 1u : 0u);

@@ -90,7 +90,7 @@ TEST_F(GameFixture, LayoutMetricsFromTheScreen) {
         EXPECT_NEAR(game->WIN_SIZE.x, c.winSize.x, 0.01);
         EXPECT_NEAR(game->WIN_SIZE.y, c.winSize.y, 0.01);
         EXPECT_NEAR(game->BANNER_HEIGHT, c.banner, 0.01);
-        EXPECT_NEAR(tp->p.cameraHalfHeight, c.winSize.y / 2, 0.01);
+        EXPECT_NEAR(tp->p.viewHalfHeight, c.winSize.y / 2, 0.01);
         EXPECT_EQ(tp->p.targetFrameRate, 60);
     }
 }

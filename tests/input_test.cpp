@@ -17,11 +17,11 @@ SceneObject* Press(Scene& scene, float x, float y) {
     BuildDrawList(scene, list);
     SceneObject* target = PickTarget(list, x, y);
     if (!target) return nullptr;
-    for (auto& c : target->components()) c->OnPointerDown();
-    for (auto& c : target->components()) c->OnPointerUp();
+    for (auto& c : target->components()) c->OnPress();
+    for (auto& c : target->components()) c->OnRelease();
     BuildDrawList(scene, list);
     if (PickTarget(list, x, y) == target)
-        for (auto& c : target->components()) c->OnPointerClick();
+        for (auto& c : target->components()) c->OnClick();
     return target;
 }
 }  // namespace
@@ -62,7 +62,7 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
     // Not pressable: no click, whatever the pointer does.
     dim->Destroy();
     tp.Frame();
-    b->Get<Button>()->SetInteractable(false);
+    b->Get<Button>()->SetPressable(false);
     Press(tp.scene, 60, 0);
     EXPECT_EQ(n.b, 1);
 }
@@ -99,14 +99,14 @@ TEST(Factory, SizesDefaultsAndSwaps) {
     }
     // No swap without pressed or disabled pictures; a pressed-only swap keeps the normal one when disabled.
     auto* plain = Game::CreateButton("P", "Images/bt_blue", Vec2(0, 0))->Get<Button>();
-    EXPECT_EQ(plain->transition, Button::Transition::ColorTint);
+    EXPECT_EQ(plain->transition, Button::Transition::Tint);
     auto* swap = Game::CreateButton("S", "Images/bt_spin", Vec2(0, 0), {}, "Images/bt_spin_on")->Get<Button>();
     EXPECT_EQ(swap->transition, Button::Transition::SpriteSwap);
-    const Sprite* normal = static_cast<Image*>(swap->targetGraphic)->sprite().get();
-    swap->OnPointerDown();
-    EXPECT_EQ(swap->ShownSprite(normal), swap->spriteState.pressed.get());
-    swap->OnPointerUp();
-    swap->SetInteractable(false);
+    const Sprite* normal = static_cast<Image*>(swap->face)->sprite().get();
+    swap->OnPress();
+    EXPECT_EQ(swap->ShownSprite(normal), swap->pictures.pressed.get());
+    swap->OnRelease();
+    swap->SetPressable(false);
     EXPECT_EQ(swap->ShownSprite(normal), normal);
     // Labels: best fit forced on with size 0; never hit targets.
     auto* t0 = Game::CreateLabel("L", Game::COMMON_FONT, "x", 0, Color(1, 1, 1, 1), false)->Get<Text>();

@@ -21,9 +21,9 @@ struct RulesTest : GameFixture {
         BuildDrawList(tp->scene, list);
         Vec3 w = o->WorldPosition();
         if (PickTarget(list, w.x, w.y) != o) return false;
-        for (auto& c : o->components()) c->OnPointerDown();
-        for (auto& c : o->components()) c->OnPointerUp();
-        for (auto& c : o->components()) c->OnPointerClick();
+        for (auto& c : o->components()) c->OnPress();
+        for (auto& c : o->components()) c->OnRelease();
+        for (auto& c : o->components()) c->OnClick();
         return true;
     }
     static void Texts(SceneObject* o, std::vector<std::pair<std::string, std::string>>& out) {

@@ -278,7 +278,7 @@ TEST_F(ServicesFixture, OnlyLaterLaunchesFetchAndTwoFetchesShowOnePopup) {
     std::string why;
     SceneObject* close = tp->scene.Find("Close");
     ASSERT_TRUE(close);
-    close->Get<Button>()->OnPointerClick();
+    close->Get<Button>()->OnClick();
     Step(0.1);
     EXPECT_FALSE(game->isBanner);
     EXPECT_EQ(Popups(), 0);
@@ -371,7 +371,7 @@ TEST_F(ServicesFixture, ASignInThroughThePromptSubmitsTheStoredTotal) {
         else game->OnAchievement();
         Step(0.1);
         ASSERT_EQ(overlay::Top(tp->scene), "signin");
-        tp->scene.Find(c.press)->Get<Button>()->OnPointerClick();
+        tp->scene.Find(c.press)->Get<Button>()->OnClick();
         Step(0.1);
         EXPECT_EQ(service->LocalProfile().best, c.best);
         EXPECT_EQ(SecurityPrefs::GetString("Authenticated", ""), c.authenticated);
@@ -468,7 +468,7 @@ TEST(SimGameService, PromptAnswers) {
         gs.Pump();
         EXPECT_TRUE(answers.empty());  // waits for the player
         EXPECT_EQ(overlay::Top(tp.scene), "signin");
-        tp.scene.Find(c.press)->Get<Button>()->OnPointerClick();
+        tp.scene.Find(c.press)->Get<Button>()->OnClick();
         gs.Pump();
         tp.Frame();
         EXPECT_EQ(answers, std::vector<SignInStatus>{c.answer}) << c.press;

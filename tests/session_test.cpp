@@ -101,7 +101,7 @@ TEST_F(SessionKeys, NoPopupMeansNothingAndOtherKeysGoToTheClient) {
     EXPECT_EQ(Back(), "no popup with a close or cancel button is open");
     // A disabled cancel button is no way out.
     SceneObject* p = client.Popup("Busy", {"Cancel Button"}, false);
-    p->child(0)->Get<Button>()->SetInteractable(false);
+    p->child(0)->Get<Button>()->SetPressable(false);
     EXPECT_EQ(Back(), "no popup with a close or cancel button is open");
     session->Key("Space");
     session->Key("M");

@@ -68,7 +68,7 @@ TEST(SimVideoAdsTest, AnswersOnTheGameClockAndNeverFromInsideACall) {
     tp.Run(16);
     SceneObject* close = tp.scene.Find("Ad Close Button");
     ASSERT_NE(close, nullptr);
-    close->Get<Button>()->OnPointerClick();
+    close->Get<Button>()->OnClick();
     tp.Frame();
     EXPECT_EQ(r->calls.back(), "complete P 1");
     EXPECT_FALSE(net.IsLoaded("P")) << "a shown placement is used up";

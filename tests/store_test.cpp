@@ -125,7 +125,7 @@ TEST(SqliteStore, PendingWritesAreReadAndCommittedTogether) {
     std::string path = TempDb("pending.db");
     {
         SqlitePreferenceStore s(path);
-        ASSERT_TRUE(s.error().empty()) << s.error();
+        ASSERT_TRUE(s.problem().empty()) << s.problem();
         s.Set("a", "1");
         s.Set("b", "2");
         EXPECT_EQ(s.Get("a"), "1");  // before the commit
@@ -168,7 +168,7 @@ TEST(SqliteStore, AFirstLaunchMakesTheFileAtItsFirstCommit) {
 
 TEST(SqliteStore, UnopenableFileKeepsWorkingInMemory) {
     SqlitePreferenceStore s("/nonexistent-dir/x/prefs.db");
-    EXPECT_FALSE(s.error().empty());
+    EXPECT_FALSE(s.problem().empty());
     s.Set("k", "v");
     s.Flush();
     EXPECT_EQ(s.Get("k"), "v");
@@ -199,7 +199,7 @@ TEST(SqliteStore, KilledProcessKeepsLastCommittedFrame) {
     waitpid(child, &status, 0);
     close(pipefd[0]);
     SqlitePreferenceStore s(path);
-    ASSERT_TRUE(s.error().empty());
+    ASSERT_TRUE(s.problem().empty());
     std::string first = s.Get("Credit");
     EXPECT_NE(first, "torn");
     int frame = std::stoi(first);

@@ -52,11 +52,11 @@ TEST(BlinkWidget, PulsesWithTheClockPausesAndFreezesWhileHeld) {
     tp.Run(0.25);  // the glow follows the game clock: full at every half second
     tp.Run(0.25);
     EXPECT_NEAR(blink->glow()->color().a, 1.0f, 0.07f);
-    blink->OnPointerDown();
+    blink->OnPress();
     float held = blink->glow()->color().a;
     tp.Run(0.3);
     EXPECT_EQ(blink->glow()->color().a, held);
-    blink->OnPointerUp();
+    blink->OnRelease();
     blink->PauseBlink();
     EXPECT_EQ(blink->glow()->color().a, 0.0f);
     blink->glow()->SetColor(Color(1, 1, 1, 0.5f));

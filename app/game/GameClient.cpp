@@ -77,7 +77,7 @@ bool GameClient::Idle() const {
 }
 
 void GameClient::OnPause(bool paused) {
-    if (game_) game_->OnApplicationPause(paused);
+    if (game_) game_->OnBackground(paused);
 }
 
 void GameClient::OnKey(const std::string& key) {

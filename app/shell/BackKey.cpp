@@ -12,7 +12,7 @@ namespace {
 void FindClose(SceneObject* o, SceneObject*& best) {
     if (!o->shown() || o->destroyRequested()) return;
     if (IsCloseButtonName(o->name()))
-        if (Button* b = o->Get<Button>(); b && b->enabled && b->interactable()) best = o;
+        if (Button* b = o->Get<Button>(); b && b->enabled && b->pressable()) best = o;
     for (auto& c : o->children()) FindClose(c.get(), best);
 }
 }  // namespace

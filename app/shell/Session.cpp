@@ -279,7 +279,7 @@ void Session::WatchSave() {
         saveNotice_ = nullptr;
     }
     if (now.empty() || !resources_) return;
-    saveNotice_ = ShowSaveNotice(opt_.screen, platform_.cameraHalfHeight, now);
+    saveNotice_ = ShowSaveNotice(opt_.screen, platform_.viewHalfHeight, now);
 }
 
 void Session::Pause(bool paused) { stage_->Pause(paused); }

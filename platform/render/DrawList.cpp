@@ -34,14 +34,14 @@ struct Walker {
             if (!outline) outline = dynamic_cast<const Outline*>(p);
             if (!button) button = dynamic_cast<const Button*>(p);
         }
-        bool drawGraphic = graphic && (!mask || mask->showMaskGraphic);
+        bool drawGraphic = graphic && (!mask || mask->drawsOwnPicture);
         if (graphic) {
             Color col = graphic->color();
             col.a *= alpha;
-            if (button && button->targetGraphic == graphic) col = col * button->Tint();
+            if (button && button->face == graphic) col = col * button->Tint();
             if (auto* img = dynamic_cast<Image*>(graphic)) {
                 const Sprite* sp = img->sprite().get();
-                if (button && button->targetGraphic == graphic) sp = button->ShownSprite(sp);
+                if (button && button->face == graphic) sp = button->ShownSprite(sp);
                 DrawCmd cmd;
                 cmd.rect = rect;
                 cmd.scale = {scale.x, scale.y};
@@ -56,9 +56,9 @@ struct Walker {
                         // Images take the outline as four tinted copies below the picture.
                         for (int i = 0; i < 4; ++i) {
                             DrawCmd o2 = cmd;
-                            o2.rect.cx += (i & 1 ? -1 : 1) * outline->effectDistance.x;
-                            o2.rect.cy += (i & 2 ? -1 : 1) * outline->effectDistance.y;
-                            o2.color = outline->effectColor;
+                            o2.rect.cx += (i & 1 ? -1 : 1) * outline->offset.x;
+                            o2.rect.cy += (i & 2 ? -1 : 1) * outline->offset.y;
+                            o2.color = outline->color;
                             o2.color.a *= alpha;
                             out.cmds.push_back(o2);
                         }
@@ -75,9 +75,9 @@ struct Walker {
                     cmd.text = txt;
                     if (outline) {
                         cmd.outline = true;
-                        cmd.outlineColor = outline->effectColor;
+                        cmd.outlineColor = outline->color;
                         cmd.outlineColor.a *= alpha;
-                        cmd.outlineDistance = outline->effectDistance;
+                        cmd.outlineDistance = outline->offset;
                     }
                     out.cmds.push_back(cmd);
                 }

@@ -25,7 +25,7 @@ void Image::SetType(Type t) {
     type_ = t;
     Touch(this);
 }
-void Image::SetNativeSize() {
+void Image::SetNaturalSize() {
     if (sprite_ && object())
         object()->SetSize({static_cast<float>(sprite_->width), static_cast<float>(sprite_->height)});
 }
@@ -43,7 +43,7 @@ VEL_TEXT_SETTER(FontSize, fontSize_, int)
 VEL_TEXT_SETTER(BestFit, bestFit_, bool)
 VEL_TEXT_SETTER(BestFitMin, minSize_, int)
 VEL_TEXT_SETTER(BestFitMax, maxSize_, int)
-VEL_TEXT_SETTER(Alignment, alignment_, TextAnchor)
+VEL_TEXT_SETTER(Alignment, alignment_, Align)
 VEL_TEXT_SETTER(LineSpacing, lineSpacing_, float)
 VEL_TEXT_SETTER(RichText, richText_, bool)
 #undef VEL_TEXT_SETTER
@@ -60,21 +60,21 @@ void Text::SetText(const std::string& t) {
 }
 std::unique_ptr<Component> Text::Clone() const { return std::make_unique<Text>(*this); }
 
-void Button::SetInteractable(bool i) {
-    if (i == interactable_) return;
-    interactable_ = i;
+void Button::SetPressable(bool i) {
+    if (i == pressable_) return;
+    pressable_ = i;
     Touch(this);
 }
-void Button::OnPointerDown() {
+void Button::OnPress() {
     pressed_ = true;
     Touch(this);
 }
-void Button::OnPointerUp() {
+void Button::OnRelease() {
     pressed_ = false;
     Touch(this);
 }
-void Button::OnPointerClick() {
-    if (!interactable_ || !enabled) return;
+void Button::OnClick() {
+    if (!pressable_ || !enabled) return;
     // A listener may destroy this button's object (closing a dialog); run from a copy.
     auto copy = listeners_;
     for (auto& l : copy)
@@ -82,13 +82,13 @@ void Button::OnPointerClick() {
 }
 const Sprite* Button::ShownSprite(const Sprite* normal) const {
     if (transition != Transition::SpriteSwap) return normal;
-    if (!interactable_) return spriteState.disabled ? spriteState.disabled.get() : normal;
-    if (pressed_ && spriteState.pressed) return spriteState.pressed.get();
+    if (!pressable_) return pictures.disabled ? pictures.disabled.get() : normal;
+    if (pressed_ && pictures.pressed) return pictures.pressed.get();
     return normal;
 }
 Color Button::Tint() const {
-    if (transition != Transition::ColorTint) return {1, 1, 1, 1};
-    if (!interactable_) return DisabledTint;
+    if (transition != Transition::Tint) return {1, 1, 1, 1};
+    if (!pressable_) return DisabledTint;
     if (pressed_) return PressedTint;
     return {1, 1, 1, 1};
 }
@@ -138,6 +138,6 @@ std::unique_ptr<Component> Button::Clone() const {
 }
 
 void Button::AfterCopy(const CopyMap& copies) {
-    auto it = copies.find(targetGraphic);
-    if (it != copies.end()) targetGraphic = static_cast<Graphic*>(it->second);
+    auto it = copies.find(face);
+    if (it != copies.end()) face = static_cast<Graphic*>(it->second);
 }

@@ -27,7 +27,7 @@ public:
     Type type() const { return type_; }
     void SetType(Type t);
     // Sizes the object's rectangle to the sprite's pixel size.
-    void SetNativeSize();
+    void SetNaturalSize();
     std::unique_ptr<Component> Clone() const override;
     bool WantsUpdate() const override { return false; }
 
@@ -36,7 +36,7 @@ private:
     Type type_ = Type::Simple;
 };
 
-enum class TextAnchor {
+enum class Align {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight
@@ -62,8 +62,8 @@ public:
     int bestFitMax() const { return maxSize_; }
     void SetBestFitMin(int s);
     void SetBestFitMax(int s);
-    TextAnchor alignment() const { return alignment_; }
-    void SetAlignment(TextAnchor a);
+    Align alignment() const { return alignment_; }
+    void SetAlignment(Align a);
     float lineSpacing() const { return lineSpacing_; }
     void SetLineSpacing(float s);
     bool richText() const { return richText_; }
@@ -78,7 +78,7 @@ private:
     bool bestFit_ = false;
     int minSize_ = 10;
     int maxSize_ = 40;
-    TextAnchor alignment_ = TextAnchor::UpperLeft;
+    Align alignment_ = Align::UpperLeft;
     float lineSpacing_ = 1;
     bool richText_ = true;
 };
@@ -86,8 +86,8 @@ private:
 // Draws the sibling graphic again in a colour, offset to the four diagonals.
 class Outline : public Component {
 public:
-    Color effectColor{0, 0, 0, 0.5f};
-    Vec2 effectDistance{1, -1};
+    Color color{0, 0, 0, 0.5f};
+    Vec2 offset{1, -1};
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Outline>(*this); }
     bool WantsUpdate() const override { return false; }
 };
@@ -95,28 +95,26 @@ public:
 // Clips the object's children to the rectangle of its graphic.
 class Mask : public Component {
 public:
-    bool showMaskGraphic = true;
+    bool drawsOwnPicture = true;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Mask>(*this); }
     bool WantsUpdate() const override { return false; }
 };
 
-struct SpriteState {
-    std::shared_ptr<Sprite> highlighted, pressed, selected, disabled;
+struct ButtonPictures {
+    std::shared_ptr<Sprite> pressed, disabled;
 };
 
 class Button : public Component {
 public:
-    enum class Transition { None, ColorTint, SpriteSwap };
+    enum class Transition { None, Tint, SpriteSwap };
     using Listener = std::function<void()>;
 
     void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
-    void RemoveAllListeners() { listeners_.clear(); }
-    size_t listenerCount() const { return listeners_.size(); }
-    Transition transition = Transition::ColorTint;
-    SpriteState spriteState;
-    Graphic* targetGraphic = nullptr;
-    bool interactable() const { return interactable_; }
-    void SetInteractable(bool i);
+    Transition transition = Transition::Tint;
+    ButtonPictures pictures;
+    Graphic* face = nullptr;
+    bool pressable() const { return pressable_; }
+    void SetPressable(bool i);
     bool pressed() const { return pressed_; }
 
     // The tint feedback of the colour transition.
@@ -126,9 +124,9 @@ public:
     std::unique_ptr<Component> Clone() const override;
     void AfterCopy(const CopyMap& copies) override;
     bool HandlesPointer() const override { return true; }
-    void OnPointerDown() override;
-    void OnPointerUp() override;
-    void OnPointerClick() override;
+    void OnPress() override;
+    void OnRelease() override;
+    void OnClick() override;
     bool WantsUpdate() const override { return false; }
     // The sprite and tint the target graphic shows in the current state.
     const Sprite* ShownSprite(const Sprite* normal) const;
@@ -136,7 +134,7 @@ public:
 
 private:
     std::vector<Listener> listeners_;
-    bool interactable_ = true;
+    bool pressable_ = true;
     bool pressed_ = false;
 };
 

@@ -47,13 +47,6 @@ void SceneObject::AttachTo(SceneObject* parent, Keep keep) {
     scene_->Touch();
 }
 
-int SceneObject::SiblingIndex() const {
-    auto& list = parent_ ? parent_->children_ : scene_->roots_;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == this) return static_cast<int>(i);
-    return -1;
-}
-
 void SceneObject::SendToBack() {
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
@@ -238,7 +231,7 @@ void Scene::UpdateAll() {
     }
 }
 
-void Scene::DestroyImmediate(SceneObject* obj) {
+void Scene::DestroyNow(SceneObject* obj) {
     if (!obj) return;
     // Drop it from this frame's update snapshot, and from the pending list.
     auto inside = [obj](const SceneObject* o) {
@@ -257,6 +250,6 @@ void Scene::FlushDestroyed() {
     while (!pendingDestroy_.empty()) {
         SceneObject* o = pendingDestroy_.back();
         pendingDestroy_.pop_back();
-        DestroyImmediate(o);
+        DestroyNow(o);
     }
 }

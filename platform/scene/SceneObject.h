@@ -31,9 +31,9 @@ public:
     // Pointer events reach the components of the nearest object, from the hit upward, that has
     // a component answering true here.
     virtual bool HandlesPointer() const { return false; }
-    virtual void OnPointerDown() {}
-    virtual void OnPointerUp() {}
-    virtual void OnPointerClick() {}
+    virtual void OnPress() {}
+    virtual void OnRelease() {}
+    virtual void OnClick() {}
     // The copy a copy of a template carries; every component says how it is copied.
     virtual std::unique_ptr<Component> Clone() const = 0;
     // After a whole template is copied, so that references inside the template point into the copy.
@@ -90,7 +90,6 @@ public:
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
     size_t childCount() const { return children_.size(); }
     SceneObject* child(size_t i) const { return children_[i].get(); }
-    int SiblingIndex() const;
     // Sibling order: drawn below or above every sibling.
     void SendToBack();
     void BringToFront();
@@ -167,7 +166,7 @@ class Scene {
 public:
     Scene();
     ~Scene();
-    SceneObject* Create(const std::string& name = "New Game Object");
+    SceneObject* Create(const std::string& name = "object");
     // A copy of a template, as a new root object of the same name: every object below it and
     // every component.
     SceneObject* CopyOf(const SceneObject& original);
@@ -176,10 +175,10 @@ public:
     // "A/B/C" from the roots, or the first object of that name anywhere.
     SceneObject* Find(const std::string& nameOrPath) const;
 
-    // Runs Start for new components, then Update for every enabled component, in tree order.
+    // Runs FirstFrame for new components, then Update for every enabled component, in tree order.
     void UpdateAll();
     void FlushDestroyed();
-    void DestroyImmediate(SceneObject* obj);
+    void DestroyNow(SceneObject* obj);
     void Clear();
 
     // Bumped by every visible change; the renderer redraws only when it moved.

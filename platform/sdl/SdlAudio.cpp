@@ -86,7 +86,7 @@ SdlAudio::~SdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
+int SdlAudio::Play(const Sound& clip, float volume, bool loop) {
     if (!Open()) return -1;
     auto it = chunks_.find(clip.file);
     if (it == chunks_.end()) {

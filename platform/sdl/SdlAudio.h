@@ -26,7 +26,7 @@ public:
     bool Open();
     bool available() { return Open(); }
     const std::string& reason() const { return reason_; }
-    int Play(const AudioClip& clip, float volume, bool loop) override;
+    int Play(const Sound& clip, float volume, bool loop) override;
     void Stop(int voice) override;
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;

@@ -86,7 +86,7 @@ private:
         std::string fontFile, text;
         int fontSize = 0, bestFitMin = 0, bestFitMax = 0;
         bool bestFit = false, richText = false;
-        TextAnchor alignment = TextAnchor::UpperLeft;
+        Align alignment = Align::UpperLeft;
         float lineSpacing = 0, w = 0, h = 0, ppu = 0, sx = 0, sy = 0;
         TextLayout layout;
         uint64_t used = 0;

@@ -350,7 +350,7 @@ std::shared_ptr<Font> SdlResources::LoadFont(const std::string& path) {
     return font;
 }
 
-std::shared_ptr<AudioClip> SdlResources::LoadClip(const std::string& path) {
+std::shared_ptr<Sound> SdlResources::LoadClip(const std::string& path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second;
     if (missing_.count(path)) return nullptr;
 #ifdef __EMSCRIPTEN__
@@ -364,7 +364,7 @@ std::shared_ptr<AudioClip> SdlResources::LoadClip(const std::string& path) {
         WarnMissing(path, "sound");
         return nullptr;
     }
-    auto clip = std::make_shared<AudioClip>();
+    auto clip = std::make_shared<Sound>();
     clip->path = path;
     clip->file = file;
     clip->id = NextResourceId();

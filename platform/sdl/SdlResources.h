@@ -29,7 +29,7 @@ public:
 
     std::shared_ptr<Sprite> LoadSprite(const std::string& path) override;
     std::shared_ptr<Font> LoadFont(const std::string& path) override;
-    std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
+    std::shared_ptr<Sound> LoadClip(const std::string& path) override;
 
     const std::string& root() const { return root_; }
     // Starts the background decoders and the loading of the picture library they need, so that
@@ -68,6 +68,6 @@ private:
     std::vector<SDL_Thread*> decoders_;
     SDL_Thread* loader_ = nullptr;  // of the picture and text libraries
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
-    std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
+    std::unordered_map<std::string, std::shared_ptr<Sound>> clips_;
     std::unordered_set<std::string> missing_;
 };

@@ -75,7 +75,7 @@ public:
         int fontSize = 14;
         bool bestFit = false;
         int bestFitMin = 10, bestFitMax = 40;
-        TextAnchor alignment = TextAnchor::UpperLeft;
+        Align alignment = Align::UpperLeft;
         float lineSpacing = 1;
         bool richText = true;
     };

@@ -16,10 +16,10 @@ Stage::Stage(Platform& platform, SdlWindow& window, const Settings& settings, Ho
 
 void Stage::ApplyView() {
     // Fit the device's screen (the camera's view) into the output, keeping its proportions.
-    View v = window_.MakeView(platform_.cameraHalfHeight);
+    View v = window_.MakeView(platform_.viewHalfHeight);
     const float devW = static_cast<float>(settings_.screen.width), devH = static_cast<float>(settings_.screen.height);
     const float outAspect = static_cast<float>(v.pixelWidth) / static_cast<float>(v.pixelHeight);
-    if (outAspect < devW / devH) v.halfHeight = platform_.cameraHalfHeight * (devW / devH) / outAspect;
+    if (outAspect < devW / devH) v.halfHeight = platform_.viewHalfHeight * (devW / devH) / outAspect;
     list_.view = v;
     viewDirty_ = false;
 }
@@ -48,7 +48,7 @@ void Stage::AddScreenEdges() {
     if (sc.width <= 0 || sc.height <= 0 || list_.cmds.empty()) return;
     const View& v = list_.view;
     const float ppu = v.PixelsPerUnit();
-    const float halfH = platform_.cameraHalfHeight;
+    const float halfH = platform_.viewHalfHeight;
     const float unit = 2 * halfH / static_cast<float>(sc.height);  // canvas units a device pixel
     const float halfW = halfH * static_cast<float>(sc.width) / static_cast<float>(sc.height);
     const float viewHalfW = v.pixelWidth / ppu / 2, viewHalfH = v.pixelHeight / ppu / 2;
@@ -129,7 +129,7 @@ void Stage::Deliver(bool down, SceneObject* target) {
         pressed_ = target;
         if (target)
             for (auto& c : target->components())
-                if (c->enabled) c->OnPointerDown();
+                if (c->enabled) c->OnPress();
         return;
     }
     SceneObject* pressed = pressed_;
@@ -137,9 +137,9 @@ void Stage::Deliver(bool down, SceneObject* target) {
     if (!pressed) return;
     Ref<SceneObject> alive(pressed);
     for (auto& c : pressed->components())
-        if (c->enabled) c->OnPointerUp();
+        if (c->enabled) c->OnRelease();
     if (alive && target == pressed)
-        for (size_t i = 0; alive && i < pressed->components().size(); ++i) pressed->components()[i]->OnPointerClick();
+        for (size_t i = 0; alive && i < pressed->components().size(); ++i) pressed->components()[i]->OnClick();
 }
 
 void Stage::PixelOf(const SceneObject* o, float& px, float& py) {

@@ -31,7 +31,7 @@ const Look& look() { return CurrentLook(); }
 
 float UnitsPerPixel() {
     const ScreenInfo& s = CurrentPlatform().screen;
-    return CurrentPlatform().cameraHalfHeight * 2 / static_cast<float>(s.height > 0 ? s.height : 1);
+    return CurrentPlatform().viewHalfHeight * 2 / static_cast<float>(s.height > 0 ? s.height : 1);
 }
 
 Area SafeArea() {
@@ -54,7 +54,7 @@ SceneObject* AddImage(SceneObject* parent, const std::string& name, const std::s
 }
 
 Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& text, int fontSize, Color color,
-               Vec2 box, Vec3 pos, TextAnchor anchor, bool outline) {
+               Vec2 box, Vec3 pos, Align anchor, bool outline) {
     SceneObject* o = Child(parent, name, pos);
     Text* t = o->Add<Text>();
     t->hitTarget = false;
@@ -69,8 +69,8 @@ Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& 
     o->SetSize(box);
     if (outline) {
         Outline* ol = o->Add<Outline>();
-        ol->effectColor = Color(0.25f, 0.12f, 0.02f, 0.9f);
-        ol->effectDistance = Vec2(2, -2);
+        ol->color = Color(0.25f, 0.12f, 0.02f, 0.9f);
+        ol->offset = Vec2(2, -2);
     }
     return t;
 }
@@ -79,11 +79,11 @@ SceneObject* AddButton(SceneObject* parent, const std::string& name, const std::
                        std::function<void()> onClick, const std::string& caption) {
     SceneObject* o = AddImage(parent, name, sprite, size, pos);
     Button* b = o->Add<Button>();
-    b->targetGraphic = o->Get<Image>();
+    b->face = o->Get<Image>();
     if (onClick) b->AddListener(std::move(onClick));
     if (!caption.empty())
         AddLabel(o, name + " Label", caption, static_cast<int>(size.y * 0.42f), Color(1, 1, 1, 1),
-                 Vec2(size.x * 0.8f, size.y * 0.7f), Vec3(0, 2, 0), TextAnchor::MiddleCenter, true);
+                 Vec2(size.x * 0.8f, size.y * 0.7f), Vec3(0, 2, 0), Align::MiddleCenter, true);
     return o;
 }
 
@@ -101,7 +101,7 @@ SceneObject* AddCreative(SceneObject* parent, Area a, std::function<void()> onCl
     // The name's capitals stand clear of the icon's frame.
     float y = a.h * 0.5f - icon - a.h * 0.165f;
     AddLabel(panel, "Ad Title", l.name, static_cast<int>(a.h * 0.11f), kGold, Vec2(a.w * 0.8f, a.h * 0.13f),
-             Vec3(0, y, 0), TextAnchor::MiddleCenter, true);
+             Vec3(0, y, 0), Align::MiddleCenter, true);
     y -= a.h * 0.11f;
     AddLabel(panel, "Ad Tagline", l.tagline, static_cast<int>(a.h * 0.05f), kCream,
              Vec2(a.w * 0.8f, a.h * 0.06f), Vec3(0, y, 0));

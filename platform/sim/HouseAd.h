@@ -43,7 +43,7 @@ Area SafeArea();
 SceneObject* AddImage(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
                       Color color = Color(1, 1, 1, 1), Image::Type type = Image::Type::Sliced);
 Text* AddLabel(SceneObject* parent, const std::string& name, const std::string& text, int fontSize, Color color,
-               Vec2 box, Vec3 pos, TextAnchor anchor = TextAnchor::MiddleCenter, bool outline = false);
+               Vec2 box, Vec3 pos, Align anchor = Align::MiddleCenter, bool outline = false);
 // A button with the picture `sprite` and an optional caption.
 SceneObject* AddButton(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
                        std::function<void()> onClick, const std::string& caption = "");

@@ -20,7 +20,7 @@ SceneObject* Open(Scene& scene, const std::string& kind) {
     o->AttachTo(Layer(scene), Keep::Local);
     o->SetLocalPosition(Vec3(0, 0, 0));
     const ScreenInfo& s = CurrentPlatform().screen;
-    const float h = CurrentPlatform().cameraHalfHeight * 2;
+    const float h = CurrentPlatform().viewHalfHeight * 2;
     o->SetSize(Vec2(h * static_cast<float>(s.width) / static_cast<float>(s.height > 0 ? s.height : 1), h));
     return o;
 }

@@ -261,7 +261,7 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
     houseads::AddImage(panel, "Consent Icon", houseads::look().icon, Vec2(120, 120), Vec3(0, h * 0.5f - 115, 0),
                        Color(1, 1, 1, 1), Image::Type::Simple);
     houseads::AddLabel(panel, "Consent Title", "YOUR PRIVACY", 44, Color(1.0f, 0.84f, 0.38f, 1),
-                       Vec2(w * 0.8f, 60), Vec3(0, h * 0.5f - 215, 0), TextAnchor::MiddleCenter, true);
+                       Vec2(w * 0.8f, 60), Vec3(0, h * 0.5f - 215, 0), Align::MiddleCenter, true);
     houseads::AddLabel(panel, "Consent Text", houseads::look().consentText, 26, kCaption, Vec2(w * 0.8f, h * 0.38f), Vec3(0, -h * 0.04f, 0));
     auto answer = [token = sim, cb = std::make_shared<std::function<void(std::optional<ads::FormError>)>>(
                              std::move(onDismissed))](bool accepted) {
@@ -366,14 +366,14 @@ void SimAds::ShowBanner(Banner& banner) {
     const float playW = std::min(w * 0.24f, 160.0f);
     const float textW = w * 0.5f - 30 - playW - textLeft;
     houseads::AddLabel(root, "Ad Banner Title", houseads::look().name, static_cast<int>(h * 0.36f), Color(1.0f, 0.84f, 0.38f, 1),
-                       Vec2(textW, h * 0.4f), Vec3(textLeft + textW * 0.5f, h * 0.16f, 0), TextAnchor::MiddleLeft, true);
+                       Vec2(textW, h * 0.4f), Vec3(textLeft + textW * 0.5f, h * 0.16f, 0), Align::MiddleLeft, true);
     houseads::AddLabel(root, "Ad Banner Text", houseads::look().bannerPitch, static_cast<int>(h * 0.22f), kCaption,
-                       Vec2(textW, h * 0.3f), Vec3(textLeft + textW * 0.5f, -h * 0.2f, 0), TextAnchor::MiddleLeft);
+                       Vec2(textW, h * 0.3f), Vec3(textLeft + textW * 0.5f, -h * 0.2f, 0), Align::MiddleLeft);
     SceneObject* play = houseads::AddImage(root, "Ad Banner Play", houseads::look().primaryButton, Vec2(playW, h * 0.6f),
                                            Vec3(w * 0.5f - 24 - playW * 0.5f, 0, 0));
     play->Get<Image>()->hitTarget = false;
     houseads::AddLabel(play, "Ad Banner Play Label", "PLAY", static_cast<int>(h * 0.26f), Color(1, 1, 1, 1),
-                       Vec2(playW * 0.8f, h * 0.45f), Vec3(0, 2, 0), TextAnchor::MiddleCenter, true);
+                       Vec2(playW * 0.8f, h * 0.45f), Vec3(0, 2, 0), Align::MiddleCenter, true);
     SceneObject* tag = houseads::AddImage(root, "Ad Banner Tag", houseads::look().tag, Vec2(44, 26),
                                           Vec3(textLeft + textW - 26, h * 0.18f, 0));
     tag->Get<Image>()->hitTarget = false;
@@ -447,14 +447,14 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
         };
         const float top = safe.Top() - 60;
         houseads::AddLabel(o, "Ad Tag", isRewarded ? "REWARDED AD" : "AD", 24, kCaption, Vec2(220, 40),
-                           Vec3(safe.Left() + 130, top, 0), TextAnchor::MiddleLeft);
+                           Vec3(safe.Left() + 130, top, 0), Align::MiddleLeft);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
         const float by = safe.cy - 10 - ch * 0.5f - 50;
         // An interstitial counts down where its close button will be; a video under its progress.
         s.countdown = isRewarded ? houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(cw, 50),
-                                                      Vec3(safe.cx, by - 45, 0), TextAnchor::MiddleCenter, true)
+                                                      Vec3(safe.cx, by - 45, 0), Align::MiddleCenter, true)
                                  : houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(300, 50),
-                                                      Vec3(safe.Right() - 28 - 150, top, 0), TextAnchor::MiddleRight,
+                                                      Vec3(safe.Right() - 28 - 150, top, 0), Align::MiddleRight,
                                                       true);
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, clicked);
         SceneObject* close = houseads::AddButton(o, "Ad Close Button", houseads::look().closeButton, Vec2(64, 64),

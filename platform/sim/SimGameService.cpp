@@ -82,7 +82,7 @@ SceneObject* Box(SceneObject* parent, const std::string& name, Vec2 size, Vec3 p
 }
 
 SceneObject* Label(SceneObject* parent, const std::string& name, const std::string& text, int size, Color color,
-                   Vec2 box, Vec3 pos, TextAnchor anchor = TextAnchor::MiddleCenter) {
+                   Vec2 box, Vec3 pos, Align anchor = Align::MiddleCenter) {
     SceneObject* o = Placed(parent, name, box, pos);
     Text* t = o->Add<Text>();
     if (CurrentPlatform().resources) t->SetFont(CurrentPlatform().resources->LoadFont(houseads::look().font));
@@ -100,11 +100,11 @@ SceneObject* ButtonBox(SceneObject* parent, const std::string& name, const std::
                        std::function<void()> click) {
     SceneObject* o = Box(parent, name, Vec2(300, 80), pos, Color(1, 1, 1, 1), houseads::look().serviceButton);
     Button* b = o->Add<Button>();
-    b->targetGraphic = o->Get<Image>();
+    b->face = o->Get<Image>();
     b->AddListener(std::move(click));
     SceneObject* l = Label(o, name + " Label", caption, 38, Color(1, 1, 1, 1), Vec2(280, 70), Vec3(0, 0, 0));
     Outline* out = l->Add<Outline>();
-    out->effectColor = Color(0, 0, 0, 0.7f);
+    out->color = Color(0, 0, 0, 0.7f);
     return o;
 }
 }  // namespace
@@ -127,7 +127,6 @@ void SimGameService::Load() {
         Log(System::Level::Warning, loadError_ + " " + file_ + ", kept as .unreadable");
         return;
     }
-    std::vector<std::pair<int64_t, std::string>> unlocks;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string kind, id;
@@ -290,9 +289,9 @@ void SimGameService::ShowLeaderboard(const std::string& leaderboardId) {
     const bool any = best_.count(leaderboardId) > 0;
     Label(row, "Leaderboard Rank", any ? "1" : "-", 40, kGold, Vec2(70, 80), Vec3(-rw * 0.5f + 50, 0, 0));
     Label(row, "Leaderboard Player", "You", 36, kText, Vec2(200, 80), Vec3(-rw * 0.5f + 200, 0, 0),
-          TextAnchor::MiddleLeft);
+          Align::MiddleLeft);
     Label(row, "Leaderboard Score", Grouped(Best(leaderboardId)), 40, kGold, Vec2(260, 80),
-          Vec3(rw * 0.5f - 150, 0, 0), TextAnchor::MiddleRight);
+          Vec3(rw * 0.5f - 150, 0, 0), Align::MiddleRight);
     Label(panel, "Leaderboard Note", any ? "Your best total of wins" : "No score yet: win a spin to get ranked", 26,
           kMuted, Vec2(size.x - 60, 40), Vec3(0, top - 200, 0));
     ButtonBox(panel, "Service Close Button", "Close", Vec3(0, -size.y * 0.5f + 80, 0), [this] { CloseScreens(); });
@@ -319,9 +318,9 @@ void SimGameService::ShowAchievements() {
         // The name on its own line, whether and when it was unlocked below it.
         const float textW = rw - 130, textX = -rw * 0.5f + 95 + textW * 0.5f;
         Label(row, "Achievement Name " + n, name, 32, at ? kText : kMuted, Vec2(textW, 46), Vec3(textX, 18, 0),
-              TextAnchor::MiddleLeft);
+              Align::MiddleLeft);
         Label(row, "Achievement State " + n, at ? "Unlocked on " + Day(at) : "Locked", 24, at ? kGold : kMuted,
-              Vec2(textW, 34), Vec3(textX, -24, 0), TextAnchor::MiddleLeft);
+              Vec2(textW, 34), Vec3(textX, -24, 0), Align::MiddleLeft);
     }
     Label(panel, "Achievements Count",
           std::to_string(unlocked) + " of " + std::to_string(catalogue_.achievements.size()) + " unlocked", 28, kMuted,

@@ -94,11 +94,11 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
         const houseads::Area safe = houseads::SafeArea();
         const float top = safe.Top() - 60;
         houseads::AddLabel(o, "Ad Tag", "VIDEO AD", 24, kCaption, Vec2(220, 40), Vec3(safe.Left() + 130, top, 0),
-                           TextAnchor::MiddleLeft);
+                           Align::MiddleLeft);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
         const float by = safe.cy - 10 - ch * 0.5f - 50;
         s.countdown = houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(cw, 50), Vec3(safe.cx, by - 45, 0),
-                                         TextAnchor::MiddleCenter, true);
+                                         Align::MiddleCenter, true);
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, [this, placementId, listener] {
             Post(0, [placementId, listener] {
                 if (auto l = listener.lock()) l->OnAdShowClick(placementId);

@@ -39,7 +39,6 @@ public:
 
     // Why writes are not reaching the file, or why it could not be read ("" while all is well).
     const std::string& problem() const { return problem_; }
-    const std::string& error() const { return problem_; }
     // The file failed its check or could not be read: it is kept as it is and never written.
     bool damaged() const { return damaged_; }
     // The file is open, or there is none yet and the first commit makes it.

@@ -17,7 +17,6 @@ public:
     std::vector<std::pair<std::string, std::string>> Entries() override;
     // Why the last commit failed ("" while saving works); the writes stay pending meanwhile.
     const std::string& problem() const { return problem_; }
-    const std::string& error() const { return problem_; }
     bool damaged() const { return false; }  // an unreadable table is kept aside at load
     bool HasPending() const { return dirty_; }
 

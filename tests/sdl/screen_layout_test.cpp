@@ -52,7 +52,7 @@ struct ScreenLayout : AdsFixture {
         s.safeHeight = d.safeHeight;
         s.dpi = d.dpi;
         Launch(s);
-        ppu = static_cast<float>(d.height) / (2 * tp->p.cameraHalfHeight);
+        ppu = static_cast<float>(d.height) / (2 * tp->p.viewHalfHeight);
     }
 
     CanvasRect SafeRect() const {

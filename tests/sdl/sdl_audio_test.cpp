@@ -42,7 +42,7 @@ struct AudioTest : ::testing::Test {
     System system;
     Platform platform;
     Platform* previous = nullptr;
-    AudioClip clip;
+    Sound clip;
 };
 }  // namespace
 
@@ -79,7 +79,7 @@ TEST_F(AudioTest, PlaysStopsAndKnowsItsVoices) {
 TEST_F(AudioTest, AClipThatCannotBeDecodedPlaysNothing) {
     SdlAudio audio;
     if (!audio.available()) GTEST_SKIP() << "no audio driver";
-    AudioClip bad{"Sounds/missing", "/nonexistent/missing.wav", 7};
+    Sound bad{"Sounds/missing", "/nonexistent/missing.wav", 7};
     EXPECT_EQ(audio.Play(bad, 1, false), -1);
     EXPECT_EQ(audio.Play(bad, 1, false), -1);
     int warnings = 0;

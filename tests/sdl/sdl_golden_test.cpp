@@ -59,7 +59,7 @@ TEST_F(Golden, MaskClipsChildren) {
     AddImage(scene, p, 60, 40, 80, 80, GradientPicture());                                       // cut at the top right
     AddImage(scene, p, 0, -70, 200, 40, CheckerPicture(), {1, 1, 1, 1}, Image::Type::Tiled);    // cut at the bottom
     Image* inner = AddImage(scene, p, -45, 10, 50, 50, nullptr, {1, 1, 1, 1});
-    inner->object()->Add<Mask>()->showMaskGraphic = false;
+    inner->object()->Add<Mask>()->drawsOwnPicture = false;
     AddImage(scene, inner->object(), 0, 0, 20, 120, nullptr, {0.9f, 0.2f, 0.2f, 1});  // a bar cut to 20 x 50
     AddImage(scene, nullptr, 0, 100, 220, 16, nullptr, {0.2f, 0.8f, 0.3f, 1});          // outside: whole
     RenderScene(scene, canvas, 120, {0.1f, 0.1f, 0.1f, 1});
@@ -77,11 +77,11 @@ TEST_F(Golden, OutlinedText) {
     t->SetFont(font);
     t->SetText("BIG WIN!");
     t->SetFontSize(40);
-    t->SetAlignment(TextAnchor::MiddleCenter);
+    t->SetAlignment(Align::MiddleCenter);
     t->SetColor({1, 0.85f, 0.1f, 1});
     Outline* outline = o->Add<Outline>();
-    outline->effectColor = {0, 0, 0, 1};
-    outline->effectDistance = {2, -2};
+    outline->color = {0, 0, 0, 1};
+    outline->offset = {2, -2};
     RenderScene(scene, canvas, 60);
     EXPECT_TRUE(MatchesGolden("text_outline", canvas.renderer()));
 }
@@ -125,7 +125,7 @@ TEST_F(Golden, BestFit) {
         t->SetBestFit(true);
         t->SetBestFitMin(6);
         t->SetBestFitMax(b.max);
-        t->SetAlignment(TextAnchor::MiddleCenter);
+        t->SetAlignment(Align::MiddleCenter);
         t->SetColor({1, 1, 1, 1});
     }
     RenderScene(scene, canvas, 120);
@@ -143,11 +143,11 @@ TEST_F(Golden, ButtonSpriteSwap) {
         Image* img = AddImage(scene, nullptr, i ? 55 : -55, 0, 96, 48, normal);
         Button* b = img->object()->Add<Button>();
         b->transition = Button::Transition::SpriteSwap;
-        b->spriteState.pressed = pressed;
-        b->targetGraphic = img;
+        b->pictures.pressed = pressed;
+        b->face = img;
         buttons[i] = b;
     }
-    buttons[1]->OnPointerDown();
+    buttons[1]->OnPress();
     RenderScene(scene, canvas, 60, {0.9f, 0.9f, 0.9f, 1});
     EXPECT_TRUE(MatchesGolden("button_swap", canvas.renderer()));
 }

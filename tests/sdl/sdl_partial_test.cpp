@@ -22,7 +22,7 @@ TEST_F(GameFixture, PartialRedrawMatchesAFullDraw) {
     OffscreenCanvas running(1080, 1920);
     ASSERT_TRUE(running.ok());
     DrawList list;
-    list.view = running.MakeView(tp->p.cameraHalfHeight);
+    list.view = running.MakeView(tp->p.viewHalfHeight);
     auto draw = [&] {
         BuildDrawList(tp->scene, list);
         running.renderer().Render(list);
@@ -52,7 +52,7 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
     OffscreenCanvas running(1080, 1920);
     ASSERT_TRUE(running.ok());
     DrawList list;
-    list.view = running.MakeView(tp->p.cameraHalfHeight);
+    list.view = running.MakeView(tp->p.viewHalfHeight);
     BuildDrawList(tp->scene, list);
     running.renderer().Render(list);
     SceneObject* button = tp->scene.Find("Free Credit Button");
@@ -60,8 +60,8 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
     size_t checked = 0;
     // A second and a half after the last change below the glow: its looks come round again.
     for (int i = 0; i < 150; ++i) {
-        if (i == 30) for (auto& c : button->components()) c->OnPointerDown();  // the pressed picture under the glow
-        if (i == 34) for (auto& c : button->components()) c->OnPointerUp();
+        if (i == 30) for (auto& c : button->components()) c->OnPress();  // the pressed picture under the glow
+        if (i == 34) for (auto& c : button->components()) c->OnRelease();
         if (i == 60) game->credit_main->SetNumber(game->_credit + 1);  // elsewhere as well: two areas
         tp->Frame();
         BuildDrawList(tp->scene, list);

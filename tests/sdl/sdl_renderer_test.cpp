@@ -63,9 +63,9 @@ TEST(SdlRenderer, MaskOfNoAreaHidesItsChildren) {
     Scene scene;
     // Two masks side by side in a chain: their intersection is empty.
     Image* a = AddImage(scene, nullptr, -20, 0, 30, 30, nullptr, {0, 0, 0, 0.01f});
-    a->object()->Add<Mask>()->showMaskGraphic = false;
+    a->object()->Add<Mask>()->drawsOwnPicture = false;
     Image* b = AddImage(scene, a->object(), 40, 0, 30, 30, nullptr, {0, 0, 0, 0.01f});
-    b->object()->Add<Mask>()->showMaskGraphic = false;
+    b->object()->Add<Mask>()->drawsOwnPicture = false;
     AddImage(scene, b->object(), 0, 0, 100, 100, nullptr, {1, 0, 0, 1});
     AddImage(scene, nullptr, 30, 30, 10, 10, nullptr, {0, 0, 1, 1});  // after the masks: drawn
     RenderScene(scene, canvas, 50);

@@ -79,7 +79,7 @@ TEST_F(TextLayoutTest, AnchorsPlaceTheBlockAndEachLine) {
     const float W = 200, H = 120;
     const float hi = Width("Hi"), hello = Width("Hello"), block = 2.0f * LineSkip();
     for (int a = 0; a < 9; ++a) {
-        text.SetAlignment(static_cast<TextAnchor>(a));
+        text.SetAlignment(static_cast<Align>(a));
         TextLayout l = At(W, H);
         ASSERT_EQ(l.lines.size(), 2u);
         float col = (a % 3) * 0.5f, row = (a / 3) * 0.5f;  // 0, 1/2, 1 of the free space
