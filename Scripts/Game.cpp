@@ -8,8 +8,6 @@
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
 #include "Scripts/ReelText.h"
-#include "Scripts/Saturating.h"
-#include "Scripts/SecurityPrefs.h"
 #include "Scripts/VideoAdsScript.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -47,14 +45,6 @@ void Game::StartTask(Task t) {
     if (CurrentPlatform().tasks) CurrentPlatform().tasks->Start(this, std::move(t));
 }
 
-namespace {
-// A stored moment, or the default when the text is missing or unreadable.
-DateTime ReadMoment(const std::string& key, DateTime fallback) {
-    auto parsed = DateTime::ParseIso8601(SecurityPrefs::GetString(key, fallback.ToIso8601()));
-    return parsed ? *parsed : fallback;
-}
-}  // namespace
-
 void Game::OnAdded() {
     Platform& p = CurrentPlatform();
     const ScreenInfo& s = p.screen;
@@ -84,56 +74,34 @@ void Game::OnAdded() {
 }
 
 void Game::FirstFrame() {
-    isSound = SecurityPrefs::GetString("isSound", "True") == "True";
-    isReview = SecurityPrefs::GetString("isReview1.2", "False") == "True";
-    hourly = ReadMoment("hourly", UtcNow().AddSeconds(10 * 60));
-    daily = ReadMoment("daily", UtcNow().AddSeconds(60 * 60));
-    video = ReadMoment("video", UtcNow());
+    const bool reelsRead = player.Load(UtcNow());
     // Times stored beyond their period are brought back before anything is scheduled from them.
     ClampBonusTimes();
     clampReminds_ = true;  // the whole schedule follows below
-    SecurityPrefs::SetString("hourly", hourly.ToIso8601());
-    SecurityPrefs::SetString("daily", daily.ToIso8601());
-    SecurityPrefs::SetString("video", video.ToIso8601());
-    isHourly = hourly <= UtcNow();
-    isDaily = daily <= UtcNow();
-    isVideo = video <= UtcNow();
+    player.SaveDueTimes();
+    isHourly = player.Ready(Bonus::Hourly, UtcNow());
+    isDaily = player.Ready(Bonus::Daily, UtcNow());
+    isVideo = player.Ready(Bonus::Video, UtcNow());
 
-    _spinCount = SecurityPrefs::GetInt("SpinCount", 0);
-    _credit = SecurityPrefs::GetLong("Credit", SecurityPrefs::GetInt("Credit", CREDITS));
-    _bet = SecurityPrefs::GetInt("Bet", 9);
-    // A bet the machine has no lines for reads like any unreadable entry.
-    if (_bet < 1 || _bet > PAYLINES) _bet = 9;
-    _win = 0;
-    _luckyTimer = 0;
     isSpinning = false;
     isRunLineEffect = false;
     isFreeView = false;
     isInfoView = false;
-    _winType = WinTypes{};
-    _winType.n = 9;
-    BuildTables();
-
-    // A "Reel" text that does not name three strip positions shows the default reels.
-    std::string reel = SecurityPrefs::GetString("Reel", "0|0|0");
-    static_assert(kReelTextStripLength == STRIP_LENGTH);
-    std::array<int32_t, 3> idx{0, 0, 0};
-    const bool ok = ParseReelText(reel, idx);
-    _reelIndex = ok ? idx : std::array<int32_t, 3>{0, 0, 0};
-    if (!ok) LOG_INFO("unreadable reel positions, showing the defaults");
+    // No spin yet: the reels where the last one left them, nine lines of no kind.
+    static_assert(kReelTextStripLength == Machine::STRIP_LENGTH);
+    spin = Machine::Outcome{};
+    spin.kinds.n = 9;
+    spin.stops = player.reels();
+    if (!reelsRead) LOG_INFO("unreadable reel positions, showing the defaults");
 
     _reelStatus = {0, 0, 0};
-    _reelItem = Window{};
-    _winPayline = {};
     _reelAdjust = {0, 0, 0};
 
     gameView = CurrentPlatform().scene ? CurrentPlatform().scene->Find("GameView") : nullptr;
     bannerView = CurrentPlatform().scene ? CurrentPlatform().scene->Find("BannerView") : nullptr;
     if (gameView) InitGameView();
 
-    int32_t n = SecurityPrefs::GetInt("PlayCount", 0);
-    if (n > 0) StartTask(WWWBannerInfo());
-    SecurityPrefs::SetInt("PlayCount", SaturatingAdd(n, 1));
+    if (player.CountLaunch() > 0) StartTask(WWWBannerInfo());
     SignInSilently();
 
     // The permission prompt runs on its own; the schedule does not wait for its answer.
@@ -145,15 +113,15 @@ void Game::FirstFrame() {
 
 void Game::Update() {
     ClampBonusTimes();
-    DateTime now = UtcNow();
-    isHourly = hourly <= now;
-    isDaily = daily <= now;
-    isVideo = video <= now;
+    const DateTime now = UtcNow();
+    isHourly = player.Ready(Bonus::Hourly, now);
+    isDaily = player.Ready(Bonus::Daily, now);
+    isVideo = player.Ready(Bonus::Video, now);
     if ((isHourly || isDaily || isVideo) && freeCreditBlink) freeCreditBlink->ResumeBlink();
 }
 
 void Game::PlaySound(const std::shared_ptr<Sound>& clip, float volumn, float delay) {
-    if (!isSound || !audioSource) return;
+    if (!player.sound() || !audioSource) return;
     if (delay > 0) {
         audioSource->clip = clip;
         audioSource->PlayAfter(delay);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Scripts/Machine.h"
+#include "Scripts/Player.h"
+#include "Scripts/SavedPlayer.h"
 #include "platform/Audio.h"
 #include "platform/DateTime.h"
 #include "platform/Math.h"
@@ -35,9 +37,9 @@ struct GameSetup {
     VideoAdsScript* videoAds = nullptr;
 };
 
-// The one controller: owns the game state, builds the screen, runs the spin cycle on the
-// machine's rules (Scripts/Machine.h).
-class Game : public Component, public Machine {
+// The one controller: builds the screen and runs the spin cycle of the player's state
+// (Scripts/Player.h) on the machine's rules (Scripts/Machine.h).
+class Game : public Component {
 public:
     std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     // ---- constants ----
@@ -49,9 +51,6 @@ public:
     static const std::string APP_ID;
     static const std::string CROSS_URL;
     static const std::string REVIEW_URL;
-    static constexpr int32_t AD_REWARD = 50;
-    // How long each free bonus takes to come back once collected, in seconds.
-    static constexpr double HOURLY_PERIOD = 60 * 60, DAILY_PERIOD = 24 * 60 * 60, VIDEO_PERIOD = 5 * 60;
 
     Game();
     explicit Game(GameSetup setup);
@@ -80,13 +79,6 @@ public:
     // The draw of one spin without the screen: takes the bet, decides lucky, draws the stops,
     // forms the window and evaluates it. Returns false (changing nothing) when credits are short.
     bool TakeBetAndDraw();
-    bool DecideLucky();
-    // The stop index of reel r on the game's own draws (the machine's draws on any source
-    // stay visible beside these).
-    int32_t ChooseStop(int32_t r, bool lucky);
-    void ChooseStops(bool lucky);
-    using Machine::ChooseStop;
-    using Machine::DecideLucky;
     void OnCountFinished();
 
     // ---- interface element factory ----
@@ -146,8 +138,7 @@ public:
     void SendNotifications();
     void SendNotification(int32_t id, const std::string& fireDate, const std::string& title, const std::string& message);
     void SendNotification(int32_t id, int64_t delaySecond, const std::string& title, const std::string& message);
-    // The hourly and the daily bonus: what sets them apart is in tables of their own.
-    enum class Bonus { Hourly, Daily };
+    using Bonus = Player::Bonus;
     // The reminder that a bonus is ready at `due` (none when that is not a whole second after `now`).
     void RemindOfBonus(Bonus which, DateTime due, DateTime now);
 
@@ -189,7 +180,14 @@ public:
     // Starts a task owned by the controller (it ends when the controller goes).
     void StartTask(Task t);
 
-    // ---- state (names as the rest of the game knows them) ----
+    // ---- state ----
+    // The player's state, kept in the save; the last spin's outcome; whether a spin is under
+    // way (from the bet taken until its count-up has finished).
+    Player player{&SavedPlayer::Instance()};
+    Machine::Outcome spin;
+    bool isSpinning = false;
+
+    // ---- the screen (names as the rest of the game knows them) ----
     Color TEXT_COLOR;
     Vec2 SAFE_SIZE, SAFE_POSITION, WIN_SIZE;
     float BANNER_HEIGHT = 100;
@@ -199,8 +197,6 @@ public:
     SoundPlayer* reelSource = nullptr;
     SceneObject* gameView = nullptr;
     SceneObject* bannerView = nullptr;
-    bool isSound = true;
-    bool isReview = false;
     bool isFreeView = false;
     bool isInfoView = false;
     bool isAdWatched = false;
@@ -213,7 +209,7 @@ public:
     std::vector<Image*> _paylines;
     std::vector<Reel*> _reels;
     std::vector<Effect*> _reelCovers;
-    DateTime hourly, daily, video;
+    // The bonuses the screen shows as ready (their due times are the player's).
     bool isHourly = false, isDaily = false, isVideo = false;
     std::array<int32_t, 3> _reelAdjust{};
     std::array<int32_t, 3> _reelStatus{};

@@ -3,7 +3,6 @@
 
 #include "Scripts/Game.h"
 #include "Scripts/GameDialogs.h"
-#include "Scripts/SecurityPrefs.h"
 #include "platform/Platform.h"
 
 // Confirm, alert, information popup and review prompt. Every dialog is a dim layer over the whole
@@ -147,7 +146,7 @@ void Game::ShowInfo() {
 
     auto afterInterstitial = [this, state] {
         int32_t r = Rng().Range(0, 100);
-        bool show = r <= 4 && !isReview && _spinCount > 50;
+        bool show = r <= 4 && !player.reviewed() && player.spinCount() > 50;
         ShowReviewAlert(show);
         if (SceneObject* o = state->bg.get()) o->Destroy();
         isInfoView = false;
@@ -201,9 +200,9 @@ void Game::ShowInfo() {
                            ShowRules();
                        }),
           popup, Vec3(-263, 393, 0));
-    SceneObject* sound = CreateButton("Sound Button", isSound ? "Images/bt_sound_on" : "Images/bt_sound_off",
+    SceneObject* sound = CreateButton("Sound Button", player.sound() ? "Images/bt_sound_on" : "Images/bt_sound_off",
                                       Vec2(0, 0), [this] {
-                                          SetSound(!isSound);
+                                          SetSound(!player.sound());
                                           PlaySound(buttonSound, 1, 0);
                                       });
     Place(sound, popup, Vec3(-263, -393, 0));
@@ -215,8 +214,7 @@ void Game::ShowReviewAlert(bool show) {
     ShowConfirm("Enjoying Velmora?", "Please rate us or leave us a review!!\n<size=50><color=#ff9900>★★★★★</color></size>",
                 "Rate Now", "Later", [this](bool ok) {
                     if (!ok) return;  // "Later": the prompt may come back another time
-                    isReview = true;
-                    SecurityPrefs::SetString("isReview1.2", "True");
+                    player.MarkReviewed();
                     OnReview();
                 });
 }

@@ -9,7 +9,6 @@
 #include "Scripts/Number.h"
 #include "Scripts/RewardedAdsScript.h"
 #include "Scripts/Saturating.h"
-#include "Scripts/SecurityPrefs.h"
 #include "Scripts/Timer.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -18,9 +17,6 @@
 
 namespace {
 const Color kWhite(1, 1, 1, 1);
-constexpr double kHourlyPeriod = Game::HOURLY_PERIOD;
-constexpr double kDailyPeriod = Game::DAILY_PERIOD;
-constexpr double kVideoPeriod = Game::VIDEO_PERIOD;
 
 void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->AttachTo(parent, Keep::Local);
@@ -55,25 +51,22 @@ struct FreeCreditsState {
     Ref<Number> creditFree;
 };
 
-// What sets the hourly and the daily bonus apart: their row, their times, their pay.
+// What sets the hourly and the daily bonus apart on screen: their row and their texts (their
+// pay and period are the player's bonus rules).
 struct TimedBonus {
     Game::Bonus which;
     BonusRow FreeCreditsState::*row;
-    DateTime Game::*due;
     bool Game::*ready;
-    double period;
-    const char* key;  // where the due time is kept
-    int32_t reward;
     const char *captionName, *caption;  // {0}: the reward
     float captionY;
     const char *buttonName, *labelName;
     float buttonY;
 };
 const TimedBonus kTimedBonuses[] = {
-    {Game::Bonus::Hourly, &FreeCreditsState::hourly, &Game::hourly, &Game::isHourly, kHourlyPeriod, "hourly",
-     Game::HOURLY_REWARD, "Hourly Bonus", "Collect free {0} CREDITS every hour!", 150, "Hourly Button", "Hourly Label", 70},
-    {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::daily, &Game::isDaily, kDailyPeriod, "daily",
-     Game::DAILY_REWARD, "Daily Bonus", "Collect free {0} CREDITS every day!", -30, "Daily Button", "Daily Timer", -110},
+    {Game::Bonus::Hourly, &FreeCreditsState::hourly, &Game::isHourly, "Hourly Bonus",
+     "Collect free {0} CREDITS every hour!", 150, "Hourly Button", "Hourly Label", 70},
+    {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::isDaily, "Daily Bonus", "Collect free {0} CREDITS every day!",
+     -30, "Daily Button", "Daily Timer", -110},
 };
 }  // namespace
 
@@ -81,22 +74,13 @@ bool Game::ClampBonusTimes() {
     // A bonus never waits longer than its own period: a time beyond that was set before the
     // device's clock went back, and counts as now + the period.
     const DateTime now = UtcNow();
-    bool changed = false;
-    auto clamp = [&](DateTime& t, double period, const char* key) {
-        DateTime latest = now.AddSeconds(period);
-        if (t <= latest) return false;
-        t = latest;
-        SecurityPrefs::SetString(key, t.ToIso8601());
-        changed = true;
-        return true;
-    };
-    const bool h = clamp(hourly, kHourlyPeriod, "hourly");
-    const bool d = clamp(daily, kDailyPeriod, "daily");
-    clamp(video, kVideoPeriod, "video");
+    const bool h = player.ClampDue(Bonus::Hourly, now);
+    const bool d = player.ClampDue(Bonus::Daily, now);
+    const bool v = player.ClampDue(Bonus::Video, now);
     // The reminders were handed over for the old times: they follow at once.
-    if (h && clampReminds_) RemindOfBonus(Bonus::Hourly, hourly, now);
-    if (d && clampReminds_) RemindOfBonus(Bonus::Daily, daily, now);
-    return changed;
+    if (h && clampReminds_) RemindOfBonus(Bonus::Hourly, player.due(Bonus::Hourly), now);
+    if (d && clampReminds_) RemindOfBonus(Bonus::Daily, player.due(Bonus::Daily), now);
+    return h || d || v;
 }
 
 void Game::FreeCreditClicked() {
@@ -109,14 +93,13 @@ void Game::ShowFreeCredits() {
     isAdWatched = false;
     isFreeView = true;
     // Openings are counted so that the cross-promotion offer after closing can come up.
-    int32_t opened = SecurityPrefs::GetInt("OpenCount", 0);
-    if (opened < std::numeric_limits<int32_t>::max()) SecurityPrefs::SetInt("OpenCount", opened + 1);
+    player.CountOpening();
 
     ClampBonusTimes();
     const DateTime now = UtcNow();
-    isHourly = hourly <= now;
-    isDaily = daily <= now;
-    isVideo = video <= now;
+    isHourly = player.Ready(Bonus::Hourly, now);
+    isDaily = player.Ready(Bonus::Daily, now);
+    isVideo = player.Ready(Bonus::Video, now);
 
     auto state = std::make_shared<FreeCreditsState>();
     SceneObject* bg = DialogDimLayer(*this, "FreeCredit Popup");
@@ -136,10 +119,10 @@ void Game::ShowFreeCredits() {
     // the cross-promotion banner; then the popup is gone.
     auto afterInterstitial = [this, state] {
         int32_t r = Rng().Range(0, 100);
-        bool review = r <= 4 && !isReview && _spinCount > 50;
+        bool review = r <= 4 && !player.reviewed() && player.spinCount() > 50;
         if (review) {
             ShowReviewAlert(true);
-        } else if (SecurityPrefs::GetInt("OpenCount", 0) > 5 && Rng().Range(0, 100) < 30) {
+        } else if (player.openings() > 5 && Rng().Range(0, 100) < 30) {
             StartTask(WWWBannerInfo());
         }
         if (SceneObject* o = state->bg.get()) o->Destroy();
@@ -168,13 +151,13 @@ void Game::ShowFreeCredits() {
     Place(CreateLabel("Credit Label", COMMON_FONT, "CURRENT CREDITS", 25, TEXT_COLOR, Vec2(253, 100)), box,
           Vec3(0, 42, 0));
     credit_free = shadow->Add<Number>();
-    credit_free->SetNumber(_credit);
+    credit_free->SetNumber(player.credit());
     state->creditFree = credit_free;
 
     auto countUp = [this, state] {
-        if (credit_main) credit_main->SetNumber(_credit);
+        if (credit_main) credit_main->SetNumber(player.credit());
         if (Number* n = state->creditFree.get())
-            n->SetNumberWithAnimation(_credit, {}, [this] { PlaySound(creditSound, 1, 0); });
+            n->SetNumberWithAnimation(player.credit(), {}, [this] { PlaySound(creditSound, 1, 0); });
     };
     auto pauseBlinkIfNoneLeft = [this] {
         if (!isHourly && !isDaily && !isVideo && freeCreditBlink) freeCreditBlink->PauseBlink();
@@ -213,19 +196,17 @@ void Game::ShowFreeCredits() {
 
     // ---- hourly and daily ----
     for (const TimedBonus& b : kTimedBonuses) {
-        const std::string ready = WithNumber("Get {0} Credits", b.reward);
+        const int32_t reward = Player::RuleOf(b.which).reward;
+        const std::string ready = WithNumber("Get {0} Credits", reward);
         SceneObject* button =
-            makeRow((*state).*b.row, b.captionName, WithNumber(b.caption, b.reward), b.captionY, b.buttonName,
+            makeRow((*state).*b.row, b.captionName, WithNumber(b.caption, reward), b.captionY, b.buttonName,
                     "Images/bt_blue", b.buttonY, b.labelName, this->*b.ready ? ready : "00:00:00");
         button->Get<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft, &b] {
             if (!(this->*b.ready)) return;
             PlaySound(buttonSound, 1, 0);
-            DateTime& due = this->*b.due;
-            due = UtcNow().AddSeconds(b.period);
-            SecurityPrefs::SetString(b.key, due.ToIso8601());
-            _credit = SaturatingAdd<int64_t>(_credit, b.reward);
+            player.Collect(b.which, UtcNow());
+            const DateTime due = player.due(b.which);
             countUp();
-            SecurityPrefs::SetLong("Credit", _credit);
             this->*b.ready = false;
             BonusRow& row = (*state).*b.row;
             row.Show(false, "");
@@ -233,13 +214,14 @@ void Game::ShowFreeCredits() {
             pauseBlinkIfNoneLeft();
             RemindOfBonus(b.which, due, UtcNow());
         });
-        countDown(button, b.row, b.ready, this->*b.due, ready, "", "hh\\:mm\\:ss");
+        countDown(button, b.row, b.ready, player.due(b.which), ready, "", "hh\\:mm\\:ss");
     }
 
     // ---- video ----
-    const std::string videoReady = WithNumber("WATCH AD & GET {0}!", AD_REWARD);
+    const int32_t adReward = Player::RuleOf(Bonus::Video).reward;
+    const std::string videoReady = WithNumber("WATCH AD & GET {0}!", adReward);
     SceneObject* videoButton = makeRow(state->video, "Video",
-                                       WithNumber("Watch a Video ad\nand get free {0} CREDITS!", AD_REWARD), -220,
+                                       WithNumber("Watch a Video ad\nand get free {0} CREDITS!", adReward), -220,
                                        "Video Button", "Images/bt_green", -310, "Video Label",
                                        isVideo ? videoReady : "00:00");
     // "WATCH AD & GET 50!" is wider than the button's face at 35: its best fit stops lower.
@@ -249,19 +231,16 @@ void Game::ShowFreeCredits() {
     rewardedAds->LoadAd();
     // A completed video pays at once (it is stored before the alert shows); the counters follow
     // when the player presses COLLECT. A skipped or failed one pays nothing and changes nothing.
-    auto rewarded = [this, state, countUp, pauseBlinkIfNoneLeft](bool earned) {
+    auto rewarded = [this, state, countUp, pauseBlinkIfNoneLeft, adReward](bool earned) {
         if (!earned) return;
         isAdWatched = true;
         PlaySound(creditSound, 1, 0.1f);
-        video = UtcNow().AddSeconds(kVideoPeriod);
-        SecurityPrefs::SetString("video", video.ToIso8601());
-        _credit = SaturatingAdd<int64_t>(_credit, AD_REWARD);
-        SecurityPrefs::SetLong("Credit", _credit);
+        player.Collect(Bonus::Video, UtcNow());
         isVideo = false;
         state->video.Show(false, "");
-        state->video.Restart(video);
+        state->video.Restart(player.due(Bonus::Video));
         pauseBlinkIfNoneLeft();
-        ShowAlert("Earned Credits", WithNumber("You've earned {0} credits!", AD_REWARD), "COLLECT", countUp);
+        ShowAlert("Earned Credits", WithNumber("You've earned {0} credits!", adReward), "COLLECT", countUp);
     };
     videoButton->Get<Button>()->AddListener([this, state, rewarded] {
         PlaySound(buttonSound, 1, 0);
@@ -273,5 +252,6 @@ void Game::ShowFreeCredits() {
         }
         ads->ShowAd(rewarded);
     });
-    countDown(videoButton, &FreeCreditsState::video, &Game::isVideo, video, videoReady, "Next Ad In ", "mm\\:ss");
+    countDown(videoButton, &FreeCreditsState::video, &Game::isVideo, player.due(Bonus::Video), videoReady, "Next Ad In ",
+              "mm\\:ss");
 }

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "Scripts/Game.h"
-#include "Scripts/SecurityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Notifications.h"
 
@@ -120,8 +119,8 @@ void Game::SendNotifications() {
     for (const DateRow& r : kDateRows) SendNotification(r.id, std::string(r.date), r.title, r.text);
     for (const DelayRow& r : kDelayRows) SendNotification(r.id, r.delay, r.title, r.text);
     DateTime now = UtcNow();
-    if (!isHourly) RemindOfBonus(Bonus::Hourly, hourly, now);
-    if (!isDaily) RemindOfBonus(Bonus::Daily, daily, now);
+    if (!isHourly) RemindOfBonus(Bonus::Hourly, player.due(Bonus::Hourly), now);
+    if (!isDaily) RemindOfBonus(Bonus::Daily, player.due(Bonus::Daily), now);
 }
 
 void Game::RemindOfBonus(Bonus which, DateTime due, DateTime now) {
@@ -208,15 +207,8 @@ void Game::OnBackground(bool paused) {
         return;
     }
     const DateTime now = UtcNow();
-    std::string banner = SecurityPrefs::GetString("banner", "");
-    auto shown = DateTime::ParseIso8601(banner);
-    if (banner.empty() || !shown) {
-        // Never shown (or unreadable): count from this first resume.
-        banner = now.ToIso8601();
-        SecurityPrefs::SetString("banner", banner);
-        shown = DateTime::ParseIso8601(banner);
-    }
-    if (shown && shown->AddSeconds(4 * 3600) < now) {
+    // Never shown (or unreadable): counted from this first resume.
+    if (player.BannerShownSince(now).AddSeconds(4 * 3600) < now) {
         ++resumeFetches;
         StartTask(WWWBannerInfo());
     }

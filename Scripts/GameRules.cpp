@@ -5,7 +5,6 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameDialogs.h"
 #include "Scripts/MachineMath.h"
-#include "Scripts/SecurityPrefs.h"
 #include "platform/Platform.h"
 
 // The rules screen and the sound switch. Every figure on the rules screen is asked of the
@@ -47,12 +46,8 @@ void Game::ShowRules() {
     isRulesView = true;
 
     // What one line of three symbols pays at the current bet, by the machine's own line rules.
-    Machine rules;
-    rules.BuildTables();
-    const int32_t bet = _bet;
-    auto pays = [&rules](int32_t a, int32_t b, int32_t c, int32_t atBet) {
-        return rules.EvaluateLine(0, a, b, c, atBet);
-    };
+    const int32_t bet = player.bet();
+    auto pays = [](int32_t a, int32_t b, int32_t c, int32_t atBet) { return Machine::Line(a, b, c, atBet).pay; };
 
     auto state = std::make_shared<Ref<SceneObject>>();
     SceneObject* bg = DialogDimLayer(*this, "Rules Popup");
@@ -114,8 +109,8 @@ void Game::ShowRules() {
     label("Super Symbol", superText, 20, TEXT_COLOR, Vec2(500, 54), Vec3(0, y, 0));
 
     // ---- the nine lines, drawn as the reels show them
-    label("Lines Heading", "THE " + std::to_string(PAYLINES) + " LINES", 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
-    for (int p = 0; p < PAYLINES; ++p) {
+    label("Lines Heading", "THE " + std::to_string(Machine::PAYLINES) + " LINES", 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
+    for (int p = 0; p < Machine::PAYLINES; ++p) {
         const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -108.0f - 68.0f * static_cast<float>(p / 3), 0);
         SceneObject* cell = CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 62), kWhite,
                                         Image::Type::Sliced);
@@ -140,16 +135,17 @@ void Game::ShowRules() {
 
     // ---- the free credits
     label("Free Heading", "FREE CREDITS", 24, kGold, Vec2(500, 36), Vec3(0, -338, 0));
-    label("Free Timed", std::to_string(HOURLY_REWARD) + " credits every " + Period(HOURLY_PERIOD) + ", " +
-                            std::to_string(DAILY_REWARD) + " every " + Period(DAILY_PERIOD),
+    const Player::BonusRule &hourly = Player::RuleOf(Bonus::Hourly), &daily = Player::RuleOf(Bonus::Daily),
+                            &video = Player::RuleOf(Bonus::Video);
+    label("Free Timed", std::to_string(hourly.reward) + " credits every " + Period(hourly.period) + ", " +
+                            std::to_string(daily.reward) + " every " + Period(daily.period),
           20, TEXT_COLOR, Vec2(500, 30), Vec3(0, -370, 0));
-    label("Free Video", std::to_string(AD_REWARD) + " for watching a video, once every " + Period(VIDEO_PERIOD),
+    label("Free Video", std::to_string(video.reward) + " for watching a video, once every " + Period(video.period),
           20, TEXT_COLOR, Vec2(500, 30), Vec3(0, -398, 0));
 }
 
 void Game::SetSound(bool on) {
-    isSound = on;
-    SecurityPrefs::SetString("isSound", on ? "True" : "False");
+    player.SetSound(on);
     if (!on) {  // what is sounding stops too (the reel loop would outlast the spin)
         if (reelSource) reelSource->Stop();
         if (audioSource) audioSource->Stop();

@@ -6,7 +6,6 @@
 #include "Scripts/GameDialogs.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
-#include "Scripts/SecurityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/GameService.h"
@@ -31,9 +30,8 @@ void Game::OnSignInResult(SignInStatus status) {
     if (status != SignInStatus::Success) return;
     GameService* gs = CurrentPlatform().gameService;
     if (!gs) return;
-    int64_t total = std::max<int64_t>(SecurityPrefs::GetLong("WinAll", 0), SecurityPrefs::GetInt("WinAll", 0));
-    gs->ReportScore(total, GameServiceIds::leaderboard_total_wins, [](bool) {});
-    SecurityPrefs::SetString("Authenticated", "True");
+    gs->ReportScore(player.totalWins(), GameServiceIds::leaderboard_total_wins, [](bool) {});
+    player.MarkSignedIn();
 }
 
 void Game::SignInSilently() {
@@ -74,8 +72,8 @@ void Game::ReportWin(int64_t total) {
     GameService* gs = CurrentPlatform().gameService;
     if (!gs) return;
     gs->ReportScore(total, GameServiceIds::leaderboard_total_wins, [](bool) {});
-    for (int p = 0; p < _winType.size(); ++p) {
-        const int32_t kind = _winType[p];
+    for (int p = 0; p < spin.kinds.size(); ++p) {
+        const int32_t kind = spin.kinds[p];
         if (kind >= 1 && kind <= static_cast<int32_t>(achievementID.size()))
             gs->ReportProgress(achievementID[static_cast<size_t>(kind - 1)], 1.0, [](bool) {});
     }
@@ -255,5 +253,5 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     outline->color = Color(0, 0, 0, 0.7f);
     label->AttachTo(download, Keep::Local);
     label->SetLocalPosition(Vec3(0, 0, 0));
-    SecurityPrefs::SetString("banner", UtcNow().ToIso8601());
+    player.MarkBannerShown(UtcNow());
 }

@@ -3,55 +3,42 @@
 
 #include "Scripts/Effect.h"
 #include "Scripts/Game.h"
-#include "Scripts/GameDraw.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Number.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
-#include "Scripts/Saturating.h"
-#include "Scripts/SecurityPrefs.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
 
-bool Game::DecideLucky() { return DecideLucky(Rng()); }
-
-int32_t Game::ChooseStop(int32_t r, bool lucky) { return ChooseStop(Rng(), r, lucky); }
-
-void Game::ChooseStops(bool lucky) {
-    for (int32_t r = 0; r < 3; ++r) _reelIndex[static_cast<size_t>(r)] = ChooseStop(r, lucky);
-}
-
 bool Game::TakeBetAndDraw() {
-    if (!TakeBetAndDrawStops(Rng())) return false;
-    if (forcedStops) {
-        // A scripted session chose this spin's outcome; the draws above keep the sequence.
-        _reelIndex = *forcedStops;
-        forcedStops.reset();
-    }
-    for (int r = 0; r < 3; ++r)
-        _reelItem[static_cast<size_t>(r)] = WindowOf(REEL[static_cast<size_t>(r)], _reelIndex[static_cast<size_t>(r)]);
-    for (auto& slot : _winPayline) slot.reset();  // nine empty slots (cheaper than clearing the array)
-    GetWin(_reelItem, _bet);
+    Stops stops = spin.stops;
+    if (!Machine::Spin(Rng(), player, stops)) return false;
+    isSpinning = true;
+    // A scripted session chose this spin's outcome; the draws above keep the sequence.
+    if (forcedStops) stops = *forcedStops;
+    forcedStops.reset();
+    spin.stops = stops;
+    Machine::Evaluate(Machine::WindowAt(stops), player.bet(), spin);
     return true;
 }
 
 void Game::StartSpin() {
     if (isSpinning) return;
     PlaySound(buttonSound, 1, 0);
-    if (_credit < 1 || _credit < _bet) {
+    if (!player.CanBet()) {
         PlaySound(buttonSound, 1, 0);
         ShowFreeCredits();
         return;
     }
     // Shown before the draw: the counter drops by the bet as the reels start.
-    if (credit_main) credit_main->SetNumber(_credit - _bet);
+    if (credit_main) credit_main->SetNumber(player.credit() - player.bet());
     if (win_text) win_text->SetText(FormatN0(0));
     TakeBetAndDraw();
     SpinReels();
 }
 
 void Game::SpinReels() {
-    if (isSound && reelSource && !reelSound.empty()) {
+    if (player.sound() && reelSource && !reelSound.empty()) {
         int32_t pick = Rng().Range(0, 4);
         if (static_cast<size_t>(pick) < reelSound.size()) reelSource->clip = reelSound[static_cast<size_t>(pick)];
         reelSource->Play();
@@ -61,17 +48,17 @@ void Game::SpinReels() {
         _reelStatus[i] = 1;
     }
     int32_t k = Rng().Range(20, 30);
-    if (!_reels.empty()) _reels[0]->StopReel(static_cast<float>(k) * 0.03f, _reelIndex[0]);
+    if (!_reels.empty()) _reels[0]->StopReel(static_cast<float>(k) * 0.03f, spin.stops[0]);
 }
 
 void Game::OnReelBroken(int32_t gap, int32_t index) {
     if (index > 1) return;
     int32_t a = Rng().Range(2, 5);
-    if (index == 1 && _reelItem[0][static_cast<size_t>(PAYLINE[8][0])] == 1 &&
-        _reelItem[1][static_cast<size_t>(PAYLINE[8][1])] == 1)
+    const auto& top = Machine::LINES[8];
+    if (index == 1 && spin.window[0][static_cast<size_t>(top[0])] == 1 && spin.window[1][static_cast<size_t>(top[1])] == 1)
         a += Rng().Range(20, 30);
     _reels[static_cast<size_t>(index + 1)]->StopReel(static_cast<float>(gap + a) * 0.03f,
-                                                      _reelIndex[static_cast<size_t>(index + 1)]);
+                                                      spin.stops[static_cast<size_t>(index + 1)]);
 }
 
 void Game::OnReelStopped(int32_t tag) {
@@ -79,7 +66,7 @@ void Game::OnReelStopped(int32_t tag) {
     _reelStatus[static_cast<size_t>(tag)] = 0;
     for (int32_t s : _reelStatus)
         if (s == 1) return;
-    if (isSound && reelSource) reelSource->Stop();
+    if (player.sound() && reelSource) reelSource->Stop();
     StartTask(AdjustReel(0));
 }
 
@@ -101,19 +88,19 @@ Task Game::AdjustReel(int32_t index) {
 void Game::OnReelAdjusted(int32_t index) { StartTask(AdjustReel(index + 1)); }
 
 void Game::StopSpin() {
-    if (_win > 0) PlaySound(winSound, 0.3f, 0);
+    if (spin.win > 0) PlaySound(winSound, 0.3f, 0);
     UpdateResult();
-    if (_win <= 0) {
+    if (spin.win <= 0) {
         isSpinning = false;
         return;
     }
     isRunLineEffect = true;
     StartTask(RunLineEffect(0));
-    if (_bet > 0 && _win / _bet >= 10)
+    if (spin.win / player.bet() >= 10)
         for (Effect* e : _reelCovers) e->RunEffect("Images/reel_cover_on", Vec2(250, 340));
-    if (_winType.empty()) return;
-    int32_t k = _winType[0];
-    for (int32_t t : _winType) k = std::min(k, t);
+    if (spin.kinds.empty()) return;
+    int32_t k = spin.kinds[0];
+    for (int32_t t : spin.kinds) k = std::min(k, t);
     if (k < 1 || k > 5 || !_resultTitle || !gameView) return;
     SceneObject* title = CurrentPlatform().scene->CopyOf(*_resultTitle);
     title->SetShown(true);
@@ -123,23 +110,18 @@ void Game::StopSpin() {
 }
 
 void Game::UpdateResult() {
-    _credit = SaturatingAdd<int64_t>(_credit, _win);
+    // The five entries of a spin result are saved together, the reels as they stand.
+    Stops shown{};
+    for (size_t r = 0; r < 3; ++r) shown[r] = spin.stops[r] - _reelAdjust[r];
+    player.SettleSpin(spin.win, shown);
     if (credit_main) {
         credit_main->SetNumberWithAnimation(
-            _credit, [this] { OnCountFinished(); }, [this] { PlaySound(creditSound, 1, 0); });
+            player.credit(), [this] { OnCountFinished(); }, [this] { PlaySound(creditSound, 1, 0); });
     } else {
         OnCountFinished();
     }
-    if (win_text) win_text->SetText(FormatN0(_win));
-    const int64_t total = SaturatingAdd<int64_t>(SecurityPrefs::GetLong("WinAll", SecurityPrefs::GetInt("WinAll", 0)), _win);
-    SecurityPrefs::SetLong("Credit", _credit);
-    SecurityPrefs::SetLong("WinAll", total);
-    SecurityPrefs::SetInt("Bet", _bet);
-    SecurityPrefs::SetInt("SpinCount", SaturatingAdd(SecurityPrefs::GetInt("SpinCount", 0), 1));
-    SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0] - _reelAdjust[0]) + "|" +
-                                         std::to_string(_reelIndex[1] - _reelAdjust[1]) + "|" +
-                                         std::to_string(_reelIndex[2] - _reelAdjust[2]));
-    if (_win > 0 && IsSignedIn()) ReportWin(total);
+    if (win_text) win_text->SetText(FormatN0(spin.win));
+    if (spin.win > 0 && IsSignedIn()) ReportWin(player.totalWins());
 }
 
 void Game::OnCountFinished() {
@@ -148,18 +130,18 @@ void Game::OnCountFinished() {
     isRunLineEffect = false;
     ++finishedSpins;
     int32_t r = Rng().Range(0, 100);
-    bool wanted = (r <= 2 || (r <= 6 && _win >= 100)) && !isReview && _spinCount > 50;
+    bool wanted = (r <= 2 || (r <= 6 && spin.win >= 100)) && !player.reviewed() && player.spinCount() > 50;
     ShowReviewAlert(wanted);
 }
 
 Task Game::RunLineEffect(int32_t payline) {
     if (!isRunLineEffect) co_return;
     auto lit = [](const std::optional<Flags3>& f) { return f && ((*f)[0] || (*f)[1] || (*f)[2]); };
-    const auto& flags = _winPayline[static_cast<size_t>(payline)];
+    const auto& flags = spin.lit[static_cast<size_t>(payline)];
     if (!lit(flags)) {
         // Skip to the next winning line; with none at all the cycle would never wait, so it ends.
         bool any = false;
-        for (const auto& f : _winPayline) any = any || lit(f);
+        for (const auto& f : spin.lit) any = any || lit(f);
         if (any) StartTask(RunLineEffect((payline + 1) % 9));
         co_return;
     }
@@ -168,7 +150,7 @@ Task Game::RunLineEffect(int32_t payline) {
     line->object()->BringToFront();
     for (int r = 0; r < 3; ++r)
         if ((*flags)[static_cast<size_t>(r)])
-            _reels[static_cast<size_t>(r)]->RunEffect(PAYLINE[static_cast<size_t>(payline)][static_cast<size_t>(r)] - 1);
+            _reels[static_cast<size_t>(r)]->RunEffect(Machine::LINES[static_cast<size_t>(payline)][static_cast<size_t>(r)] - 1);
     co_await WaitSeconds{0.5f};
     line->SetColor(Color(1, 1, 1, 0.3f));
     StartTask(RunLineEffect((payline + 1) % 9));
@@ -190,21 +172,21 @@ Task Game::HighlightLine(int32_t lines) {
 void Game::OnBetOne() {
     if (isSpinning) return;
     PlaySound(buttonSound, 1, 0);
-    _bet = (_bet % 9) + 1;
-    if (bet_text) bet_text->SetText(std::to_string(_bet));
-    if (!_paylines.empty()) StartTask(HighlightLine(_bet));
+    player.NextBet();
+    if (bet_text) bet_text->SetText(std::to_string(player.bet()));
+    if (!_paylines.empty()) StartTask(HighlightLine(player.bet()));
 }
 
 void Game::OnMaxBet() {
     if (isSpinning) return;
     PlaySound(buttonSound, 1, 0);
-    if (_credit <= 0) {
+    if (player.credit() <= 0) {
         PlaySound(buttonSound, 1, 0);
         ShowFreeCredits();
         return;
     }
-    _bet = static_cast<int32_t>(std::min<int64_t>(9, _credit));
-    if (bet_text) bet_text->SetText(std::to_string(_bet));
+    player.BetMost();
+    if (bet_text) bet_text->SetText(std::to_string(player.bet()));
     if (!_paylines.empty()) StartTask(HighlightLine(9));
     StartSpin();
 }

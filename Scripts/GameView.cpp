@@ -80,7 +80,7 @@ void Game::InitGameView() {
         reelObj->SetSize(Vec2(200, 200));
         Place(reelObj, panel, Vec3(0, 0, 0));
         Reel* reel = reelObj->Add<Reel>();
-        reel->InitReel(this, i, REEL[static_cast<size_t>(i)], _reelIndex[static_cast<size_t>(i)]);
+        reel->InitReel(this, i, Machine::STRIPS[static_cast<size_t>(i)], spin.stops[static_cast<size_t>(i)]);
         reel->SetCallbacks([this](int32_t gap, int32_t idx) { OnReelBroken(gap, idx); },
                            [this](int32_t tag) { OnReelStopped(tag); },
                            [this](int32_t idx) { OnReelAdjusted(idx); });
@@ -103,17 +103,17 @@ void Game::InitGameView() {
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
-                     std::to_string(_bet), 40, Align::MiddleCenter, "Bet Label", "BET LINES", nullptr);
+                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", "BET LINES", nullptr);
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
-    win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", "8,888", "Win Number", FormatN0(_win),
+    win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", "8,888", "Win Number", FormatN0(spin.win),
                      100, Align::MiddleRight, "Win Label", "WINNINGS", nullptr);
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", "888,888,888", "Credit Number",
-          FormatN0(_credit), 210, Align::MiddleRight, "Credit Label", "CREDITS", &creditNumber);
+          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", "CREDITS", &creditNumber);
     credit_main = creditNumber->Add<Number>();
-    credit_main->SetNumber(_credit);
+    credit_main->SetNumber(player.credit());
 
     const float row = L.buttonRow;
     Place(CreateButton("Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),

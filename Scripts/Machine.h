@@ -1,9 +1,12 @@
 #pragma once
 // The machine's rules on their own: strips, bet lines, what a window pays and how a spin draws
-// its stops. No screen, no services: the game builds on it, and velmora-math runs it alone.
+// its stops for a player's state. No state of its own, no screen, no services: the game plays
+// them, and velmora-math runs them alone.
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "Scripts/Player.h"
 
 // Kinds of win per bet line, at most nine; a fixed buffer so an evaluation allocates nothing.
 struct WinTypes {
@@ -18,52 +21,73 @@ struct WinTypes {
 };
 using Flags3 = std::array<int32_t, 3>;
 using Window = std::array<std::array<int32_t, 3>, 3>;  // [reel][row 0 bottom, 1 middle, 2 top]
+using Stops = std::array<int32_t, 3>;
 
 class Machine {
 public:
-    static constexpr int32_t CREDITS = 700;
-    static constexpr int32_t HOURLY_REWARD = 100;
-    static constexpr int32_t DAILY_REWARD = 500;
     static constexpr int32_t REEL_COUNT = 3;
     static constexpr int32_t PAYLINES = 9;
     static constexpr int32_t MULTIPLE = 3;
     static constexpr int32_t STRIP_LENGTH = 26;
     static const std::array<std::array<int32_t, 26>, 3> STRIPS;
     static const std::array<std::array<int32_t, 3>, 9> LINES;
+    // A line's kind when it pays nothing.
+    static constexpr int32_t NO_KIND = 100;
+
+    // What one spin came to: where the reels stop, the window they show, what each bet line
+    // and the whole spin pay.
+    struct Outcome {
+        Stops stops{};
+        Window window{};
+        WinTypes kinds;                               // per bet line (NO_KIND: none)
+        std::array<std::optional<Flags3>, 9> lit{};   // per bet line: the reels in its win
+        std::array<int32_t, 9> linePay{};
+        int32_t win = 0;
+        // The smallest kind among the bet lines (1 three wilds, 2..5 three of a symbol, 6 mixed), 0 none.
+        int Kind() const;
+    };
 
     // ---- reels, lines and pay ----
-    void BuildTables();
     // Rows 0 (bottom), 1 (middle), 2 (top) of a reel stopped at `index`.
     static std::array<int32_t, 3> WindowOf(const std::array<int32_t, 26>& strip, int32_t index) {
         return {strip[static_cast<size_t>((index + 25) % 26)], strip[static_cast<size_t>(index)],
                 strip[static_cast<size_t>((index + 1) % 26)]};
     }
-    void GetWin(const Window& reel_item, int32_t bet);
+    static Window WindowAt(const Stops& stops) {
+        return {WindowOf(STRIPS[0], stops[0]), WindowOf(STRIPS[1], stops[1]), WindowOf(STRIPS[2], stops[2])};
+    }
+    // One bet line of three symbol codes by the line rules: its pay at a bet, its kind and the
+    // reels in its win.
+    struct LineWin {
+        int32_t pay, kind;
+        Flags3 lit;
+    };
+    static LineWin Line(int32_t s0, int32_t s1, int32_t s2, int32_t bet);
+    // Every bet line of a window at a bet (lines beyond the bet left empty), and the sum.
+    static void Evaluate(const Window& window, int32_t bet, Outcome& out);
     // What a window pays at a bet and the smallest kind among its bet lines (0 none), from the
-    // same line outcomes as GetWin but leaving the line slots alone: the simulations' and the
-    // pay table's path. Needs BuildTables.
+    // same line outcomes as Evaluate: the simulations' and the pay table's path.
     struct WindowPay {
         int32_t pay, kind;
     };
-    WindowPay EvaluateWindow(const Window& reel_item, int32_t bet) const;
+    static WindowPay EvaluateWindow(const Window& window, int32_t bet);
     // The same at every bet 1..9 at once (out[bet]; out[0] is no bet): one pass over the lines.
-    void EvaluateWindowAtEveryBet(const Window& reel_item, std::array<WindowPay, 10>& out) const;
-    // One bet line by the rules above, writing that line's kind and flags; returns its pay.
-    int32_t EvaluateLine(int32_t p, int32_t s0, int32_t s1, int32_t s2, int32_t bet);
-    int32_t GetWin(int32_t a, std::array<int32_t, 2> index, int32_t payline);
-    int32_t GetWin(int32_t a, int32_t b, int32_t payline);
+    static void EvaluateWindowAtEveryBet(const Window& window, std::array<WindowPay, 10>& out);
 
     // ---- the draws of a spin ----
     // On a source the caller holds by its own type, so a concrete one draws without a virtual
-    // call (Scripts/GameDraw.h). TakeBetAndDrawStops takes the bet, decides lucky and draws the
-    // stops, without the window and its evaluation; false (changing nothing) when credits are short.
+    // call (the simulations' SeededRandom), or through Random& as the game draws.
+    // Whether this spin is lucky: a run under way goes on, else the player's credits, bet and
+    // spins decide whether one starts.
     template <class R>
-    bool DecideLucky(R& rng);
-    // The stop index of reel r (the right reel's may depend on the left one's, already drawn).
+    static bool DecideLucky(R& rng, Player& player);
+    // The stop index of reel r (the right reel's may depend on the left one's, `left`).
     template <class R>
-    int32_t ChooseStop(R& rng, int32_t r, bool lucky);
+    static int32_t ChooseStop(R& rng, int32_t r, bool lucky, int32_t left);
+    // Takes the player's bet, decides lucky and draws the stops; false (changing nothing) when
+    // the credits are short.
     template <class R>
-    bool TakeBetAndDrawStops(R& rng);
+    static bool Spin(R& rng, Player& player, Stops& stops);
     // How a stop is drawn: the whole strip with ANY_PERCENT (lucky: ANY_PERCENT_LUCKY), else
     // the inner band [INNER_LO, INNER_HI); an ordinary spin's inner draw on the right reel then
     // moves, with SHIFT_PERCENT, to the parity opposite the left reel's (ShiftedStop).
@@ -72,31 +96,39 @@ public:
     static constexpr int32_t ShiftedStop(int32_t index, int32_t left) {
         return (index + ((index - left + 1) % 2)) % STRIP_LENGTH;
     }
-
-    // ---- state (names as the rest of the game knows them) ----
-    bool isSpinning = false;
-    int32_t _spinCount = 0;
-    int32_t _luckyTimer = 0;
-    int64_t _credit = 0;
-    int32_t _bet = 9;
-    int32_t _win = 0;
-    std::array<std::array<int32_t, 26>, 3> REEL{};
-    std::array<std::array<int32_t, 3>, 9> PAYLINE{};
-    std::array<int32_t, 3> _reelIndex{};
-    Window _reelItem{};
-    WinTypes _winType;
-    std::array<std::optional<Flags3>, 9> _winPayline{};
-    std::array<int32_t, 9> _linePay{};  // what each bet line paid at the last evaluation
-
-private:
-    // What every line of three symbol codes pays, worked out once by EvaluateLine: the spin
-    // evaluation then costs a lookup a line (the machine's simulations run it millions of times).
-    struct LineResult {
-        int32_t pay, kind;
-        Flags3 flags;
-    };
-    std::array<LineResult, 216> lineResults_{};
-    // A line's pay at a bet: three wilds pay more at bet 8.
-    static int32_t LinePay(const LineResult& r, int32_t bet) { return r.kind == 1 && bet == 8 ? 5000 : r.pay; }
-    bool lineResultsReady_ = false;
 };
+
+template <class R>
+[[gnu::always_inline]] inline bool Machine::DecideLucky(R& rng, Player& player) {
+    if (player.ContinueLuckyRun()) return true;
+    const int64_t C = player.credit();
+    const int32_t S = player.spinCount(), B = player.bet();
+    bool run;
+    if (C < 10LL * B) run = true;
+    else if (C <= 999 && S <= 49) run = rng.Range(0, 100) < 30;
+    else if (C <= 999) run = rng.Range(0, 1000) < 5;
+    else if (C <= 4999) run = rng.Range(0, 1000) < 4;
+    else run = rng.Range(0, 1000) < 3;
+    if (!run) return false;
+    player.StartLuckyRun(rng.Range(7, 12));
+    return true;
+}
+
+template <class R>
+[[gnu::always_inline]] inline int32_t Machine::ChooseStop(R& rng, int32_t r, bool lucky, int32_t left) {
+    const int32_t T = lucky ? ANY_PERCENT_LUCKY : ANY_PERCENT;
+    const bool any = rng.Range(0, 100) < T;
+    int32_t index = any ? rng.Range(0, STRIP_LENGTH) : rng.Range(INNER_LO, INNER_HI);
+    // Opposite parities on the outer reels put a blank on every line.
+    if (r == 2 && !any && !lucky && rng.Range(0, 100) < SHIFT_PERCENT) index = ShiftedStop(index, left);
+    return index;
+}
+
+// Inlined into the simulations' loop: one spin's seven or eight draws without a call.
+template <class R>
+[[gnu::always_inline]] inline bool Machine::Spin(R& rng, Player& player, Stops& stops) {
+    if (!player.TakeBet()) return false;
+    const bool lucky = DecideLucky(rng, player);
+    for (int32_t r = 0; r < 3; ++r) stops[static_cast<size_t>(r)] = ChooseStop(rng, r, lucky, stops[0]);
+    return true;
+}

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Scripts/GameDraw.h"
 #include "Scripts/Machine.h"
+#include "Scripts/Player.h"
 
 namespace machine_math {
 
@@ -72,25 +72,21 @@ private:
 };
 }  // namespace
 
-StopDistribution EnumerateStops(Machine& g, bool lucky) {
+StopDistribution EnumerateStops(bool lucky) {
     StopDistribution d;
     EnumeratingRandom e;
     // Through Random&, as the game draws: the very code its spins run.
     Random& draws = e;
-    auto walk = [&](int32_t reel, std::array<double, kStops>& out) {
+    auto walk = [&](int32_t reel, int32_t left, std::array<double, kStops>& out) {
         StopCounter counter;
         int32_t index = 0;
-        e.ForEachPath([&] { index = g.ChooseStop(draws, reel, lucky); }, [&](double) { counter.Add(index, e.denominator()); });
+        e.ForEachPath([&] { index = Machine::ChooseStop(draws, reel, lucky, left); },
+                      [&](double) { counter.Add(index, e.denominator()); });
         counter.Into(out);
     };
-    walk(0, d.left);
-    walk(1, d.middle);
-    const int32_t keep = g._reelIndex[0];
-    for (int i0 = 0; i0 < kStops; ++i0) {
-        g._reelIndex[0] = i0;
-        walk(2, d.right[static_cast<size_t>(i0)]);
-    }
-    g._reelIndex[0] = keep;
+    walk(0, 0, d.left);
+    walk(1, 0, d.middle);
+    for (int i0 = 0; i0 < kStops; ++i0) walk(2, i0, d.right[static_cast<size_t>(i0)]);
     d.paths = e.paths();
     return d;
 }
@@ -132,12 +128,6 @@ StopDistribution StopsInClosedForm(bool lucky) {
     return d;
 }
 
-int SpinKind(const Machine& g) {
-    int k = 100;
-    for (int32_t t : g._winType) k = std::min<int>(k, t);
-    return k >= 1 && k <= 6 ? k : 0;
-}
-
 namespace {
 struct ParAcc {
     double pay = 0, pay2 = 0, hit = 0;
@@ -147,17 +137,14 @@ struct ParAcc {
 // out)` gives its pay and kind at every bet. Windows in the same order for both callers, so the
 // sums are.
 template <class Evaluate>
-std::vector<ParRow> ParOf(const Machine& g, const StopDistribution (&dist)[2], Evaluate&& evaluate) {
+std::vector<ParRow> ParOf(const StopDistribution (&dist)[2], Evaluate&& evaluate) {
     std::array<Machine::WindowPay, 10> pays;
     ParAcc acc[10][2];
     for (int i0 = 0; i0 < kStops; ++i0)
         for (int i1 = 0; i1 < kStops; ++i1)
             for (int i2 = 0; i2 < kStops; ++i2) {
                 const double w[2] = {dist[0].P(i0, i1, i2), dist[1].P(i0, i1, i2)};
-                Window win;
-                win[0] = Machine::WindowOf(g.REEL[0], i0);
-                win[1] = Machine::WindowOf(g.REEL[1], i1);
-                win[2] = Machine::WindowOf(g.REEL[2], i2);
+                const Window win = Machine::WindowAt({i0, i1, i2});
                 evaluate(win, pays);
                 for (int bet = 1; bet <= 9; ++bet) {
                     const Machine::WindowPay wp = pays[static_cast<size_t>(bet)];
@@ -191,22 +178,17 @@ std::vector<ParRow> ParOf(const Machine& g, const StopDistribution (&dist)[2], E
 }  // namespace
 
 std::vector<ParRow> ComputePar() {
-    Machine g;
-    g.BuildTables();
     const StopDistribution dist[2] = {StopsInClosedForm(false), StopsInClosedForm(true)};
-    return ParOf(g, dist, [&g](const Window& w, std::array<Machine::WindowPay, 10>& out) { g.EvaluateWindowAtEveryBet(w, out); });
+    return ParOf(dist, [](const Window& w, std::array<Machine::WindowPay, 10>& out) { Machine::EvaluateWindowAtEveryBet(w, out); });
 }
 
 std::vector<ParRow> ComputeParByEnumeration() {
-    Machine g;
-    g.BuildTables();
-    const StopDistribution dist[2] = {EnumerateStops(g, false), EnumerateStops(g, true)};
-    return ParOf(g, dist, [&g](const Window& w, std::array<Machine::WindowPay, 10>& out) {
+    const StopDistribution dist[2] = {EnumerateStops(false), EnumerateStops(true)};
+    Machine::Outcome spin;
+    return ParOf(dist, [&spin](const Window& w, std::array<Machine::WindowPay, 10>& out) {
         for (int bet = 1; bet <= 9; ++bet) {
-            g._win = 0;
-            g._winPayline = {};
-            g.GetWin(w, bet);
-            out[static_cast<size_t>(bet)] = Machine::WindowPay{g._win, SpinKind(g)};
+            Machine::Evaluate(w, bet, spin);
+            out[static_cast<size_t>(bet)] = Machine::WindowPay{spin.win, spin.Kind()};
         }
     });
 }
@@ -231,7 +213,7 @@ Interval RtpStat::Ci(double z) const {
     return {R - z * se, R + z * se};
 }
 
-SpinPayTable::SpinPayTable(const Machine& g, const std::vector<int>& bets) {
+SpinPayTable::SpinPayTable(const std::vector<int>& bets) {
     for (int bet : bets) {
         if (bet < 1 || bet > 9) throw std::invalid_argument("SpinPayTable: a bet outside 1..9");
         auto& t = pays_[static_cast<size_t>(bet)];
@@ -241,9 +223,7 @@ SpinPayTable::SpinPayTable(const Machine& g, const std::vector<int>& bets) {
         for (int i0 = 0; i0 < kStops; ++i0)
             for (int i1 = 0; i1 < kStops; ++i1)
                 for (int i2 = 0; i2 < kStops; ++i2) {
-                    const Window w = {Machine::WindowOf(g.REEL[0], i0), Machine::WindowOf(g.REEL[1], i1),
-                                      Machine::WindowOf(g.REEL[2], i2)};
-                    const int32_t pay = g.EvaluateWindow(w, bet).pay;
+                    const int32_t pay = Machine::EvaluateWindow(Machine::WindowAt({i0, i1, i2}), bet).pay;
                     if (pay < 0 || pay > UINT16_MAX) throw std::logic_error("SpinPayTable: a pay beyond 16 bits");
                     t[k++] = static_cast<uint16_t>(pay);
                 }
@@ -251,69 +231,65 @@ SpinPayTable::SpinPayTable(const Machine& g, const std::vector<int>& bets) {
 }
 
 namespace {
-// One session from a first launch: 700 credits, spin count 0, no lucky run, the bonus clock at
-// its start; its figures are added to r.
-void PlaySession(Machine& g, SeededRandom& stream, const SpinPayTable& pays, const SimOptions& opt, int64_t spins,
-                 SimResult& r, std::atomic<int64_t>& spinsDone) {
+// One session from a first launch: a new Player (700 credits, spin count 0, no lucky run, the
+// bonus clock at its start) spinning through Machine::Spin and collecting its bonuses by its own
+// rules; its figures are added to r.
+void PlaySession(SeededRandom& stream, const SpinPayTable& pays, const SimOptions& opt, int64_t spins, SimResult& r,
+                 std::atomic<int64_t>& spinsDone) {
     // The stream and the counts in locals of their own, which the compiler can keep in
     // registers (nothing else can reach them).
     SeededRandom rng = stream;
     std::array<std::array<int64_t, 2>, 10> mix{};
-    g._credit = Machine::CREDITS;
-    g._bet = opt.maxBet ? 9 : opt.bet;
-    g._spinCount = 0;
-    g._luckyTimer = 0;
+    DateTime clock{};  // the modelled clock: play time and waits
+    constexpr int64_t kSpinTicks = static_cast<int64_t>(kSecondsPerSpin * DateTime::TicksPerSecond);
+    Player player;
+    player.FirstLaunch(clock);
+    player.Set({.credit = Player::START_CREDITS, .bet = opt.maxBet ? Player::MAX_BET : opt.bet});
     const int64_t need = opt.maxBet ? 1 : opt.bet;
     const uint16_t* fixedPays = opt.maxBet ? nullptr : pays.ForBet(opt.bet);
-    double now = 0, hourlyAt = kHourlyFirst, dailyAt = kDailyFirst;
     int64_t streak = 0, longest = 0, hits = 0;
     RtpStat ordinary, lucky;
+    Stops stops{};
 
     // In steps, so that a long session shows its progress; the inner loop is the plain one.
     for (int64_t from = 0; from < spins;) {
         const int64_t to = std::min(spins, from + kProgressStep);
         for (int64_t i = from; i < to; ++i) {
-            if (g._credit < need) [[unlikely]] {
+            if (player.credit() < need) [[unlikely]] {
                 ++r.ranOut;
                 if (!opt.bonuses) {
-                    r.resetCredits += Machine::CREDITS - g._credit;
-                    g._credit = Machine::CREDITS;
+                    r.resetCredits += Player::START_CREDITS - player.credit();
+                    player.AddCredits(Player::START_CREDITS - player.credit());
                 } else {
                     // Broke: collect whatever is due; with nothing due, wait for the next one.
                     for (;;) {
-                        if (now >= hourlyAt) {
-                            g._credit += Machine::HOURLY_REWARD;
-                            r.bonusCredits += Machine::HOURLY_REWARD;
+                        if (const int32_t paid = player.Collect(Player::Bonus::Hourly, clock)) {
+                            r.bonusCredits += paid;
                             ++r.hourlyTaken;
-                            hourlyAt = now + kHourlyEvery;
                         }
-                        if (now >= dailyAt) {
-                            g._credit += Machine::DAILY_REWARD;
-                            r.bonusCredits += Machine::DAILY_REWARD;
+                        if (const int32_t paid = player.Collect(Player::Bonus::Daily, clock)) {
+                            r.bonusCredits += paid;
                             ++r.dailyTaken;
-                            dailyAt = now + kDailyEvery;
                         }
-                        if (g._credit >= need) break;
-                        const double next = std::min(hourlyAt, dailyAt);
-                        r.waitSeconds += next - now;
-                        now = next;
+                        if (player.credit() >= need) break;
+                        const DateTime next = std::min(player.due(Player::Bonus::Hourly), player.due(Player::Bonus::Daily));
+                        r.waitSeconds += static_cast<double>(next.ticks - clock.ticks) / DateTime::TicksPerSecond;
+                        clock = next;
                     }
                 }
             }
-            if (opt.maxBet) g._bet = static_cast<int32_t>(std::min<int64_t>(9, g._credit));
+            if (opt.maxBet) player.BetMost();
             // A spin is lucky when a run was under way or DecideLucky starts one (it leaves the
-            // rest of the run, at least six spins, on the timer).
-            const bool wasLucky = g._luckyTimer > 0;
-            g.TakeBetAndDrawStops(rng);
-            const bool isLucky = wasLucky || g._luckyTimer > 0;
-            const int32_t bet = g._bet;
-            const size_t at = static_cast<size_t>(g._reelIndex[0] * kStops * kStops + g._reelIndex[1] * kStops + g._reelIndex[2]);
+            // rest of the run, at least six spins, to come).
+            const bool wasLucky = player.luckyLeft() > 0;
+            Machine::Spin(rng, player, stops);
+            const bool isLucky = wasLucky || player.luckyLeft() > 0;
+            const int32_t bet = player.bet();
+            const size_t at = static_cast<size_t>(stops[0] * kStops * kStops + stops[1] * kStops + stops[2]);
             const int32_t pay = fixedPays ? fixedPays[at] : pays.ForBet(bet)[at];
-            g._win = pay;
-            g._credit += pay;  // what UpdateResult does once the reels have stopped
-            g.isSpinning = false;
-            now += kSecondsPerSpin;
-    
+            player.SettleSpin(pay, stops);  // as the game does once the reels have stopped
+            clock.ticks += kSpinTicks;
+
             (isLucky ? lucky : ordinary).Add(pay, bet);
             ++mix[static_cast<size_t>(bet)][isLucky ? 1 : 0];
             if (pay > 0) {
@@ -333,7 +309,7 @@ void PlaySession(Machine& g, SeededRandom& stream, const SpinPayTable& pays, con
     r.lucky.Merge(lucky);
     r.hits += hits;
     r.longestLosingStreak = std::max(r.longestLosingStreak, longest);
-    r.finalCredits += g._credit;
+    r.finalCredits += player.credit();
     ++r.sessions;
 }
 
@@ -392,14 +368,12 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par, const 
         throw std::invalid_argument("Simulate: a session longer than the game's spin counter");
     SimResult r;
     r.options = opt;
-    Machine proto;
-    proto.BuildTables();
     std::vector<int> bets;
     if (opt.maxBet)
         for (int b = 1; b <= 9; ++b) bets.push_back(b);
     else
         bets.push_back(opt.bet);
-    const SpinPayTable pays(proto, bets);
+    const SpinPayTable pays(bets);
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<int64_t> spinsDone{0};
@@ -408,9 +382,7 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par, const 
         std::atomic<int> working{1};
         auto play = [&] {
             SeededRandom rng(opt.seed);
-            Machine g;
-            g.BuildTables();
-            PlaySession(g, rng, pays, opt, opt.spins, r, spinsDone);
+            PlaySession(rng, pays, opt, opt.spins, r, spinsDone);
             working.store(0);
         };
         if (aside) {
@@ -433,13 +405,11 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par, const 
         const std::function<int64_t()>& nextSession = driver && driver->nextSession ? driver->nextSession : inTurn;
         std::vector<SimResult> parts(static_cast<size_t>(threads));
         auto work = [&](SimResult& out) {
-            Machine g;
-            g.BuildTables();
             SeededRandom rng;
             SimResult part;  // on this thread's own stack, written once at the end
             for (int64_t k; (k = nextSession()) >= 0;) {
                 rng.SeedStream(opt.seed, static_cast<uint64_t>(k));
-                PlaySession(g, rng, pays, opt, std::min(opt.chunk, opt.spins - k * opt.chunk), part, spinsDone);
+                PlaySession(rng, pays, opt, std::min(opt.chunk, opt.spins - k * opt.chunk), part, spinsDone);
             }
             out = part;
             working.fetch_sub(1);

@@ -1,7 +1,7 @@
 #pragma once
 // The machine's mathematics, from the game's own rules: exact figures from the stop
 // distributions of Machine::ChooseStop's draws (in closed form, and by walking every path of the
-// draws as the check), and long simulated sessions through Machine::TakeBetAndDrawStops.
+// draws as the check), and long simulated sessions of a Player through Machine::Spin.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/Machine.h"
 #include "platform/Random.h"
-
-class Machine;
 
 namespace machine_math {
 
@@ -64,16 +63,11 @@ struct StopDistribution {
                right[static_cast<size_t>(i0)][static_cast<size_t>(i2)];
     }
 };
-// Runs g.ChooseStop against an EnumeratingRandom, through Random& as the game's own draws run.
-// g must have its tables built.
-StopDistribution EnumerateStops(Machine& g, bool lucky);
+// Runs Machine::ChooseStop against an EnumeratingRandom, through Random& as the game's own draws run.
+StopDistribution EnumerateStops(bool lucky);
 // The same distributions from the draw's rule (Machine::ANY_PERCENT and the rest), summed the way
 // the enumeration sums its paths, so every probability is the same double.
 StopDistribution StopsInClosedForm(bool lucky);
-
-// The kind of a spin's win: the smallest kind among its bet lines (1 three wilds, 2..5 three
-// of symbol 2..5 with wilds standing in, 6 any mixed pay), as the win title picks it; 0 none.
-int SpinKind(const Machine& g);
 
 struct ParRow {
     int bet = 0;
@@ -88,7 +82,7 @@ struct ParRow {
 // distributions and Machine::EvaluateWindow.
 std::vector<ParRow> ComputePar();
 // The same table the long way, as the check of the one above: every path of the draws walked,
-// each window through Machine::GetWin and its line slots.
+// each window through Machine::Evaluate and its bet lines.
 std::vector<ParRow> ComputeParByEnumeration();
 const ParRow* FindRow(const std::vector<ParRow>& rows, int bet, bool lucky);
 
@@ -98,9 +92,7 @@ constexpr int64_t kMaxSpins = 2'000'000'000;  // one session: the game's spin co
 constexpr int64_t kMaxRunSpins = 100'000'000'000'000;
 constexpr int64_t kDefaultChunk = 1'000'000;
 constexpr int kMaxThreads = 1024;
-constexpr double kSecondsPerSpin = 2.5;       // play time of one spin, for the bonus clock
-constexpr double kHourlyFirst = 10 * 60, kDailyFirst = 60 * 60;     // as a first launch sets them
-constexpr double kHourlyEvery = 60 * 60, kDailyEvery = 24 * 60 * 60;  // after each collection
+constexpr double kSecondsPerSpin = 2.5;  // play time of one spin, for the bonus clock (the Player's own bonus rules)
 
 struct SimOptions {
     int64_t spins = 0;
@@ -194,7 +186,7 @@ SimResult FromCounts(const std::array<int64_t, kSimCounts>& c);
 class SpinPayTable {
 public:
     // The tables of the given bets (1..9) only.
-    SpinPayTable(const Machine& g, const std::vector<int>& bets);
+    explicit SpinPayTable(const std::vector<int>& bets);
     int32_t Pay(int bet, int32_t i0, int32_t i1, int32_t i2) const {
         return pays_[static_cast<size_t>(bet)][static_cast<size_t>(i0 * kStops * kStops + i1 * kStops + i2)];
     }

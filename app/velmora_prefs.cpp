@@ -12,6 +12,7 @@
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "Scripts/StoredKeys.h"
 #include "app/shell/SaveEntries.h"
 #include "app/shell/SettingsFile.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
@@ -33,6 +34,11 @@ int Usage(const char* why) {
                  "  encode KEY VALUE     print the store key and store value, touching no store\n"
                  "  decode STORE_VALUE   print the value a store value holds\n"
                  "exit codes: 0 done, 1 failure (absent or unreadable value, unusable save), 2 wrong usage\n");
+    if (!why) {
+        std::printf("the game's keys (default when absent):\n");
+        for (const StoredKey* k : kStoredKeys)
+            std::printf("  %-14s %-8s %s\n", k->name, *k->fallback ? k->fallback : "-", k->meaning);
+    }
     return why ? 2 : 0;
 }
 

@@ -62,7 +62,7 @@ struct GameOnPlatform : TestPlatform {
     // Nothing moves: the glow paused and no bonus due for a day.
     void StillView() {
         const DateTime later = clock.UtcNow().AddSeconds(24 * 3600);
-        game->video = game->hourly = game->daily = later;
+        for (Player::Bonus b : {Player::Bonus::Hourly, Player::Bonus::Daily, Player::Bonus::Video}) game->player.SetDue(b, later);
         Frame();
         if (game->freeCreditBlink) game->freeCreditBlink->PauseBlink();
         Frame();

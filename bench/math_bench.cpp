@@ -31,7 +31,7 @@ std::vector<Window> RandomWindows(const Game& g, size_t n) {
     SeededRandom r(7);
     std::vector<Window> out(n);
     for (Window& w : out)
-        for (size_t k = 0; k < 3; ++k) w[k] = Game::WindowOf(g.REEL[k], r.Range(0, 26));
+        for (size_t k = 0; k < 3; ++k) w[k] = Machine::WindowOf(g.STRIPS[k], r.Range(0, 26));
     return out;
 }
 }  // namespace
@@ -44,10 +44,10 @@ static void BM_GetWin(benchmark::State& state) {
     const auto windows = RandomWindows(g, 4096);
     size_t i = 0;
     for (auto _ : state) {
-        g._win = 0;
-        g._winPayline = {};
+        g.spin.win = 0;
+        g.spin.lit = {};
         g.GetWin(windows[i++ & 4095], bet);
-        benchmark::DoNotOptimize(g._win);
+        benchmark::DoNotOptimize(g.spin.win);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -58,13 +58,11 @@ static void BM_TakeBetAndDraw(benchmark::State& state) {
     Draws draws;
     Game g;
     g.BuildTables();
-    g._bet = static_cast<int32_t>(state.range(0));
-    g._spinCount = 100;
-    g._credit = 1'000'000'000'000LL;
+    g.player.Change([&](Player::State& s) { s.bet = static_cast<int32_t>(state.range(0)); s.spinCount = 100; s.credit = 1'000'000'000'000LL; });
     for (auto _ : state) {
         g.TakeBetAndDraw();
-        g._credit += g._win;
-        benchmark::DoNotOptimize(g._win);
+        g.player.Change([&](Player::State& s) { s.credit += g.spin.win; });
+        benchmark::DoNotOptimize(g.spin.win);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -65,9 +65,9 @@ struct ClockRig : ::testing::Test {
         SCOPED_TRACE(when);
         const DateTime now = tp->clock.UtcNow();
         game->ClampBonusTimes();
-        EXPECT_LE(SecondsBetween(now, game->hourly), 3600);
-        EXPECT_LE(SecondsBetween(now, game->daily), kDay);
-        EXPECT_LE(SecondsBetween(now, game->video), 300);
+        EXPECT_LE(SecondsBetween(now, game->player.due(Game::Bonus::Hourly)), 3600);
+        EXPECT_LE(SecondsBetween(now, game->player.due(Game::Bonus::Daily)), kDay);
+        EXPECT_LE(SecondsBetween(now, game->player.due(Game::Bonus::Video)), 300);
 
         // The schedule written when the game goes to the background.
         game->OnBackground(true);
@@ -86,18 +86,18 @@ struct ClockRig : ::testing::Test {
         game->OnBackground(false);
 
         // A spin still plays and is counted.
-        const int32_t spins = game->_spinCount;
+        const int32_t spins = game->player.spinCount();
         game->StartSpin();
         for (int i = 0; i < 60 * 30 && game->isSpinning; ++i) tp->Frame();
         EXPECT_FALSE(game->isSpinning);
-        EXPECT_EQ(game->_spinCount, spins + 1);
+        EXPECT_EQ(game->player.spinCount(), spins + 1);
 
         // The popup offers a bonus exactly when its time has come.
         const DateTime at = tp->clock.UtcNow();
         game->ShowFreeCredits();
-        EXPECT_EQ(game->isHourly, game->hourly <= at);
-        EXPECT_EQ(game->isDaily, game->daily <= at);
-        EXPECT_EQ(game->isVideo, game->video <= at);
+        EXPECT_EQ(game->isHourly, game->player.due(Game::Bonus::Hourly) <= at);
+        EXPECT_EQ(game->isDaily, game->player.due(Game::Bonus::Daily) <= at);
+        EXPECT_EQ(game->isVideo, game->player.due(Game::Bonus::Video) <= at);
         tp->Run(1);
     }
 };
@@ -189,7 +189,7 @@ TEST_F(ClockRig, ClampedBonusTimesMoveTheirRemindersInTheSameFrame) {
         }
         const DateTime now = tp->clock.UtcNow();
         const Schedule s = notes->Read();
-        for (auto [id, period, due] : {std::tuple{101, 3600.0, game->hourly}, std::tuple{102, kDay, game->daily}}) {
+        for (auto [id, period, due] : {std::tuple{101, 3600.0, game->player.due(Game::Bonus::Hourly)}, std::tuple{102, kDay, game->player.due(Game::Bonus::Daily)}}) {
             SCOPED_TRACE(id);
             const ScheduleEntry* e = s.Find(id);
             ASSERT_TRUE(e);

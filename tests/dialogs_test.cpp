@@ -142,7 +142,7 @@ TEST_F(DialogsTest, DialogsBlockWhatIsBelow) {
     SceneObject* alert = Top();
     EXPECT_FALSE(Click(game->gameView, "Spin Button"));
     EXPECT_FALSE(Click(game->gameView, "Settings Button"));
-    EXPECT_EQ(game->_credit, 700);
+    EXPECT_EQ(game->player.credit(), 700);
     int done = 0;
     game->ShowAlert("Second", "On top", "OK", [&] { ++done; });
     SceneObject* second = Top();
@@ -200,8 +200,7 @@ TEST_F(DialogsTest, ReviewPromptOnlyForAKeenPlayerWhoHasNotReviewed) {
     for (const char* popup : {"Info Popup", "FreeCredit Popup"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(popup) + " r=" + std::to_string(c.r) + " spins=" + std::to_string(c.spins));
-            game->_spinCount = c.spins;
-            game->isReview = c.reviewed;
+            game->player.Change([&](Player::State& s) { s.spinCount = c.spins; s.reviewed = c.reviewed; });
             if (std::string(popup) == "Info Popup") game->ShowInfo();
             else game->ShowFreeCredits();
             SceneObject* p = Top();
@@ -221,8 +220,7 @@ TEST_F(DialogsTest, ReviewPromptOnlyForAKeenPlayerWhoHasNotReviewed) {
     EXPECT_EQ(SecurityPrefs::GetString("isReview1.2", "none"), "none");  // "Later" stores nothing
 
     // After a spin's result: r <= 2 with enough spins.
-    game->_spinCount = 60;
-    game->isReview = false;
+    game->player.Change([&](Player::State& s) { s.spinCount = 60; s.reviewed = false; });
     draws.fallback = 50;
     EXPECT_TRUE(Click(game->gameView, "Spin Button"));
     for (int i = 0; i < 60 * 30 && game->isSpinning; ++i) {
@@ -246,10 +244,10 @@ TEST_F(DialogsTest, RateNowIsRememberedForGood) {
     EXPECT_EQ(TextOf(dlg, "Cancel Label"), "Later");
     EXPECT_TRUE(Click(dlg, "Ok Button"));
     tp->Frame();
-    EXPECT_TRUE(game->isReview);
+    EXPECT_TRUE(game->player.reviewed());
     EXPECT_EQ(SecurityPrefs::GetString("isReview1.2", ""), "True");
     Launch();
-    EXPECT_TRUE(game->isReview);
+    EXPECT_TRUE(game->player.reviewed());
 }
 
 // ---------------------------------------------------------------- free credits
@@ -313,7 +311,7 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         SCOPED_TRACE(c.button);
         const std::string other = TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label");
         EXPECT_TRUE(Click(p, c.button));
-        EXPECT_EQ(game->_credit, c.credit);
+        EXPECT_EQ(game->player.credit(), c.credit);
         EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), c.credit);
         EXPECT_EQ(Stored(c.key), Now().AddSeconds(c.period));
         EXPECT_EQ(TextOf(p, c.label), c.countdown);
@@ -325,7 +323,7 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
         EXPECT_EQ(note->n.fireTime, tp->clock.LocalNow().AddSeconds(c.period));
         EXPECT_EQ(TextOf(p, c.label == std::string("Hourly Label") ? "Daily Timer" : "Hourly Label"), other);
         Click(p, c.button);  // not pressable any more: pays once
-        EXPECT_EQ(game->_credit, c.credit);
+        EXPECT_EQ(game->player.credit(), c.credit);
         // The main counter shows the total at once; the popup's counts up to it.
         EXPECT_EQ(game->credit_main->current(), c.credit);
         EXPECT_LT(game->credit_free->current(), c.credit);
@@ -337,14 +335,14 @@ TEST_F(DialogsTest, CollectPaysPersistsAndRestartsItsCountdown) {
     std::filesystem::remove_all(dir);
     // Both survive a restart.
     Launch();
-    EXPECT_EQ(game->_credit, 1300);
+    EXPECT_EQ(game->player.credit(), 1300);
     EXPECT_FALSE(game->isHourly);
     EXPECT_FALSE(game->isDaily);
 }
 
 TEST_F(DialogsTest, BlinkPausedByTheLastCollectResumedByAnExpiry) {
     tp->clock.ShiftWall(601);
-    game->video = Now().AddSeconds(120);  // only the hourly bonus is due
+    game->player.SetDue(Game::Bonus::Video, Now().AddSeconds(120));  // only the hourly bonus is due
     tp->Frame();
     SceneObject* p = OpenFreeCredits();
     EXPECT_FALSE(game->freeCreditBlink->paused());
@@ -362,9 +360,9 @@ TEST_F(DialogsTest, BlinkPausedByTheLastCollectResumedByAnExpiry) {
 
 TEST_F(DialogsTest, ClockSetBackNeverStretchesAWait) {
     // Times stored before the device's clock went back by two days.
-    game->hourly = Now().AddSeconds(2 * 86400);
-    game->daily = Now().AddSeconds(3 * 86400);
-    game->video = Now().AddSeconds(2 * 86400);
+    game->player.SetDue(Game::Bonus::Hourly, Now().AddSeconds(2 * 86400));
+    game->player.SetDue(Game::Bonus::Daily, Now().AddSeconds(3 * 86400));
+    game->player.SetDue(Game::Bonus::Video, Now().AddSeconds(2 * 86400));
     SceneObject* p = OpenFreeCredits();
     EXPECT_EQ(TextOf(p, "Hourly Label"), "00:59:59");
     EXPECT_EQ(TextOf(p, "Daily Timer"), "23:59:59");
@@ -385,7 +383,7 @@ TEST_F(DialogsTest, VideoNotReadyAlertBlocksThePopup) {
     EXPECT_FALSE(Click(p, "Video Button"));
     EXPECT_TRUE(Click(alert, "Ok Button"));
     tp->Frame();
-    EXPECT_EQ(game->_credit, 700);
+    EXPECT_EQ(game->player.credit(), 700);
     EXPECT_TRUE(Pressable(p, "Video Button"));
     EXPECT_FALSE(game->isAdWatched);
     EXPECT_TRUE(Click(p, "Close"));
@@ -404,8 +402,7 @@ TEST_F(DialogsTest, SpinAndMaxBetWithoutCreditsOpenThePopup) {
                  {5, 9, "Max Bet Button", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button + std::string(" credit=") + std::to_string(c.credit));
-        game->_credit = c.credit;
-        game->_bet = c.bet;
+        game->player.Change([&](Player::State& s) { s.credit = c.credit; s.bet = c.bet; });
         EXPECT_TRUE(Click(game->gameView, c.button));
         EXPECT_EQ(Count("FreeCredit Popup"), c.opens ? 1 : 0);
         if (c.opens) {
@@ -436,8 +433,7 @@ TEST_F(DialogsTest, OpeningsCountAndTheCrossPromotionBranch) {
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.storedCount) + " banner draw " + std::to_string(c.banner));
         SecurityPrefs::SetInt("OpenCount", c.storedCount);
-        game->_spinCount = c.spins;
-        game->isReview = false;
+        game->player.Change([&](Player::State& s) { s.spinCount = c.spins; s.reviewed = false; });
         http.urls.clear();
         game->ShowFreeCredits();
         EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), c.storedCount + 1);

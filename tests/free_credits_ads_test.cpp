@@ -44,7 +44,7 @@ TEST_F(FreeCreditsAds, PaidVideoIsStoredBeforeItsAlertAndShownOnCollect) {
     Open();
     Watch();
     // Paid and stored at once; the counters wait for COLLECT.
-    EXPECT_EQ(game->_credit, 750);
+    EXPECT_EQ(game->player.credit(), 750);
     EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), 750);
     auto video = DateTime::ParseIso8601(SecurityPrefs::GetString("video", ""));
     ASSERT_TRUE(video.has_value());
@@ -86,7 +86,7 @@ TEST_F(FreeCreditsAds, UnfinishedVideoPaysNothingAndThePopupStaysUsable) {
         if (Overlay() == "rewarded") ASSERT_TRUE(Click("Ad Close Button"));
         Step(sim.adsDuration + 1);
         EXPECT_EQ(Overlay(), "");
-        EXPECT_EQ(game->_credit, 700);
+        EXPECT_EQ(game->player.credit(), 700);
         EXPECT_FALSE(game->isAdWatched);
         EXPECT_TRUE(game->isVideo);
         EXPECT_EQ(TextOf("Video Label"), "WATCH AD & GET 50!");

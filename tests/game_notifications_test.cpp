@@ -218,13 +218,13 @@ TEST_F(NotifyFixture, BonusRemindersFollowTheFlagsAndSkipDelaysNotAhead) {
     LaunchAt(Civil(2027, 5, 1, 9));
     const DateTime now = tp->clock.UtcNow();
     // First launch: hourly in 10 minutes, daily in an hour, both truncated to whole seconds.
-    EXPECT_EQ(FireOf(101).ticks, now.ticks + (game->hourly.ticks - now.ticks) / DateTime::TicksPerSecond * DateTime::TicksPerSecond);
-    EXPECT_LE(FireOf(101), game->hourly);
-    EXPECT_GT(FireOf(101), game->hourly.AddSeconds(-1));
+    EXPECT_EQ(FireOf(101).ticks, now.ticks + (game->player.due(Game::Bonus::Hourly).ticks - now.ticks) / DateTime::TicksPerSecond * DateTime::TicksPerSecond);
+    EXPECT_LE(FireOf(101), game->player.due(Game::Bonus::Hourly));
+    EXPECT_GT(FireOf(101), game->player.due(Game::Bonus::Hourly).AddSeconds(-1));
     EXPECT_EQ(svc.entries.at(102).n.title, "★Daily Free Credits are ready!");
 
     // The hourly bonus available: no reminder, not even a status check or a cancel.
-    game->hourly = now.AddSeconds(-60);
+    game->player.SetDue(Game::Bonus::Hourly, now.AddSeconds(-60));
     game->isHourly = true;
     svc.Deliver(101);
     svc.calls.clear();

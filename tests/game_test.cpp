@@ -6,11 +6,11 @@
 TEST_F(GameFixture, FirstAndSecondLaunch) {
     Launch();
     const DateTime start = tp->clock.UtcNow();
-    EXPECT_EQ(game->_credit, 700);
-    EXPECT_EQ(game->_bet, 9);
-    EXPECT_EQ(game->_reelIndex, (std::array<int32_t, 3>{0, 0, 0}));
-    EXPECT_EQ(game->_spinCount, 0);
-    EXPECT_TRUE(game->isSound);
+    EXPECT_EQ(game->player.credit(), 700);
+    EXPECT_EQ(game->player.bet(), 9);
+    EXPECT_EQ(game->spin.stops, (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(game->player.spinCount(), 0);
+    EXPECT_TRUE(game->player.sound());
     EXPECT_FALSE(game->isHourly);
     EXPECT_FALSE(game->isDaily);
     EXPECT_TRUE(game->isVideo);
@@ -46,10 +46,10 @@ TEST_F(GameFixture, UnreadableStoredValuesFallBack) {
         SecurityPrefs::SetString("Bet", "lots");
     }
     Launch();
-    EXPECT_EQ(game->_reelIndex, (std::array<int32_t, 3>{0, 0, 0}));
-    EXPECT_EQ(game->_credit, 5'000'000'000LL);
-    EXPECT_FALSE(game->isSound);
-    EXPECT_EQ(game->_bet, 9);
+    EXPECT_EQ(game->spin.stops, (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(game->player.credit(), 5'000'000'000LL);
+    EXPECT_FALSE(game->player.sound());
+    EXPECT_EQ(game->player.bet(), 9);
     auto hourly = DateTime::ParseIso8601(SecurityPrefs::GetString("hourly", ""));
     ASSERT_TRUE(hourly.has_value());  // replaced by a readable default
     EXPECT_GT(hourly->ticks, tp->clock.UtcNow().ticks);
@@ -59,13 +59,13 @@ TEST_F(GameFixture, UnreadableStoredValuesFallBack) {
         SecurityPrefs::SetString("Reel", "3|17|30");
     }
     Launch();
-    EXPECT_EQ(game->_reelIndex, (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(game->spin.stops, (std::array<int32_t, 3>{0, 0, 0}));
     {
         TestPlatform tmp({}, &store);
         SecurityPrefs::SetString("Reel", "3|17|25");
     }
     Launch();
-    EXPECT_EQ(game->_reelIndex, (std::array<int32_t, 3>{3, 17, 25}));
+    EXPECT_EQ(game->spin.stops, (std::array<int32_t, 3>{3, 17, 25}));
 }
 
 TEST_F(GameFixture, LayoutMetricsFromTheScreen) {
@@ -96,18 +96,15 @@ TEST_F(GameFixture, LayoutMetricsFromTheScreen) {
 }
 
 TEST(GetWin, PayTable) {
-    Game g;
-    g.BuildTables();
+    Machine::Outcome g;
     auto line = [&](int32_t s0, int32_t s1, int32_t s2) {
         Window w{};
         for (int r = 0; r < 3; ++r) w[static_cast<size_t>(r)] = {0, 0, 0};
         w[0][1] = s0;
         w[1][1] = s1;
         w[2][1] = s2;
-        g._win = 0;
-        g._winPayline = {};
-        g.GetWin(w, 1);
-        return std::make_tuple(g._win, g._winType[0], *g._winPayline[0]);
+        Machine::Evaluate(w, 1, g);
+        return std::make_tuple(g.win, g.kinds[0], *g.lit[0]);
     };
     struct Case { int32_t s0, s1, s2, pay, kind; Flags3 flags; } cases[] = {
         {1, 1, 1, 2000, 1, {1, 1, 1}}, {1, 1, 2, 900, 2, {1, 1, 1}}, {3, 1, 1, 360, 3, {1, 1, 1}},
@@ -128,30 +125,25 @@ TEST(GetWin, PayTable) {
 }
 
 TEST(GetWin, WindowsOfStopIndexes) {
-    Game g;
-    g.BuildTables();
+    Machine::Outcome g;
     auto eval = [&](int32_t a, int32_t b, int32_t c, int32_t bet) {
-        std::array<int32_t, 3> idx{a, b, c};
-        for (int r = 0; r < 3; ++r) g._reelItem[static_cast<size_t>(r)] = Game::WindowOf(g.REEL[static_cast<size_t>(r)], idx[static_cast<size_t>(r)]);
-        g._win = 0;
-        g._winPayline = {};
-        g.GetWin(g._reelItem, bet);
-        return g._win;
+        Machine::Evaluate(Machine::WindowAt({a, b, c}), bet, g);
+        return g.win;
     };
     EXPECT_EQ(eval(0, 0, 0, 9), 2020);
-    EXPECT_EQ(g._winType[0], 1);
-    EXPECT_EQ(g._winType[5], 6);
-    EXPECT_EQ(*g._winPayline[6], (Flags3{1, 0, 1}));
+    EXPECT_EQ(g.kinds[0], 1);
+    EXPECT_EQ(g.kinds[5], 6);
+    EXPECT_EQ(*g.lit[6], (Flags3{1, 0, 1}));
     EXPECT_EQ(eval(0, 0, 0, 8), 5020);
     EXPECT_EQ(eval(0, 0, 0, 1), 2000);
     EXPECT_EQ(eval(1, 1, 1, 9), 2015);
-    EXPECT_EQ(g._reelItem[1], (std::array<int32_t, 3>{1, 0, 5}));
-    EXPECT_EQ(g._winType[2], 1);
-    EXPECT_EQ(g._winType[1], 6);
-    EXPECT_EQ(g._winType[7], 6);
+    EXPECT_EQ(g.window[1], (std::array<int32_t, 3>{1, 0, 5}));
+    EXPECT_EQ(g.kinds[2], 1);
+    EXPECT_EQ(g.kinds[1], 6);
+    EXPECT_EQ(g.kinds[7], 6);
     eval(4, 4, 4, 3);
-    EXPECT_EQ(g._winType.size(), 3);
-    for (int p = 3; p < 9; ++p) EXPECT_FALSE(g._winPayline[static_cast<size_t>(p)].has_value());
+    EXPECT_EQ(g.kinds.size(), 3);
+    for (int p = 3; p < 9; ++p) EXPECT_FALSE(g.lit[static_cast<size_t>(p)].has_value());
 }
 
 TEST_F(GameFixture, SoundPathsAndSoundOff) {
@@ -184,9 +176,7 @@ TEST_F(GameFixture, SoundPathsAndSoundOff) {
 }
 
 TEST(GetWin, LookupAgreesWithTheLineRulesEverywhere) {
-    Game table, rules;
-    table.BuildTables();
-    rules.BuildTables();
+    Machine::Outcome table;
     for (int32_t bet : {1, 8, 9})
         for (int32_t code = 0; code < 216; ++code) {
             const int32_t s0 = code / 36, s1 = code / 6 % 6, s2 = code % 6;
@@ -194,14 +184,10 @@ TEST(GetWin, LookupAgreesWithTheLineRulesEverywhere) {
             w[0] = {s0, s0, s0};
             w[1] = {s1, s1, s1};
             w[2] = {s2, s2, s2};
-            table._win = 0;
-            table._winPayline = {};
-            table.GetWin(w, bet);
-            rules._winType.n = 1;
-            rules._winPayline = {};
-            const int32_t pay = rules.EvaluateLine(0, s0, s1, s2, bet);
-            ASSERT_EQ(table._linePay[0], pay) << s0 << s1 << s2 << " bet " << bet;
-            ASSERT_EQ(table._winType[0], rules._winType[0]) << s0 << s1 << s2;
-            ASSERT_EQ(*table._winPayline[0], *rules._winPayline[0]) << s0 << s1 << s2;
+            Machine::Evaluate(w, bet, table);
+            const Machine::LineWin rule = Machine::Line(s0, s1, s2, bet);
+            ASSERT_EQ(table.linePay[0], rule.pay) << s0 << s1 << s2 << " bet " << bet;
+            ASSERT_EQ(table.kinds[0], rule.kind) << s0 << s1 << s2;
+            ASSERT_EQ(*table.lit[0], rule.lit) << s0 << s1 << s2;
         }
 }

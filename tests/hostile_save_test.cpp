@@ -19,32 +19,29 @@ TEST_F(GameFixture, StoredBetOutsideTheLinesPlaysANormalSpinAtNine) {
         store.DeleteAll();
         Store(store, [&] { SecurityPrefs::SetInt("Bet", bet); });
         Launch();
-        ASSERT_EQ(game->_bet, 9);
+        ASSERT_EQ(game->player.bet(), 9);
         game->StartSpin();
         ASSERT_TRUE(RunUntilIdle());
-        EXPECT_EQ(game->_winType.size(), 9);
-        EXPECT_EQ(game->_credit, 700 - 9 + game->_win);
-        EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), 700 - 9 + game->_win);
+        EXPECT_EQ(game->spin.kinds.size(), 9);
+        EXPECT_EQ(game->player.credit(), 700 - 9 + game->spin.win);
+        EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), 700 - 9 + game->spin.win);
         EXPECT_EQ(SecurityPrefs::GetInt("Bet", -1), 9);
         EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", -1), 1);
     }
     // Whatever bet it is handed, the evaluation stays inside the nine lines.
     Window w{};
-    for (int r = 0; r < 3; ++r) w[static_cast<size_t>(r)] = Game::WindowOf(Game::STRIPS[static_cast<size_t>(r)], 0);
-    game->_win = 0;
-    game->GetWin(w, 9);
-    const int32_t nine = game->_win;
+    for (int r = 0; r < 3; ++r) w[static_cast<size_t>(r)] = Machine::WindowOf(Machine::STRIPS[static_cast<size_t>(r)], 0);
+    Machine::Evaluate(w, 9, game->spin);
+    const int32_t nine = game->spin.win;
     for (int32_t bet : {10, 100, INT32_MAX}) {
-        game->_win = 0;
-        game->GetWin(w, bet);
-        EXPECT_EQ(game->_winType.size(), 9) << bet;
-        EXPECT_EQ(game->_win, nine) << bet;
+        Machine::Evaluate(w, bet, game->spin);
+        EXPECT_EQ(game->spin.kinds.size(), 9) << bet;
+        EXPECT_EQ(game->spin.win, nine) << bet;
     }
     for (int32_t bet : {0, -5, INT32_MIN}) {
-        game->_win = 0;
-        game->GetWin(w, bet);
-        EXPECT_EQ(game->_winType.size(), 0) << bet;
-        EXPECT_EQ(game->_win, 0) << bet;
+        Machine::Evaluate(w, bet, game->spin);
+        EXPECT_EQ(game->spin.kinds.size(), 0) << bet;
+        EXPECT_EQ(game->spin.win, 0) << bet;
     }
 }
 
@@ -57,13 +54,13 @@ TEST_F(GameFixture, ExtremeStoredCountsSaturate) {
     });
     Launch();
     EXPECT_EQ(SecurityPrefs::GetInt("PlayCount", 0), INT32_MAX);
-    EXPECT_EQ(game->_spinCount, INT32_MAX);
+    EXPECT_EQ(game->player.spinCount(), INT32_MAX);
     ASSERT_TRUE(game->TakeBetAndDraw());
-    EXPECT_EQ(game->_spinCount, INT32_MAX);
-    EXPECT_EQ(game->_credit, INT64_MAX - 9);
-    game->_win = 5000;  // a win larger than the room left
+    EXPECT_EQ(game->player.spinCount(), INT32_MAX);
+    EXPECT_EQ(game->player.credit(), INT64_MAX - 9);
+    game->spin.win = 5000;  // a win larger than the room left
     game->UpdateResult();
-    EXPECT_EQ(game->_credit, INT64_MAX);
+    EXPECT_EQ(game->player.credit(), INT64_MAX);
     EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), INT64_MAX);
     EXPECT_EQ(SecurityPrefs::GetLong("WinAll", 0), INT64_MAX);
     EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), INT32_MAX);
@@ -74,7 +71,7 @@ TEST_F(GameFixture, ExtremeStoredCountsSaturate) {
     // The lowest count a save can hold still shows as a number, and cannot spin.
     Store(store, [] { SecurityPrefs::SetLong("Credit", INT64_MIN); });
     Launch();
-    EXPECT_EQ(game->_credit, INT64_MIN);
+    EXPECT_EQ(game->player.credit(), INT64_MIN);
     game->StartSpin();
     EXPECT_FALSE(game->isSpinning);
 }

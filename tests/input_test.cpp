@@ -154,5 +154,5 @@ TEST_F(GameFixture, MainViewLayoutForThreeWindows) {
     Launch();
     const std::array<int32_t, 3> stops{3, 17, 25};
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(game->_reels[i]->Shown(), Game::WindowOf(Game::STRIPS[i], stops[i])) << "reel " << i;
+        EXPECT_EQ(game->_reels[i]->Shown(), Machine::WindowOf(Machine::STRIPS[i], stops[i])) << "reel " << i;
 }

@@ -55,13 +55,11 @@ constexpr double kOrdInner = 0.65 / 23, kLuckyInner = 0.35 / 23;  // one stop dr
 constexpr double kShift = 0.05;  // right reel, ordinary spin, inner draw: P(Range(0, 100) <= 4)
 
 struct Tables {
-    Game g;
     StopDistribution ordinary, lucky;
     std::vector<ParRow> par;
     Tables() {
-        g.BuildTables();
-        ordinary = EnumerateStops(g, false);
-        lucky = EnumerateStops(g, true);
+        ordinary = EnumerateStops(false);
+        lucky = EnumerateStops(true);
         par = ComputePar();
     }
 };
@@ -201,10 +199,10 @@ TEST(SimulateTest, CreditsAddUpAndTheBonusClockRuns) {
         EXPECT_GT(r.ranOut, 0) << "a long session at these bets goes broke now and then";
         // Whatever came in minus whatever went out.
         const int64_t topUps = c.bonuses ? r.bonusCredits : r.resetCredits;
-        EXPECT_EQ(r.finalCredits, Game::CREDITS + r.all.pay - r.all.bet + topUps);
+        EXPECT_EQ(r.finalCredits, Player::START_CREDITS + r.all.pay - r.all.bet + topUps);
         EXPECT_GE(r.finalCredits, 0);
         if (c.bonuses) {
-            EXPECT_EQ(r.bonusCredits, r.hourlyTaken * Game::HOURLY_REWARD + r.dailyTaken * Game::DAILY_REWARD);
+            EXPECT_EQ(r.bonusCredits, r.hourlyTaken * Player::RuleOf(Player::Bonus::Hourly).reward + r.dailyTaken * Player::RuleOf(Player::Bonus::Daily).reward);
             EXPECT_GE(r.hourlyTaken + r.dailyTaken, r.ranOut);
             // Bonuses come no faster than their clocks allow.
             const double hours = (r.playSeconds + r.waitSeconds) / 3600;
@@ -213,8 +211,8 @@ TEST(SimulateTest, CreditsAddUpAndTheBonusClockRuns) {
             EXPECT_NEAR(r.playSeconds, static_cast<double>(o.spins) * kSecondsPerSpin, 1e-6);
         } else {
             EXPECT_EQ(r.hourlyTaken + r.dailyTaken, 0);
-            EXPECT_GT(r.resetCredits, (Game::CREDITS - c.bet) * r.ranOut) << "set back to 700 from less than a bet";
-            EXPECT_LE(r.resetCredits, Game::CREDITS * r.ranOut);
+            EXPECT_GT(r.resetCredits, (Player::START_CREDITS - c.bet) * r.ranOut) << "set back to 700 from less than a bet";
+            EXPECT_LE(r.resetCredits, Player::START_CREDITS * r.ranOut);
         }
         EXPECT_GT(r.longestLosingStreak, 5);
         EXPECT_LE(r.hits + r.longestLosingStreak, r.all.n);
@@ -352,29 +350,25 @@ TEST(ParTest, ClosedFormAgreesWithThePathEnumerationToTheLastBit) {
 }
 
 TEST(WindowPayTest, PayOnlyPathAgreesWithTheLineSlotsOnEveryWindowAndBet) {
-    Game g;
-    g.BuildTables();
     std::vector<int> bets;
     for (int b = 1; b <= 9; ++b) bets.push_back(b);
-    const SpinPayTable table(g, bets);
+    const SpinPayTable table(bets);
+    Machine::Outcome g;
     int64_t paying = 0;
     for (int i0 = 0; i0 < kStops; ++i0)
         for (int i1 = 0; i1 < kStops; ++i1)
             for (int i2 = 0; i2 < kStops; ++i2) {
-                const Window w = {Game::WindowOf(g.REEL[0], i0), Game::WindowOf(g.REEL[1], i1),
-                                  Game::WindowOf(g.REEL[2], i2)};
-                std::array<Game::WindowPay, 10> every;
-                g.EvaluateWindowAtEveryBet(w, every);
+                const Window w = Machine::WindowAt({i0, i1, i2});
+                std::array<Machine::WindowPay, 10> every;
+                Machine::EvaluateWindowAtEveryBet(w, every);
                 for (int bet = 1; bet <= 9; ++bet) {
-                    g._win = 0;
-                    g._winPayline = {};
-                    g.GetWin(w, bet);
-                    const Game::WindowPay p = g.EvaluateWindow(w, bet);
-                    ASSERT_EQ(every[static_cast<size_t>(bet)].pay, g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
-                    ASSERT_EQ(every[static_cast<size_t>(bet)].kind, SpinKind(g)) << i0 << " " << i1 << " " << i2 << " bet " << bet;
-                    ASSERT_EQ(p.pay, g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
-                    ASSERT_EQ(p.kind, SpinKind(g)) << i0 << " " << i1 << " " << i2 << " bet " << bet;
-                    ASSERT_EQ(table.Pay(bet, i0, i1, i2), g._win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    Machine::Evaluate(w, bet, g);
+                    const Machine::WindowPay p = Machine::EvaluateWindow(w, bet);
+                    ASSERT_EQ(every[static_cast<size_t>(bet)].pay, g.win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(every[static_cast<size_t>(bet)].kind, g.Kind()) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(p.pay, g.win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(p.kind, g.Kind()) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(table.Pay(bet, i0, i1, i2), g.win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
                     paying += p.pay > 0;
                 }
             }
@@ -388,22 +382,18 @@ TEST(WindowPayTest, PayOnlyPathAgreesWithTheLineSlotsOnEveryWindowAndBet) {
         {{{0, 1, 2}, {1, 1, 1}, {2, 1, 0}}},
     };
     for (const Window& w : odd) {
-        std::array<Game::WindowPay, 10> every;
-        g.EvaluateWindowAtEveryBet(w, every);
+        std::array<Machine::WindowPay, 10> every;
+        Machine::EvaluateWindowAtEveryBet(w, every);
         for (int bet = 1; bet <= 9; ++bet) {
-            g._win = 0;
-            g._winPayline = {};
-            g.GetWin(w, bet);
-            EXPECT_EQ(every[static_cast<size_t>(bet)].pay, g._win) << "bet " << bet;
-            EXPECT_EQ(every[static_cast<size_t>(bet)].kind, SpinKind(g)) << "bet " << bet;
-            EXPECT_EQ(g.EvaluateWindow(w, bet).pay, g._win) << "bet " << bet;
-            EXPECT_EQ(g.EvaluateWindow(w, bet).kind, SpinKind(g)) << "bet " << bet;
+            Machine::Evaluate(w, bet, g);
+            EXPECT_EQ(every[static_cast<size_t>(bet)].pay, g.win) << "bet " << bet;
+            EXPECT_EQ(every[static_cast<size_t>(bet)].kind, g.Kind()) << "bet " << bet;
+            EXPECT_EQ(Machine::EvaluateWindow(w, bet).pay, g.win) << "bet " << bet;
+            EXPECT_EQ(Machine::EvaluateWindow(w, bet).kind, g.Kind()) << "bet " << bet;
         }
-        for (int bet : {0, -1, INT32_MIN}) EXPECT_EQ(g.EvaluateWindow(w, bet).pay, 0) << bet;
-        for (int bet : {10, 1000, INT32_MAX}) EXPECT_EQ(g.EvaluateWindow(w, bet).pay, g.EvaluateWindow(w, 9).pay) << bet;
+        for (int bet : {0, -1, INT32_MIN}) EXPECT_EQ(Machine::EvaluateWindow(w, bet).pay, 0) << bet;
+        for (int bet : {10, 1000, INT32_MAX}) EXPECT_EQ(Machine::EvaluateWindow(w, bet).pay, Machine::EvaluateWindow(w, 9).pay) << bet;
     }
-    Game fresh;
-    EXPECT_THROW(fresh.EvaluateWindow(odd[0], 9), std::logic_error) << "no line outcomes before BuildTables";
 }
 
 namespace {
@@ -456,7 +446,7 @@ TEST(SimulateTest, SessionsGiveTheSameFiguresOnAnyNumberOfThreads) {
         EXPECT_EQ(one.all.n, o.spins);
         // Each session starts from 700 credits.
         const int64_t topUps = c.bonuses ? one.bonusCredits : one.resetCredits;
-        EXPECT_EQ(one.finalCredits, one.sessions * Game::CREDITS + one.all.pay - one.all.bet + topUps);
+        EXPECT_EQ(one.finalCredits, one.sessions * Player::START_CREDITS + one.all.pay - one.all.bet + topUps);
 
         // One session as long as the run is the seed's own stream, as without sessions.
         o.chunk = o.spins;

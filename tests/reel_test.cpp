@@ -14,7 +14,7 @@ struct ReelRig {
     explicit ReelRig(int32_t shift = 0) {
         SceneObject* o = tp.scene.Create("Reel_0");
         reel = o->Add<Reel>();
-        reel->InitReel(nullptr, 0, Game::STRIPS[0], shift);
+        reel->InitReel(nullptr, 0, Machine::STRIPS[0], shift);
         reel->SetCallbacks([this](int32_t g, int32_t i) { broken.push_back({g, i}); }, [this](int32_t) { ++stopped; },
                            [this](int32_t) { ++adjusted; });
     }
@@ -25,7 +25,7 @@ struct ReelRig {
 TEST(ReelComponent, BuildsAroundItsShift) {
     ReelRig r(5);
     EXPECT_EQ(r.reel->items().size(), 26u);
-    EXPECT_EQ(r.reel->Shown(), Game::WindowOf(Game::STRIPS[0], 5));
+    EXPECT_EQ(r.reel->Shown(), Machine::WindowOf(Machine::STRIPS[0], 5));
     EXPECT_EQ(r.reel->items()[1]->Index(), 5);
     EXPECT_EQ(r.Y(1), 0.0f);
     EXPECT_EQ(r.reel->items()[0]->object()->name(), "Reel_0_4");
@@ -45,7 +45,7 @@ TEST(ReelComponent, StartsUpwardRunsAndStopsOnItsTarget) {
     EXPECT_EQ(r.broken[0].second, 0);
     for (int i = 0; i < 300 && r.stopped == 0; ++i) r.tp.Frame();
     EXPECT_EQ(r.stopped, 1);
-    EXPECT_EQ(r.reel->Shown(), Game::WindowOf(Game::STRIPS[0], 13));
+    EXPECT_EQ(r.reel->Shown(), Machine::WindowOf(Machine::STRIPS[0], 13));
     EXPECT_EQ(r.reel->items()[2]->Index(), 13);
     EXPECT_EQ(r.Y(0), -150.0f);
     EXPECT_EQ(r.Y(2), 0.0f);

@@ -82,6 +82,13 @@ struct GamePlatform {
         previous = InstallPlatform(&p);
     }
     ~GamePlatform() { InstallPlatform(previous); }
+    // The stops of one spin as the game draws them: through Random&, on the platform's source.
+    Stops ChooseStops(bool lucky) {
+        Random& draws = *p.random;
+        Stops s{};
+        for (int32_t r = 0; r < 3; ++r) s[static_cast<size_t>(r)] = Machine::ChooseStop(draws, r, lucky, s[0]);
+        return s;
+    }
 };
 }  // namespace
 
@@ -95,17 +102,15 @@ TEST(ChiSquareTest, PValuesMatchKnownQuantiles) {
 }
 
 TEST(RngTest, StopIndexesFollowTheExactDistribution) {
-    Game g;
-    g.BuildTables();
     for (bool lucky : {false, true}) {
         SCOPED_TRACE(lucky ? "lucky" : "ordinary");
-        const auto exact = machine_math::EnumerateStops(g, lucky);
+        const auto exact = machine_math::EnumerateStops(lucky);
         GamePlatform platform(lucky ? 2024 : 1999);
         const int spins = 1'000'000;
         std::vector<int64_t> left(kStops), middle(kStops), leftMiddle(kStops * kStops), leftRight(kStops * kStops);
         for (int i = 0; i < spins; ++i) {
-            g.ChooseStops(lucky);
-            const int i0 = g._reelIndex[0], i1 = g._reelIndex[1], i2 = g._reelIndex[2];
+            const Stops s = platform.ChooseStops(lucky);
+            const int i0 = s[0], i1 = s[1], i2 = s[2];
             ASSERT_TRUE(i0 >= 0 && i0 < kStops && i1 >= 0 && i1 < kStops && i2 >= 0 && i2 < kStops);
             ++left[static_cast<size_t>(i0)];
             ++middle[static_cast<size_t>(i1)];
@@ -242,8 +247,6 @@ double Lag1Z(const std::vector<double>& x) {
 TEST(RngTest, SuccessiveDrawsAreUncorrelated) {
     const size_t n = 1'000'000;
     SeededRandom r(31337);
-    Game g;
-    g.BuildTables();
     GamePlatform platform(4242);
     struct Case {
         const char* what;
@@ -253,12 +256,10 @@ TEST(RngTest, SuccessiveDrawsAreUncorrelated) {
         {"Range(0, 2)", [&] { return r.Range(0, 2); }},
         {"Range(INT32_MIN, INT32_MAX)", [&] { return r.Range(INT32_MIN, INT32_MAX); }},
         {"left stop of successive spins", [&] {
-             g.ChooseStops(false);
-             return g._reelIndex[0];
+             return platform.ChooseStops(false)[0];
          }},
         {"right stop of successive spins", [&] {
-             g.ChooseStops(false);
-             return g._reelIndex[2];
+             return platform.ChooseStops(false)[2];
          }},
     };
     for (const Case& c : cases) {

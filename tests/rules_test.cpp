@@ -46,10 +46,8 @@ TEST_F(RulesTest, EveryNumberComesFromTheTables) {
     const auto par = machine_math::ComputePar();
     for (int bet : {1, 5, 8, 9}) {
         SCOPED_TRACE("bet " + std::to_string(bet));
-        game->_bet = bet;
-        Machine m;
-        m.BuildTables();
-        auto pay = [&m](int a, int b, int c, int at) { return m.EvaluateLine(0, a, b, c, at); };
+        game->player.Change([&](Player::State& s) { s.bet = bet; });
+        auto pay = [](int a, int b, int c, int at) { return Machine::Line(a, b, c, at).pay; };
         std::set<std::string> allowed;
         for (int a = 0; a < 6; ++a)
             for (int b = 0; b < 6; ++b)
@@ -65,8 +63,8 @@ TEST_F(RulesTest, EveryNumberComesFromTheTables) {
         const std::string luckyRtp = Percent(machine_math::FindRow(par, bet, true)->rtp);
         allowed.insert(rtp);
         allowed.insert(luckyRtp);
-        for (int v : {Machine::HOURLY_REWARD, Machine::DAILY_REWARD, Game::AD_REWARD}) allowed.insert(std::to_string(v));
-        allowed.insert(std::to_string(static_cast<int>(Game::VIDEO_PERIOD / 60)));
+        for (int v : {Player::RuleOf(Player::Bonus::Hourly).reward, Player::RuleOf(Player::Bonus::Daily).reward, Player::RuleOf(Player::Bonus::Video).reward}) allowed.insert(std::to_string(v));
+        allowed.insert(std::to_string(static_cast<int>(Player::RuleOf(Player::Bonus::Video).period / 60)));
 
         game->ShowRules();
         SceneObject* rules = Rules();
@@ -92,9 +90,9 @@ TEST_F(RulesTest, EveryNumberComesFromTheTables) {
         EXPECT_NE(all.find("3 SUPER: " + std::to_string(pay(1, 1, 1, bet))), std::string::npos) << all;
         EXPECT_NE(all.find(rtp + "%"), std::string::npos) << all;
         EXPECT_NE(all.find(luckyRtp + "%"), std::string::npos) << all;
-        EXPECT_NE(all.find(std::to_string(Machine::HOURLY_REWARD) + " credits every hour"), std::string::npos) << all;
-        EXPECT_NE(all.find(std::to_string(Machine::DAILY_REWARD) + " every day"), std::string::npos) << all;
-        EXPECT_NE(all.find(std::to_string(Game::AD_REWARD) + " for watching a video, once every 5 minutes"),
+        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Hourly).reward) + " credits every hour"), std::string::npos) << all;
+        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Daily).reward) + " every day"), std::string::npos) << all;
+        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Video).reward) + " for watching a video, once every 5 minutes"),
                   std::string::npos)
             << all;
         // The nine lines, each with its own picture.
@@ -129,12 +127,12 @@ TEST_F(RulesTest, InformationPopupLeadsToRulesAndSound) {
     EXPECT_FALSE(Rules());
     ASSERT_TRUE(game->isInfoView);
 
-    ASSERT_TRUE(game->isSound);
+    ASSERT_TRUE(game->player.sound());
     Image* icon = info->FindDeep("Sound Button")->Get<Image>();
     EXPECT_NE(icon->sprite()->path.find("bt_sound_on"), std::string::npos);
     for (bool expected : {false, true}) {
         ASSERT_TRUE(Click(info, "Sound Button"));
-        EXPECT_EQ(game->isSound, expected);
+        EXPECT_EQ(game->player.sound(), expected);
         EXPECT_EQ(SecurityPrefs::GetString("isSound", ""), expected ? "True" : "False");
         EXPECT_NE(icon->sprite()->path.find(expected ? "bt_sound_on" : "bt_sound_off"), std::string::npos);
     }
@@ -142,5 +140,5 @@ TEST_F(RulesTest, InformationPopupLeadsToRulesAndSound) {
     game->SetSound(false);
     EXPECT_NE(icon->sprite()->path.find("bt_sound_off"), std::string::npos);
     Launch();
-    EXPECT_FALSE(game->isSound);  // remembered
+    EXPECT_FALSE(game->player.sound());  // remembered
 }

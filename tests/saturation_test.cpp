@@ -35,7 +35,7 @@ struct FreeCreditsAtTheTop : AdsFixture {
         Step(1);
     }
     void ExpectEverywhere(int64_t credit) {
-        EXPECT_EQ(game->_credit, credit);
+        EXPECT_EQ(game->player.credit(), credit);
         EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), credit);
         Step(5);
         EXPECT_EQ(game->credit_main->current(), credit);
@@ -137,9 +137,9 @@ TEST_F(WinsAtTheTop, WinCreditedAndTotalSubmittedStopAtTheEdge) {
         game->forcedStops = std::array<int32_t, 3>{0, 0, 0};
         game->StartSpin();
         ASSERT_TRUE(RunUntilIdle());
-        ASSERT_EQ(game->_win, kWin);
+        ASSERT_EQ(game->spin.win, kWin);
         Step(5);
-        EXPECT_EQ(game->_credit, c.creditAfter);
+        EXPECT_EQ(game->player.credit(), c.creditAfter);
         EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), c.creditAfter);
         EXPECT_EQ(game->credit_main->current(), c.creditAfter);
         EXPECT_EQ(SecurityPrefs::GetLong("WinAll", 0), c.totalAfter);

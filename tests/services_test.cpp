@@ -324,7 +324,7 @@ TEST_F(ServicesFixture, WinsReportedOnlyWhenSignedIn) {
     game->forcedStops = std::array<int32_t, 3>{0, 0, 0};
     game->StartSpin();
     ASSERT_TRUE(RunUntilIdle());
-    EXPECT_EQ(game->_win, 2020);
+    EXPECT_EQ(game->spin.win, 2020);
     EXPECT_EQ(service->LocalProfile().best, 0);
     EXPECT_TRUE(service->LocalProfile().unlocked.empty());
     EXPECT_EQ(SecurityPrefs::GetString("Authenticated", ""), "");
@@ -365,7 +365,7 @@ TEST_F(ServicesFixture, ASignInThroughThePromptSubmitsTheStoredTotal) {
         game->forcedStops = std::array<int32_t, 3>{0, 0, 0};
         game->StartSpin();
         ASSERT_TRUE(RunUntilIdle());
-        ASSERT_EQ(game->_win, 2020);
+        ASSERT_EQ(game->spin.win, 2020);
         ASSERT_FALSE(service->IsSignedIn());
         if (c.leaderboard) game->OnLeaderBoard();
         else game->OnAchievement();

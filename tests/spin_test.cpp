@@ -25,25 +25,25 @@ int Clicks(const RecordingAudio& a) {
 
 TEST_F(GameFixture, ShortCreditsOpenTheBonusInsteadOfSpinning) {
     Launch();
-    game->_credit = 5;
+    game->player.Change([&](Player::State& s) { s.credit = 5; });
     game->StartSpin();
     EXPECT_EQ(Clicks(tp->audio), 2);
-    EXPECT_EQ(game->_credit, 5);
+    EXPECT_EQ(game->player.credit(), 5);
     EXPECT_FALSE(game->isSpinning);
 
     tp->audio.played.clear();
     game->OnMaxBet();
-    EXPECT_EQ(game->_bet, 5);
+    EXPECT_EQ(game->player.bet(), 5);
     EXPECT_TRUE(game->isSpinning);
-    EXPECT_EQ(game->_credit, 0);
-    EXPECT_EQ(game->_winType.size(), 5);
+    EXPECT_EQ(game->player.credit(), 0);
+    EXPECT_EQ(game->spin.kinds.size(), 5);
     EXPECT_EQ(Clicks(tp->audio), 2);  // Max Bet's click and the spin's
     for (Image* line : game->_paylines) EXPECT_EQ(line->color().a, 1.0f);
     Step(0.35);
     for (Image* line : game->_paylines) EXPECT_FLOAT_EQ(line->color().a, 0.3f);
     ASSERT_TRUE(RunUntilIdle());
 
-    game->_credit = 0;
+    game->player.Change([&](Player::State& s) { s.credit = 0; });
     tp->audio.played.clear();
     game->OnMaxBet();
     game->StartSpin();
@@ -53,34 +53,32 @@ TEST_F(GameFixture, ShortCreditsOpenTheBonusInsteadOfSpinning) {
 
 TEST_F(GameFixture, BetPlusWrapsAndIsIgnoredWhileSpinning) {
     Launch();
-    game->_bet = 9;
+    game->player.Change([&](Player::State& s) { s.bet = 9; });
     game->OnBetOne();
-    EXPECT_EQ(game->_bet, 1);
+    EXPECT_EQ(game->player.bet(), 1);
     EXPECT_EQ(game->bet_text->text(), "1");
     game->OnBetOne();
-    EXPECT_EQ(game->_bet, 2);
+    EXPECT_EQ(game->player.bet(), 2);
     game->isSpinning = true;
     game->OnBetOne();
     game->OnMaxBet();
-    EXPECT_EQ(game->_bet, 2);
+    EXPECT_EQ(game->player.bet(), 2);
 }
 
 TEST(LuckyRule, LowCreditsAlwaysStartARun) {
-    Game g;
+    Player g;
+    SeededRandom rng;
     struct Case { int64_t credit; int32_t bet; } cases[] = {{71, 9}, {0, 9}, {9, 1}, {40, 5}};
     for (auto& c : cases) {
-        g._luckyTimer = 0;
-        g._credit = c.credit;
-        g._bet = c.bet;
-        g._spinCount = 100;
-        EXPECT_TRUE(g.DecideLucky());
-        EXPECT_GE(g._luckyTimer, 6);
-        EXPECT_LE(g._luckyTimer, 10);
+        g.Change([&](Player::State& s) { s.luckyLeft = 0; s.credit = c.credit; s.bet = c.bet; s.spinCount = 100; });
+        EXPECT_TRUE(Machine::DecideLucky(rng, g));
+        EXPECT_GE(g.luckyLeft(), 6);
+        EXPECT_LE(g.luckyLeft(), 10);
         // The run goes on for its length, whatever the credits.
-        g._credit = 100000;
-        int more = g._luckyTimer;
-        for (int i = 0; i < more; ++i) EXPECT_TRUE(g.DecideLucky());
-        EXPECT_EQ(g._luckyTimer, 0);
+        g.Change([&](Player::State& s) { s.credit = 100000; });
+        int more = g.luckyLeft();
+        for (int i = 0; i < more; ++i) EXPECT_TRUE(Machine::DecideLucky(rng, g));
+        EXPECT_EQ(g.luckyLeft(), 0);
     }
 }
 
@@ -90,7 +88,7 @@ TEST_F(GameFixture, LosingSpinFreesTheMachineAfterTheSettleChain) {
     tp->p.random = &high;
     game->StartSpin();
     ASSERT_TRUE(game->isSpinning);
-    EXPECT_EQ(game->_win, 0);
+    EXPECT_EQ(game->spin.win, 0);
     double lastStop = -1;
     for (int i = 0; i < 600 && lastStop < 0; ++i) {
         tp->Frame();
@@ -116,10 +114,10 @@ TEST_F(GameFixture, CoverFlashAtTenTimesTheBetAndTitleBySmallestKind) {
         for (Effect* e : game->_reelCovers) e->StopEffect();
         tp->Frame();
         game->isSpinning = true;
-        game->_bet = bet;
-        game->_win = win;
-        game->_winType = WinTypes{};
-        for (int32_t k : kinds) game->_winType[game->_winType.n++] = k;
+        game->player.Change([&](Player::State& s) { s.bet = bet; });
+        game->spin.win = win;
+        game->spin.kinds = WinTypes{};
+        for (int32_t k : kinds) game->spin.kinds[game->spin.kinds.n++] = k;
         game->StopSpin();
     };
     auto title = [&]() -> std::string {
@@ -160,9 +158,9 @@ TEST_F(GameFixture, RightReelWaitsLongerForTwoSuperSymbolsOnLineNine) {
     auto delayOfRightStop = [&](bool superOnNine) {
         for (Reel* r : game->_reels) r->SpinReel(0);
         tp->Frame();
-        game->_reelItem = Window{};
-        game->_reelItem[0][2] = superOnNine ? 1 : 2;  // left reel, top row
-        game->_reelItem[1][1] = superOnNine ? 1 : 2;  // middle reel, middle row
+        game->spin.window = Window{};
+        game->spin.window[0][2] = superOnNine ? 1 : 2;  // left reel, top row
+        game->spin.window[1][1] = superOnNine ? 1 : 2;  // middle reel, middle row
         const double start = tp->clock.GameTime();
         game->OnReelBroken(3, 1);
         for (int i = 0; i < 300; ++i) {
@@ -179,13 +177,13 @@ TEST_F(GameFixture, SessionKeepsReelsStoreAndCreditsInStep) {
     Launch();
     int64_t bets = 0;
     for (int spin = 0; spin < 40; ++spin) {
-        if (game->_credit < game->_bet) break;
-        bets += game->_bet;
+        if (game->player.credit() < game->player.bet()) break;
+        bets += game->player.bet();
         if (spin % 7 == 3) game->OnBetOne();
         else game->StartSpin();
         if (!game->isSpinning) {  // Bet+ took the turn; spin with the new bet
-            bets -= game->_bet == 1 ? 9 : game->_bet - 1;
-            bets += game->_bet;
+            bets -= game->player.bet() == 1 ? 9 : game->player.bet() - 1;
+            bets += game->player.bet();
             game->StartSpin();
         }
         ASSERT_TRUE(RunUntilIdle()) << "spin " << spin;
@@ -196,7 +194,7 @@ TEST_F(GameFixture, SessionKeepsReelsStoreAndCreditsInStep) {
         ASSERT_EQ(std::sscanf(reel.c_str(), "%d|%d|%d", &a, &b, &c), 3);
         std::array<int32_t, 3> idx{a, b, c};
         for (int r = 0; r < 3; ++r) {
-            auto w = Game::WindowOf(Game::STRIPS[static_cast<size_t>(r)], idx[static_cast<size_t>(r)]);
+            auto w = Machine::WindowOf(Machine::STRIPS[static_cast<size_t>(r)], idx[static_cast<size_t>(r)]);
             EXPECT_EQ(game->_reels[static_cast<size_t>(r)]->Shown(), w) << "spin " << spin << " reel " << r;
         }
         EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), 700 - bets + SecurityPrefs::GetLong("WinAll", 0));
@@ -207,22 +205,22 @@ TEST_F(GameFixture, SessionKeepsReelsStoreAndCreditsInStep) {
 TEST_F(GameFixture, BonusDuringCountUpStillFreesTheMachineOnce) {
     Launch();
     game->isSpinning = true;
-    game->_bet = 9;
-    game->_win = 500;
-    game->_winType = WinTypes{};
-    game->_winType.n = 1;
-    game->_winType[0] = 3;
+    game->player.Change([&](Player::State& s) { s.bet = 9; });
+    game->spin.win = 500;
+    game->spin.kinds = WinTypes{};
+    game->spin.kinds.n = 1;
+    game->spin.kinds[0] = 3;
     game->StopSpin();
     ASSERT_TRUE(game->credit_main->counting());
     Step(0.2);
     // A bonus sets the counter directly while the win is still counting.
-    game->_credit += 100;
-    game->credit_main->SetNumber(game->_credit);
+    game->player.Change([&](Player::State& s) { s.credit += 100; });
+    game->credit_main->SetNumber(game->player.credit());
     EXPECT_FALSE(game->isSpinning);
     EXPECT_EQ(game->finishedSpins, 1);
     Step(3);
     EXPECT_EQ(game->finishedSpins, 1);
-    EXPECT_EQ(game->credit_main->current(), game->_credit);
+    EXPECT_EQ(game->credit_main->current(), game->player.credit());
 }
 
 TEST(NumberWidget, StepsAndImmediateSets) {

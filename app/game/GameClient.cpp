@@ -86,7 +86,7 @@ void GameClient::OnKey(const std::string& key) {
         std::string why;
         session_->Click("Spin Button", why);  // covered or gone: the key does nothing
     } else if (key == "M") {
-        game_->SetSound(!game_->isSound);  // as the information popup's Sound Button
+        game_->SetSound(!game_->player.sound());  // as the information popup's Sound Button
     }
 }
 
@@ -97,7 +97,7 @@ SessionClient::Command GameClient::RunCommand(const std::string& cmd, const std:
         std::array<int32_t, 3> stops{};
         std::string rest;
         bool ok = true;
-        for (auto& s : stops) ok = ok && (in >> s) && s >= 0 && s < Game::STRIP_LENGTH;
+        for (auto& s : stops) ok = ok && (in >> s) && s >= 0 && s < Machine::STRIP_LENGTH;
         if (!ok || (in >> rest)) {
             why = "force needs three strip positions from 0 to 25";
             return Command::Failed;
@@ -112,9 +112,10 @@ std::string GameClient::DumpJson() const {
     if (!game_) return "{}";
     std::ostringstream o;
     const Game& g = *game_;
-    o << "{\"credit\": " << g._credit << ", \"bet\": " << g._bet << ", \"win\": " << g._win
-      << ", \"spinCount\": " << g._spinCount << ", \"reelIndex\": ";
-    json::Array(o, g._reelIndex.data(), 3);
+    const Player& p = g.player;
+    o << "{\"credit\": " << p.credit() << ", \"bet\": " << p.bet() << ", \"win\": " << g.spin.win
+      << ", \"spinCount\": " << p.spinCount() << ", \"reelIndex\": ";
+    json::Array(o, g.spin.stops.data(), 3);
     o << ", \"isSpinning\": " << (g.isSpinning ? "true" : "false") << ", \"reels\": [";
     for (size_t r = 0; r < g._reels.size(); ++r) {
         auto shown = g._reels[r]->Shown();
@@ -122,7 +123,7 @@ std::string GameClient::DumpJson() const {
         json::Array(o, shown.data(), 3);
     }
     o << "], \"winType\": ";
-    json::Array(o, g._winType.begin(), static_cast<size_t>(g._winType.size()));
+    json::Array(o, g.spin.kinds.begin(), static_cast<size_t>(g.spin.kinds.size()));
     o << ", \"popups\": [";
     bool first = true;
     if (g.gameView) {
@@ -138,7 +139,7 @@ std::string GameClient::DumpJson() const {
     o << "], \"paylineAlpha\": [";
     for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
     o << "], \"finishedSpins\": " << g.finishedSpins;
-    o << ", \"isSound\": " << (g.isSound ? "true" : "false");
+    o << ", \"isSound\": " << (p.sound() ? "true" : "false");
     o << ", \"isBanner\": " << (g.isBanner ? "true" : "false")
       << ", \"bannerPicture\": " << json::String(g.bannerPicturePath);
     if (GameService* gs = CurrentPlatform().gameService) {

@@ -260,7 +260,7 @@ std::string FormatSimulation(const SimResult& r, bool json) {
                r.waitSeconds / 3600);
     else
         Append(out, "credits ran out %lld times (each time set back to %d)\n", static_cast<long long>(r.ranOut),
-               Machine::CREDITS);
+               static_cast<int>(Player::START_CREDITS));
     const std::string ranks = r.ranks > 1 ? " over " + std::to_string(r.ranks) + " ranks" : "";
     Append(out, "final credits %lld%s; %.3f s on %d thread%s%s, %.3g spins per second\n",
            static_cast<long long>(r.finalCredits), r.sessions > 1 ? " (all sessions)" : "", r.wallSeconds, r.threads,
@@ -365,7 +365,7 @@ int Usage(const char* why) {
                  "       velmora-math [COMMAND] --help | --version\n"
                  "  --json: one JSON object on standard output instead of a table\n"
                  "exit codes: 0 done, 1 the run was lost (a process of an MPI run), 2 wrong usage\n",
-                 static_cast<long long>(kMaxRunSpins), Machine::CREDITS, static_cast<long long>(kDefaultChunk),
+                 static_cast<long long>(kMaxRunSpins), static_cast<int>(Player::START_CREDITS), static_cast<long long>(kDefaultChunk),
                  static_cast<long long>(kMaxSpins));
     return why ? 2 : 0;
 }
@@ -393,45 +393,39 @@ int EvalCommand(const std::vector<std::string>& a) {
             return Usage(("stop index must be a whole number from 0 to 25, got '" + pos[static_cast<size_t>(i)] + "'").c_str());
     if (!ParseRange(pos[3], 1, 9, v[3])) return Usage(("bet must be a whole number from 1 to 9, got '" + pos[3] + "'").c_str());
 
-    Machine g;
-    g.BuildTables();
-    for (int r = 0; r < 3; ++r) {
-        g._reelIndex[static_cast<size_t>(r)] = static_cast<int32_t>(v[r]);
-        g._reelItem[static_cast<size_t>(r)] = Machine::WindowOf(g.REEL[static_cast<size_t>(r)], static_cast<int32_t>(v[r]));
-    }
-    g._win = 0;
-    g._winPayline = {};
-    g.GetWin(g._reelItem, static_cast<int32_t>(v[3]));
-    const auto& w = g._reelItem;
+    Machine::Outcome g;
+    Machine::Evaluate(Machine::WindowAt({static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])}),
+                      static_cast<int32_t>(v[3]), g);
+    const auto& w = g.window;
     if (json) {
         std::printf("{\"window\": [");
         for (int r = 0; r < 3; ++r)
             std::printf("%s[%d, %d, %d]", r ? ", " : "", w[static_cast<size_t>(r)][0], w[static_cast<size_t>(r)][1],
                         w[static_cast<size_t>(r)][2]);
         std::printf("], \"lines\": [");
-        for (int p = 0; p < g._winType.size(); ++p) {
-            const auto& line = g.PAYLINE[static_cast<size_t>(p)];
-            const auto flags = g._winPayline[static_cast<size_t>(p)].value_or(Flags3{0, 0, 0});
-            int pay = g._linePay[static_cast<size_t>(p)];
+        for (int p = 0; p < g.kinds.size(); ++p) {
+            const auto& line = Machine::LINES[static_cast<size_t>(p)];
+            const auto flags = g.lit[static_cast<size_t>(p)].value_or(Flags3{0, 0, 0});
+            int pay = g.linePay[static_cast<size_t>(p)];
             std::printf("%s{\"line\": %d, \"symbols\": [%d, %d, %d], \"kind\": %d, \"pay\": %d, \"flags\": [%d, %d, %d]}",
                         p ? ", " : "", p + 1, w[0][static_cast<size_t>(line[0])], w[1][static_cast<size_t>(line[1])],
-                        w[2][static_cast<size_t>(line[2])], g._winType[p], pay, flags[0], flags[1], flags[2]);
+                        w[2][static_cast<size_t>(line[2])], g.kinds[p], pay, flags[0], flags[1], flags[2]);
         }
-        std::printf("], \"win\": %d}\n", g._win);
+        std::printf("], \"win\": %d}\n", g.win);
         return 0;
     }
     for (int row = 2; row >= 0; --row)
         std::printf("%s  %d %d %d\n", row == 2 ? "top   " : row == 1 ? "middle" : "bottom", w[0][static_cast<size_t>(row)],
                     w[1][static_cast<size_t>(row)], w[2][static_cast<size_t>(row)]);
     std::printf("line  symbols  kind  pay  flags\n");
-    for (int p = 0; p < g._winType.size(); ++p) {
-        const auto& line = g.PAYLINE[static_cast<size_t>(p)];
-        const auto flags = g._winPayline[static_cast<size_t>(p)].value_or(Flags3{0, 0, 0});
+    for (int p = 0; p < g.kinds.size(); ++p) {
+        const auto& line = Machine::LINES[static_cast<size_t>(p)];
+        const auto flags = g.lit[static_cast<size_t>(p)].value_or(Flags3{0, 0, 0});
         std::printf("%4d  %d %d %d    %4d  %4d  %d %d %d\n", p + 1, w[0][static_cast<size_t>(line[0])],
-                    w[1][static_cast<size_t>(line[1])], w[2][static_cast<size_t>(line[2])], g._winType[p],
-                    g._linePay[static_cast<size_t>(p)], flags[0], flags[1], flags[2]);
+                    w[1][static_cast<size_t>(line[1])], w[2][static_cast<size_t>(line[2])], g.kinds[p],
+                    g.linePay[static_cast<size_t>(p)], flags[0], flags[1], flags[2]);
     }
-    std::printf("win %d\n", g._win);
+    std::printf("win %d\n", g.win);
     return 0;
 }
 int ParCommand(const std::vector<std::string>& a) {

@@ -1,6 +1,7 @@
 #include "app/shell/SaveEntries.h"
 
 #include "Scripts/SecurityPrefs.h"
+#include "Scripts/StoredKeys.h"
 #include "app/shell/Messages.h"
 #include "platform/Files.h"
 #include "platform/PreferenceStore.h"
@@ -39,9 +40,11 @@ std::string Unescape(const std::string& s) {
 }  // namespace
 
 const std::vector<std::string>& GameKeys() {
-    static const std::vector<std::string> keys = {"isSound", "isReview1.2", "hourly", "daily", "video",
-                                                  "SpinCount", "Credit", "Bet", "Reel", "PlayCount",
-                                                  "WinAll", "banner", "Authenticated", "OpenCount"};
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> names;
+        for (const StoredKey* k : kStoredKeys) names.emplace_back(k->name);
+        return names;
+    }();
     return keys;
 }
 

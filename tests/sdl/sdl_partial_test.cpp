@@ -62,7 +62,7 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
     for (int i = 0; i < 150; ++i) {
         if (i == 30) for (auto& c : button->components()) c->OnPress();  // the pressed picture under the glow
         if (i == 34) for (auto& c : button->components()) c->OnRelease();
-        if (i == 60) game->credit_main->SetNumber(game->_credit + 1);  // elsewhere as well: two areas
+        if (i == 60) game->credit_main->SetNumber(game->player.credit() + 1);  // elsewhere as well: two areas
         tp->Frame();
         BuildDrawList(tp->scene, list);
         running.renderer().Render(list);
