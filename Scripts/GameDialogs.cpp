@@ -36,6 +36,56 @@ struct DialogState {
         if (SceneObject* o = bg.get()) o->Destroy();
     }
 };
+
+// One row of the information popup: its caption (one line, shrinking rather than wrapping onto
+// the button), then its button with the button's label.
+void InfoRow(Game& g, SceneObject* popup, const std::string& name, const std::string& text, float y,
+             const std::string& sprite, float buttonY, const std::string& caption, std::function<void()> action) {
+    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 30, g.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100));
+    // At 30 the longest caption is a hair wider than 500 on some screens and would wrap onto
+    // its button: its best fit stops at one line's size.
+    label->Get<Text>()->SetBestFitMax(INFO_CAPTION_FIT);
+    Place(label, popup, Vec3(0, y, 0));
+    SceneObject* button = Game::CreateButton(name + " Button", sprite, Vec2(340, 70), std::move(action));
+    Place(button, popup, Vec3(0, buttonY, 0));
+    ButtonLabel(button, name + " Label", caption);
+}
+
+// The review row: its text, five stars and the button.
+void InfoReview(Game& g, SceneObject* popup) {
+    Place(Game::CreateLabel("Write Review", Game::COMMON_FONT,
+                            "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!", 30, g.TEXT_COLOR,
+                            Vec2(DIALOG_TEXT_WIDTH, 100)),
+          popup, Vec3(0, -30, 0));
+    // Placed from right to left: the first star sits at x = 100.
+    for (float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {
+        SceneObject* star = Game::CreateImage("", "Images/star", Vec2(0, 0), kWhite);
+        star->Add<Outline>();
+        Place(star, popup, Vec3(x, -110, 0));
+    }
+    SceneObject* review = Game::CreateButton("Write Review Button", "Images/bt_green", Vec2(340, 70), [&g] { g.OnReview(); });
+    Place(review, popup, Vec3(0, -180, 0));
+    ButtonLabel(review, "Write Review Label", "Write Review");
+}
+
+// The corners the rows leave free: the rules (top left, across from the close button) and the
+// sound switch (bottom left), which shows whether the sound is on.
+void InfoCorners(Game& g, SceneObject* popup) {
+    Place(Game::CreateButton("Rules Button", "Images/bt_rules", Vec2(0, 0),
+                             [&g] {
+                                 g.PlaySound(g.buttonSound, 1, 0);
+                                 g.ShowRules();
+                             }),
+          popup, Vec3(-263, 393, 0));
+    SceneObject* sound =
+        Game::CreateButton("Sound Button", g.player.sound() ? "Images/bt_sound_on" : "Images/bt_sound_off", Vec2(0, 0),
+                           [&g] {
+                               g.SetSound(!g.player.sound());
+                               g.PlaySound(g.buttonSound, 1, 0);
+                           });
+    Place(sound, popup, Vec3(-263, -393, 0));
+    g.soundIcon = sound->Get<Image>();
+}
 }  // namespace
 
 SceneObject* DialogDimLayer(const Game& game, const std::string& name) {
@@ -156,57 +206,17 @@ void Game::ShowInfo() {
         ShowInterstitial(afterInterstitial);
     });
 
-    // One row: its caption (one line, shrinking rather than wrapping onto the button), then its
-    // button with the button's label.
-    auto row = [&](const std::string& name, const std::string& text, float y, const std::string& sprite,
-                   float buttonY, const std::string& caption, std::function<void()> action) {
-        SceneObject* label = CreateLabel(name, COMMON_FONT, text, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100));
-        // At 30 the longest caption is a hair wider than 500 on some screens and would wrap onto
-        // its button: its best fit stops at one line's size.
-        label->Get<Text>()->SetBestFitMax(INFO_CAPTION_FIT);
-        Place(label, popup, Vec3(0, y, 0));
-        SceneObject* button = CreateButton(name + " Button", sprite, Vec2(340, 70), std::move(action));
-        Place(button, popup, Vec3(0, buttonY, 0));
-        ButtonLabel(button, name + " Label", caption);
-    };
-    row("Achievement", "Check your Achievements!", 325, "Images/bt_blue", 260, "Achievements",
-        [this] { OnAchievement(); });
-    row("Leaderboard", "Check your Total Wins and Rank!", 165, "Images/bt_blue", 100, "Leaderboard",
-        [this] { OnLeaderBoard(); });
-
-    Place(CreateLabel("Write Review", COMMON_FONT, "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!", 30,
-                      TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)),
-          popup, Vec3(0, -30, 0));
-    // Placed from right to left: the first star sits at x = 100.
-    for (float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {
-        SceneObject* star = CreateImage("", "Images/star", Vec2(0, 0), kWhite);
-        star->Add<Outline>();
-        Place(star, popup, Vec3(x, -110, 0));
-    }
-    SceneObject* review = CreateButton("Write Review Button", "Images/bt_green", Vec2(340, 70), [this] { OnReview(); });
-    Place(review, popup, Vec3(0, -180, 0));
-    ButtonLabel(review, "Write Review Label", "Write Review");
-
-    row("More Games", "Check another exciting games!", -270, "Images/bt_green", -335, "More Games", [this] {
-        PlaySound(buttonSound, 1, 0);
-        StartTask(WWWBannerInfo());
-    });
-
-    // The corners the rows leave free: the rules (top left, across from the close button) and
-    // the sound switch (bottom left), which shows whether the sound is on.
-    Place(CreateButton("Rules Button", "Images/bt_rules", Vec2(0, 0),
-                       [this] {
-                           PlaySound(buttonSound, 1, 0);
-                           ShowRules();
-                       }),
-          popup, Vec3(-263, 393, 0));
-    SceneObject* sound = CreateButton("Sound Button", player.sound() ? "Images/bt_sound_on" : "Images/bt_sound_off",
-                                      Vec2(0, 0), [this] {
-                                          SetSound(!player.sound());
-                                          PlaySound(buttonSound, 1, 0);
-                                      });
-    Place(sound, popup, Vec3(-263, -393, 0));
-    soundIcon = sound->Get<Image>();
+    InfoRow(*this, popup, "Achievement", "Check your Achievements!", 325, "Images/bt_blue", 260, "Achievements",
+            [this] { OnAchievement(); });
+    InfoRow(*this, popup, "Leaderboard", "Check your Total Wins and Rank!", 165, "Images/bt_blue", 100, "Leaderboard",
+            [this] { OnLeaderBoard(); });
+    InfoReview(*this, popup);
+    InfoRow(*this, popup, "More Games", "Check another exciting games!", -270, "Images/bt_green", -335, "More Games",
+            [this] {
+                PlaySound(buttonSound, 1, 0);
+                StartTask(WWWBannerInfo());
+            });
+    InfoCorners(*this, popup);
 }
 
 void Game::ShowReviewAlert(bool show) {

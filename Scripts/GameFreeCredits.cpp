@@ -68,6 +68,128 @@ const TimedBonus kTimedBonuses[] = {
     {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::isDaily, "Daily Bonus", "Collect free {0} CREDITS every day!",
      -30, "Daily Button", "Daily Timer", -110},
 };
+// The counters count up to the new credits (the popup's may be gone by then).
+void CountUp(Game& g, const std::shared_ptr<FreeCreditsState>& state) {
+    if (g.credit_main) g.credit_main->SetNumber(g.player.credit());
+    if (Number* n = state->creditFree.get())
+        n->SetNumberWithAnimation(g.player.credit(), {}, [&g] { g.PlaySound(g.creditSound, 1, 0); });
+}
+
+void PauseBlinkIfNoneLeft(Game& g) {
+    if (!g.isHourly && !g.isDaily && !g.isVideo && g.freeCreditBlink) g.freeCreditBlink->PauseBlink();
+}
+
+// The current credits in their box at the top of the popup.
+void CreditBox(Game& g, FreeCreditsState& state, SceneObject* popup) {
+    // The caption is as wide as its box, so that it stays on one line above the number.
+    SceneObject* box = Game::CreateImage("Credit Box", "Images/number_bg_s", Vec2(253, 55), kWhite, Image::Type::Sliced);
+    Place(box, popup, Vec3(0, 260, 0));
+    SceneObject* shadow = Game::CreateLabel("Credit Shadow", Game::NUMBER_FONT, "", 45, Color(1, 0, 0, 1), Vec2(210, 60),
+                                            Align::MiddleRight);
+    shadow->Add<Outline>()->color = Color(150 / 255.0f, 0, 0, 1);
+    Place(shadow, box, Vec3(0, 5, 0));
+    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, "CURRENT CREDITS", 25, g.TEXT_COLOR, Vec2(253, 100)), box,
+          Vec3(0, 42, 0));
+    g.credit_free = shadow->Add<Number>();
+    g.credit_free->SetNumber(g.player.credit());
+    state.creditFree = g.credit_free;
+}
+
+// One bonus row: caption, button, the button's label; returns the button.
+SceneObject* BonusRowOn(Game& g, SceneObject* popup, BonusRow& row, const std::string& captionName,
+                        const std::string& caption, float captionY, const std::string& buttonName,
+                        const std::string& sprite, float buttonY, const std::string& labelName,
+                        const std::string& labelText) {
+    Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 30, g.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)),
+          popup, Vec3(0, captionY, 0));
+    SceneObject* button = Game::CreateButton(buttonName, sprite, Vec2(350, 70), {}, "", "Images/bt_gray");
+    Place(button, popup, Vec3(0, buttonY, 0));
+    SceneObject* label = Game::CreateLabel(labelName, Game::COMMON_FONT, labelText, 35, kWhite, BONUS_LABEL_SIZE);
+    label->Add<Outline>()->color = Color(0, 0, 0, 1);
+    Place(label, button, Vec3(0, 0, 0));
+    row.button = button;
+    row.text = label->Get<Text>();
+    return button;
+}
+
+// A row's countdown to its due time; at zero the row is ready again.
+void CountDown(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObject* button,
+               BonusRow FreeCreditsState::*rowOf, bool Game::*ready, DateTime due, const std::string& readyLabel,
+               const std::string& prefix, const std::string& format) {
+    button->Get<Button>()->SetPressable(g.*ready);
+    Timer* timer = button->Add<Timer>();
+    BonusRow& row = (*state).*rowOf;
+    row.timer = timer;
+    timer->SetTimer(due, row.text.get(), [&g, state, rowOf, ready, readyLabel] {
+        g.*ready = true;
+        ((*state).*rowOf).Show(g.*ready, readyLabel);
+        if (g.freeCreditBlink) g.freeCreditBlink->ResumeBlink();
+    }, prefix, format);
+}
+
+// The hourly or the daily bonus: collected at a press when ready.
+void TimedBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObject* popup, const TimedBonus& b) {
+    const int32_t reward = Player::RuleOf(b.which).reward;
+    const std::string ready = WithNumber("Get {0} Credits", reward);
+    SceneObject* button = BonusRowOn(g, popup, (*state).*b.row, b.captionName, WithNumber(b.caption, reward), b.captionY,
+                                     b.buttonName, "Images/bt_blue", b.buttonY, b.labelName,
+                                     g.*b.ready ? ready : "00:00:00");
+    button->Get<Button>()->AddListener([&g, state, &b] {
+        if (!(g.*b.ready)) return;
+        g.PlaySound(g.buttonSound, 1, 0);
+        g.player.Collect(b.which, UtcNow());
+        const DateTime due = g.player.due(b.which);
+        CountUp(g, state);
+        g.*b.ready = false;
+        BonusRow& row = (*state).*b.row;
+        row.Show(false, "");
+        row.Restart(due);
+        PauseBlinkIfNoneLeft(g);
+        g.RemindOfBonus(b.which, due, UtcNow());
+    });
+    CountDown(g, state, button, b.row, b.ready, g.player.due(b.which), ready, "", "hh\\:mm\\:ss");
+}
+
+// The video bonus: a rewarded ad watched to the end pays it.
+void VideoBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObject* popup) {
+    const int32_t adReward = Player::RuleOf(Player::Bonus::Video).reward;
+    const std::string videoReady = WithNumber("WATCH AD & GET {0}!", adReward);
+    SceneObject* videoButton = BonusRowOn(g, popup, state->video, "Video",
+                                          WithNumber("Watch a Video ad\nand get free {0} CREDITS!", adReward), -220,
+                                          "Video Button", "Images/bt_green", -310, "Video Label",
+                                          g.isVideo ? videoReady : "00:00");
+    // "WATCH AD & GET 50!" is wider than the button's face at 35: its best fit stops lower.
+    if (Text* t = state->video.text.get()) t->SetBestFitMax(VIDEO_LABEL_FIT);
+    RewardedAdsScript* rewardedAds = videoButton->Add<RewardedAdsScript>();
+    state->rewardedAds = rewardedAds;
+    rewardedAds->LoadAd();
+    // A completed video pays at once (it is stored before the alert shows); the counters follow
+    // when the player presses COLLECT. A skipped or failed one pays nothing and changes nothing.
+    auto rewarded = [&g, state, adReward](bool earned) {
+        if (!earned) return;
+        g.isAdWatched = true;
+        g.PlaySound(g.creditSound, 1, 0.1f);
+        g.player.Collect(Player::Bonus::Video, UtcNow());
+        g.isVideo = false;
+        state->video.Show(false, "");
+        state->video.Restart(g.player.due(Player::Bonus::Video));
+        PauseBlinkIfNoneLeft(g);
+        g.ShowAlert("Earned Credits", WithNumber("You've earned {0} credits!", adReward), "COLLECT",
+                    [&g, state] { CountUp(g, state); });
+    };
+    videoButton->Get<Button>()->AddListener([&g, state, rewarded] {
+        g.PlaySound(g.buttonSound, 1, 0);
+        if (!g.isVideo) return;
+        RewardedAdsScript* ads = state->rewardedAds.get();
+        if (!ads || !ads->IsLoaded()) {
+            g.ShowAlert("Ads Not Ready", "Ad is not ready yet. Please try a little later.", "OK");
+            return;
+        }
+        ads->ShowAd(rewarded);
+    });
+    CountDown(g, state, videoButton, &FreeCreditsState::video, &Game::isVideo, g.player.due(Player::Bonus::Video),
+              videoReady, "Next Ad In ", "mm\\:ss");
+}
 }  // namespace
 
 bool Game::ClampBonusTimes() {
@@ -141,117 +263,8 @@ void Game::ShowFreeCredits() {
         ShowInterstitial(afterInterstitial);
     });
 
-    // The caption is as wide as its box, so that it stays on one line above the number.
-    SceneObject* box = CreateImage("Credit Box", "Images/number_bg_s", Vec2(253, 55), kWhite, Image::Type::Sliced);
-    Place(box, popup, Vec3(0, 260, 0));
-    SceneObject* shadow =
-        CreateLabel("Credit Shadow", NUMBER_FONT, "", 45, Color(1, 0, 0, 1), Vec2(210, 60), Align::MiddleRight);
-    shadow->Add<Outline>()->color = Color(150 / 255.0f, 0, 0, 1);
-    Place(shadow, box, Vec3(0, 5, 0));
-    Place(CreateLabel("Credit Label", COMMON_FONT, "CURRENT CREDITS", 25, TEXT_COLOR, Vec2(253, 100)), box,
-          Vec3(0, 42, 0));
-    credit_free = shadow->Add<Number>();
-    credit_free->SetNumber(player.credit());
-    state->creditFree = credit_free;
-
-    auto countUp = [this, state] {
-        if (credit_main) credit_main->SetNumber(player.credit());
-        if (Number* n = state->creditFree.get())
-            n->SetNumberWithAnimation(player.credit(), {}, [this] { PlaySound(creditSound, 1, 0); });
-    };
-    auto pauseBlinkIfNoneLeft = [this] {
-        if (!isHourly && !isDaily && !isVideo && freeCreditBlink) freeCreditBlink->PauseBlink();
-    };
-
-    // One bonus row: caption, button, the button's label and its countdown.
-    auto makeRow = [&](BonusRow& row, const std::string& captionName, const std::string& caption, float captionY,
-                       const std::string& buttonName, const std::string& sprite, float buttonY,
-                       const std::string& labelName, const std::string& labelText) {
-        Place(CreateLabel(captionName, COMMON_FONT, caption, 30, TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100)), popup,
-              Vec3(0, captionY, 0));
-        SceneObject* button = CreateButton(buttonName, sprite, Vec2(350, 70), {}, "", "Images/bt_gray");
-        Place(button, popup, Vec3(0, buttonY, 0));
-        SceneObject* label = CreateLabel(labelName, COMMON_FONT, labelText, 35, kWhite, BONUS_LABEL_SIZE);
-        label->Add<Outline>()->color = Color(0, 0, 0, 1);
-        Place(label, button, Vec3(0, 0, 0));
-        row.button = button;
-        row.text = label->Get<Text>();
-        return button;
-    };
-
-    // A row's countdown to its due time; at zero the row is ready again.
-    auto countDown = [this, state](SceneObject* button, BonusRow FreeCreditsState::*rowOf, bool Game::*ready,
-                                   DateTime due, const std::string& readyLabel, const std::string& prefix,
-                                   const std::string& format) {
-        button->Get<Button>()->SetPressable(this->*ready);
-        Timer* timer = button->Add<Timer>();
-        BonusRow& row = (*state).*rowOf;
-        row.timer = timer;
-        timer->SetTimer(due, row.text.get(), [this, state, rowOf, ready, readyLabel] {
-            this->*ready = true;
-            ((*state).*rowOf).Show(this->*ready, readyLabel);
-            if (freeCreditBlink) freeCreditBlink->ResumeBlink();
-        }, prefix, format);
-    };
-
-    // ---- hourly and daily ----
-    for (const TimedBonus& b : kTimedBonuses) {
-        const int32_t reward = Player::RuleOf(b.which).reward;
-        const std::string ready = WithNumber("Get {0} Credits", reward);
-        SceneObject* button =
-            makeRow((*state).*b.row, b.captionName, WithNumber(b.caption, reward), b.captionY, b.buttonName,
-                    "Images/bt_blue", b.buttonY, b.labelName, this->*b.ready ? ready : "00:00:00");
-        button->Get<Button>()->AddListener([this, state, countUp, pauseBlinkIfNoneLeft, &b] {
-            if (!(this->*b.ready)) return;
-            PlaySound(buttonSound, 1, 0);
-            player.Collect(b.which, UtcNow());
-            const DateTime due = player.due(b.which);
-            countUp();
-            this->*b.ready = false;
-            BonusRow& row = (*state).*b.row;
-            row.Show(false, "");
-            row.Restart(due);
-            pauseBlinkIfNoneLeft();
-            RemindOfBonus(b.which, due, UtcNow());
-        });
-        countDown(button, b.row, b.ready, player.due(b.which), ready, "", "hh\\:mm\\:ss");
-    }
-
-    // ---- video ----
-    const int32_t adReward = Player::RuleOf(Bonus::Video).reward;
-    const std::string videoReady = WithNumber("WATCH AD & GET {0}!", adReward);
-    SceneObject* videoButton = makeRow(state->video, "Video",
-                                       WithNumber("Watch a Video ad\nand get free {0} CREDITS!", adReward), -220,
-                                       "Video Button", "Images/bt_green", -310, "Video Label",
-                                       isVideo ? videoReady : "00:00");
-    // "WATCH AD & GET 50!" is wider than the button's face at 35: its best fit stops lower.
-    if (Text* t = state->video.text.get()) t->SetBestFitMax(VIDEO_LABEL_FIT);
-    RewardedAdsScript* rewardedAds = videoButton->Add<RewardedAdsScript>();
-    state->rewardedAds = rewardedAds;
-    rewardedAds->LoadAd();
-    // A completed video pays at once (it is stored before the alert shows); the counters follow
-    // when the player presses COLLECT. A skipped or failed one pays nothing and changes nothing.
-    auto rewarded = [this, state, countUp, pauseBlinkIfNoneLeft, adReward](bool earned) {
-        if (!earned) return;
-        isAdWatched = true;
-        PlaySound(creditSound, 1, 0.1f);
-        player.Collect(Bonus::Video, UtcNow());
-        isVideo = false;
-        state->video.Show(false, "");
-        state->video.Restart(player.due(Bonus::Video));
-        pauseBlinkIfNoneLeft();
-        ShowAlert("Earned Credits", WithNumber("You've earned {0} credits!", adReward), "COLLECT", countUp);
-    };
-    videoButton->Get<Button>()->AddListener([this, state, rewarded] {
-        PlaySound(buttonSound, 1, 0);
-        if (!isVideo) return;
-        RewardedAdsScript* ads = state->rewardedAds.get();
-        if (!ads || !ads->IsLoaded()) {
-            ShowAlert("Ads Not Ready", "Ad is not ready yet. Please try a little later.", "OK");
-            return;
-        }
-        ads->ShowAd(rewarded);
-    });
-    countDown(videoButton, &FreeCreditsState::video, &Game::isVideo, player.due(Bonus::Video), videoReady, "Next Ad In ",
-              "mm\\:ss");
+    CreditBox(*this, *state, popup);
+    for (const TimedBonus& b : kTimedBonuses) TimedBonusRow(*this, state, popup, b);
+    VideoBonusRow(*this, state, popup);
 }
+

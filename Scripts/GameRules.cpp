@@ -39,15 +39,109 @@ std::string Period(double seconds) {
 }
 
 constexpr int32_t kBlank = 0, kSuper = 1;
+
+// The rules screen's panel, built a section at a time.
+struct RulesPanel {
+    Game& g;
+    SceneObject* popup;
+    int32_t bet;
+
+    SceneObject* Label(const std::string& name, const std::string& text, int32_t size, Color color, Vec2 box, Vec3 at,
+                       Align anchor = Align::MiddleCenter) const {
+        SceneObject* l = Game::CreateLabel(name, Game::COMMON_FONT, text, size, color, box, anchor);
+        Place(l, popup, at);
+        return l;
+    }
+    void Symbol(int32_t code, Vec3 at) const {
+        Place(Game::CreateImage("Symbol " + std::to_string(code), "Images/item_" + std::to_string(code), Vec2(120, 56),
+                                kWhite, Image::Type::Simple),
+              popup, at);
+    }
+    // What one line of three symbols pays at a bet, by the machine's own line rules.
+    static int32_t Pay(int32_t a, int32_t b, int32_t c, int32_t atBet) { return Machine::Line(a, b, c, atBet).pay; }
+
+    void Pays() const {
+        // ---- the pay table: three alike, then the same with one and with two super symbols
+        Label("Pays Heading", "PAYS PER LINE AT " + std::to_string(bet) + (bet == 1 ? " LINE" : " LINES"), 24, kGold,
+              Vec2(500, 40), Vec3(0, 355, 0));
+        const float cols[3] = {-25, 95, 200};
+        Label("Pays Column 0", "three\nalike", 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 316, 0));
+        Label("Pays Column 1", "two and\n1 SUPER", 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 316, 0));
+        Label("Pays Column 2", "one and\n2 SUPER", 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[2], 316, 0));
+        float y = 275;
+        for (int32_t s = 2; s <= 5; ++s, y -= 50) {
+            Symbol(s, Vec3(-170, y, 0));
+            const int32_t row[3] = {Pay(s, s, s, bet), Pay(kSuper, s, s, bet), Pay(kSuper, kSuper, s, bet)};
+            for (int c = 0; c < 3; ++c)
+                Label("Pay " + std::to_string(s) + " " + std::to_string(c), std::to_string(row[c]), 30, kWhite,
+                      Vec2(110, 46), Vec3(cols[c], y, 0));
+        }
+        Symbol(kSuper, Vec3(-170, y, 0));
+        const int32_t triple = Pay(kSuper, kSuper, kSuper, bet);
+        std::string superLine = "3 SUPER: " + std::to_string(triple);
+        const int32_t bet8 = Pay(kSuper, kSuper, kSuper, 8);
+        if (bet != 8 && bet8 != triple) superLine += "  (" + std::to_string(bet8) + " at 8 lines)";
+        Label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(85, y, 0));
+        y -= 45;
+        Label("Pay Mixed", "Any 3 bars mixed: " + std::to_string(Pay(3, 4, 5, bet)) + "   with SUPER: " +
+                               std::to_string(Pay(kSuper, 4, 5, bet)) + "   2 SUPER + blank: " +
+                               std::to_string(Pay(kSuper, kSuper, kBlank, bet)),
+              20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
+        y -= 44;
+        // The super symbol's multipliers, as the line rules give them for the seven.
+        const int32_t base = Pay(2, 2, 2, bet);
+        std::string superText = "SUPER stands in for any symbol";
+        if (base > 0)
+            superText += ": one SUPER pays x" + std::to_string(Pay(kSuper, 2, 2, bet) / base) + ", two pay x" +
+                         std::to_string(Pay(kSuper, kSuper, 2, bet) / base);
+        superText += ". Only the lines bet pay, and their wins add up.";
+        Label("Super Symbol", superText, 20, g.TEXT_COLOR, Vec2(500, 54), Vec3(0, y, 0));
+    }
+
+    void Lines() const {
+        // ---- the nine lines, drawn as the reels show them
+        Label("Lines Heading", "THE " + std::to_string(Machine::PAYLINES) + " LINES", 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
+        for (int p = 0; p < Machine::PAYLINES; ++p) {
+            const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -108.0f - 68.0f * static_cast<float>(p / 3), 0);
+            SceneObject* cell = Game::CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 62), kWhite,
+                                            Image::Type::Sliced);
+            Place(cell, popup, at);
+            Place(Game::CreateImage("Line Picture", "Images/line_" + std::to_string(p + 1), Vec2(150, 60), kWhite,
+                              Image::Type::Simple),
+                  cell, Vec3(0, 0, 0));
+            SceneObject* number =
+                Game::CreateLabel("Line Number", Game::COMMON_FONT, std::to_string(p + 1), 20, kGold, Vec2(30, 30));
+            number->Add<Outline>()->color = Color(0, 0, 0, 1);
+            Place(number, cell, Vec3(-62, 18, 0));
+        }
+    }
+
+    void ReturnAndFreeCredits() const {
+        // ---- the return to player of this bet, from the machine's exact mathematics
+        const auto par = machine_math::ComputePar();
+        const machine_math::ParRow* ordinary = machine_math::FindRow(par, bet, false);
+        const machine_math::ParRow* lucky = machine_math::FindRow(par, bet, true);
+        if (ordinary && lucky)
+            Label("Return", "Return to player at " + std::to_string(bet) + (bet == 1 ? " line: " : " lines: ") +
+                                Percent(ordinary->rtp) + " (lucky run: " + Percent(lucky->rtp) + ")",
+                  20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, -300, 0));
+
+        // ---- the free credits
+        Label("Free Heading", "FREE CREDITS", 24, kGold, Vec2(500, 36), Vec3(0, -338, 0));
+        const Player::BonusRule &hourly = Player::RuleOf(Player::Bonus::Hourly), &daily = Player::RuleOf(Player::Bonus::Daily),
+                                &video = Player::RuleOf(Player::Bonus::Video);
+        Label("Free Timed", std::to_string(hourly.reward) + " credits every " + Period(hourly.period) + ", " +
+                                std::to_string(daily.reward) + " every " + Period(daily.period),
+              20, g.TEXT_COLOR, Vec2(500, 30), Vec3(0, -370, 0));
+        Label("Free Video", std::to_string(video.reward) + " for watching a video, once every " + Period(video.period),
+              20, g.TEXT_COLOR, Vec2(500, 30), Vec3(0, -398, 0));
+    }
+};
 }  // namespace
 
 void Game::ShowRules() {
     if (isRulesView || !gameView) return;
     isRulesView = true;
-
-    // What one line of three symbols pays at the current bet, by the machine's own line rules.
-    const int32_t bet = player.bet();
-    auto pays = [](int32_t a, int32_t b, int32_t c, int32_t atBet) { return Machine::Line(a, b, c, atBet).pay; };
 
     auto state = std::make_shared<Ref<SceneObject>>();
     SceneObject* bg = DialogDimLayer(*this, "Rules Popup");
@@ -60,88 +154,10 @@ void Game::ShowRules() {
         isRulesView = false;
     });
 
-    auto label = [&](const std::string& name, const std::string& text, int32_t size, Color color, Vec2 box, Vec3 at,
-                     Align anchor = Align::MiddleCenter) {
-        SceneObject* l = CreateLabel(name, COMMON_FONT, text, size, color, box, anchor);
-        Place(l, popup, at);
-        return l;
-    };
-    auto symbol = [&](int32_t code, Vec3 at) {
-        Place(CreateImage("Symbol " + std::to_string(code), "Images/item_" + std::to_string(code), Vec2(120, 56), kWhite,
-                          Image::Type::Simple),
-              popup, at);
-    };
-
-    // ---- the pay table: three alike, then the same with one and with two super symbols
-    label("Pays Heading", "PAYS PER LINE AT " + std::to_string(bet) + (bet == 1 ? " LINE" : " LINES"), 24, kGold,
-          Vec2(500, 40), Vec3(0, 355, 0));
-    const float cols[3] = {-25, 95, 200};
-    label("Pays Column 0", "three\nalike", 18, TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 316, 0));
-    label("Pays Column 1", "two and\n1 SUPER", 18, TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 316, 0));
-    label("Pays Column 2", "one and\n2 SUPER", 18, TEXT_COLOR, Vec2(110, 44), Vec3(cols[2], 316, 0));
-    float y = 275;
-    for (int32_t s = 2; s <= 5; ++s, y -= 50) {
-        symbol(s, Vec3(-170, y, 0));
-        const int32_t row[3] = {pays(s, s, s, bet), pays(kSuper, s, s, bet), pays(kSuper, kSuper, s, bet)};
-        for (int c = 0; c < 3; ++c)
-            label("Pay " + std::to_string(s) + " " + std::to_string(c), std::to_string(row[c]), 30, kWhite,
-                  Vec2(110, 46), Vec3(cols[c], y, 0));
-    }
-    symbol(kSuper, Vec3(-170, y, 0));
-    const int32_t triple = pays(kSuper, kSuper, kSuper, bet);
-    std::string superLine = "3 SUPER: " + std::to_string(triple);
-    const int32_t bet8 = pays(kSuper, kSuper, kSuper, 8);
-    if (bet != 8 && bet8 != triple) superLine += "  (" + std::to_string(bet8) + " at 8 lines)";
-    label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(85, y, 0));
-    y -= 45;
-    label("Pay Mixed", "Any 3 bars mixed: " + std::to_string(pays(3, 4, 5, bet)) + "   with SUPER: " +
-                           std::to_string(pays(kSuper, 4, 5, bet)) + "   2 SUPER + blank: " +
-                           std::to_string(pays(kSuper, kSuper, kBlank, bet)),
-          20, TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
-    y -= 44;
-    // The super symbol's multipliers, as the line rules give them for the seven.
-    const int32_t base = pays(2, 2, 2, bet);
-    std::string superText = "SUPER stands in for any symbol";
-    if (base > 0)
-        superText += ": one SUPER pays x" + std::to_string(pays(kSuper, 2, 2, bet) / base) + ", two pay x" +
-                     std::to_string(pays(kSuper, kSuper, 2, bet) / base);
-    superText += ". Only the lines bet pay, and their wins add up.";
-    label("Super Symbol", superText, 20, TEXT_COLOR, Vec2(500, 54), Vec3(0, y, 0));
-
-    // ---- the nine lines, drawn as the reels show them
-    label("Lines Heading", "THE " + std::to_string(Machine::PAYLINES) + " LINES", 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
-    for (int p = 0; p < Machine::PAYLINES; ++p) {
-        const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -108.0f - 68.0f * static_cast<float>(p / 3), 0);
-        SceneObject* cell = CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 62), kWhite,
-                                        Image::Type::Sliced);
-        Place(cell, popup, at);
-        Place(CreateImage("Line Picture", "Images/line_" + std::to_string(p + 1), Vec2(150, 60), kWhite,
-                          Image::Type::Simple),
-              cell, Vec3(0, 0, 0));
-        SceneObject* number =
-            CreateLabel("Line Number", COMMON_FONT, std::to_string(p + 1), 20, kGold, Vec2(30, 30));
-        number->Add<Outline>()->color = Color(0, 0, 0, 1);
-        Place(number, cell, Vec3(-62, 18, 0));
-    }
-
-    // ---- the return to player of this bet, from the machine's exact mathematics
-    const auto par = machine_math::ComputePar();
-    const machine_math::ParRow* ordinary = machine_math::FindRow(par, bet, false);
-    const machine_math::ParRow* lucky = machine_math::FindRow(par, bet, true);
-    if (ordinary && lucky)
-        label("Return", "Return to player at " + std::to_string(bet) + (bet == 1 ? " line: " : " lines: ") +
-                            Percent(ordinary->rtp) + " (lucky run: " + Percent(lucky->rtp) + ")",
-              20, TEXT_COLOR, Vec2(500, 34), Vec3(0, -300, 0));
-
-    // ---- the free credits
-    label("Free Heading", "FREE CREDITS", 24, kGold, Vec2(500, 36), Vec3(0, -338, 0));
-    const Player::BonusRule &hourly = Player::RuleOf(Bonus::Hourly), &daily = Player::RuleOf(Bonus::Daily),
-                            &video = Player::RuleOf(Bonus::Video);
-    label("Free Timed", std::to_string(hourly.reward) + " credits every " + Period(hourly.period) + ", " +
-                            std::to_string(daily.reward) + " every " + Period(daily.period),
-          20, TEXT_COLOR, Vec2(500, 30), Vec3(0, -370, 0));
-    label("Free Video", std::to_string(video.reward) + " for watching a video, once every " + Period(video.period),
-          20, TEXT_COLOR, Vec2(500, 30), Vec3(0, -398, 0));
+    const RulesPanel panel{*this, popup, player.bet()};
+    panel.Pays();
+    panel.Lines();
+    panel.ReturnAndFreeCredits();
 }
 
 void Game::SetSound(bool on) {
