@@ -3,5 +3,5 @@
 #include "app/shell/Session.h"
 
 int main(int argc, char** argv) {
-    return PlayGame(argc, argv, [](Session& session) { return session.Run(); });
+    return PlayGame(argc, argv, DesktopShell(), [](Session& session) { return session.Run(); });
 }

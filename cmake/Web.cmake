@@ -32,6 +32,7 @@ target_include_directories(velmora_game PUBLIC ${VELMORA_GAME_INCLUDE})
 
 # The browser page's shell over the game's session.
 file(GLOB VELMORA_WEB_APP CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/shell/*.cpp ${CMAKE_SOURCE_DIR}/app/game/*.cpp)
+list(REMOVE_ITEM VELMORA_WEB_APP ${CMAKE_SOURCE_DIR}/app/shell/DesktopShell.cpp)  # the page's shell is its own
 add_executable(velmora ${VELMORA_WEB_APP} ${CMAKE_SOURCE_DIR}/app/web/velmora_web.cpp)
 set_target_properties(velmora PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_include_directories(velmora PRIVATE ${VELMORA_APP_INCLUDE})

@@ -2,12 +2,14 @@
 
 #include "platform/Clock.h"
 #include "platform/FrameService.h"
+#include "platform/Input.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/tasks/Task.h"
 
 void StepFrame(Platform& p, float dt, bool commit) {
+    if (p.input && p.scene) p.input->Deliver(*p.scene);
     if (p.clock) p.clock->BeginFrame(dt);
     const double now = p.clock ? p.clock->GameTime() : 0;
     if (p.tasks) p.tasks->SetTime(now);

@@ -17,6 +17,7 @@ class GameService;
 class Notifications;
 class Http;
 class FrameService;
+class Input;
 struct DateTime;
 
 // Pixel size, safe area (origin bottom left) and density of the device's screen.
@@ -41,6 +42,7 @@ struct Platform {
     GameService* gameService = nullptr;   // sign-in, leaderboard, achievements
     Notifications* notifications = nullptr;
     Http* http = nullptr;
+    Input* input = nullptr;               // what the player did, delivered at the start of a frame
     // Services whose results reach the game at the start of each frame, in this order.
     std::vector<FrameService*> services;
     ScreenInfo screen;

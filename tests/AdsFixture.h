@@ -7,7 +7,6 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
 #include "TestPlatform.h"
-#include "platform/render/DrawList.h"
 #include "platform/sim/Overlay.h"
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
@@ -43,17 +42,5 @@ struct AdsFixture : ::testing::Test {
         SceneObject* o = tp->scene.Find(name);
         return o && o->ShownInTree() && !o->destroyRequested();
     }
-    // A press and release at the object's centre through hit testing, as a player's tap.
-    bool Click(const std::string& name) {
-        SceneObject* o = tp->scene.Find(name);
-        if (!o || !o->ShownInTree()) return false;
-        DrawList list;
-        BuildDrawList(tp->scene, list);
-        const Vec3 w = o->WorldPosition();
-        if (PickTarget(list, w.x, w.y) != o) return false;
-        for (auto& c : o->components()) c->OnPress();
-        for (auto& c : o->components()) c->OnRelease();
-        for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->OnClick();
-        return true;
-    }
+    bool Click(const std::string& name) { return tp->Click(name); }
 };

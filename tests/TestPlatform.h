@@ -6,6 +6,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Frame.h"
+#include "platform/Input.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
@@ -23,6 +24,7 @@ struct TestPlatform {
     System system;
     Scene scene;
     Scheduler tasks;
+    Input input;
     SdlResources resources{std::string(VELMORA_SOURCE_DIR) + "/assets"};
     Platform p;
     Platform* previous;
@@ -35,6 +37,7 @@ struct TestPlatform {
         p.system = &system;
         p.scene = &scene;
         p.tasks = &tasks;
+        p.input = &input;
         p.resources = &resources;
         p.screen = screen;
         p.pictureThreads = false;  // frames stepped by hand: a picture is ready when its request is
@@ -51,4 +54,22 @@ struct TestPlatform {
         int n = static_cast<int>(seconds / dt + 0.5);
         for (int i = 0; i < n; ++i) Frame(dt);
     }
+    // A finger's tap at a canvas point: down and up, delivered now by the input step a frame
+    // starts with. The object the press went to (null: none took it).
+    SceneObject* Tap(float x, float y) {
+        SceneObject* target = input.TargetAt(scene, x, y);
+        input.Pointer(true, x, y);
+        input.Pointer(false, x, y);
+        input.Deliver(scene);
+        return target;
+    }
+    // A tap on `o` where it is; false, with nothing pressed, when it is not there to take it.
+    bool Click(SceneObject* o) {
+        if (!o || !o->ShownInTree()) return false;
+        const Vec3 w = o->WorldPosition();
+        if (input.TargetAt(scene, w.x, w.y) != o) return false;
+        Tap(w.x, w.y);
+        return true;
+    }
+    bool Click(const std::string& name) { return Click(scene.Find(name)); }
 };

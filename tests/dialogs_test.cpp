@@ -9,7 +9,6 @@
 #include "Scripts/Number.h"
 #include "Scripts/SecurityPrefs.h"
 #include "platform/Http.h"
-#include "platform/render/DrawList.h"
 #include "platform/sim/LocalNotifications.h"
 
 #include <filesystem>
@@ -70,19 +69,7 @@ struct DialogsTest : GameFixture {
         SceneObject* o = In(root, name);
         return o && o->Get<Button>()->pressable();
     }
-    // Press and release through real hit testing; false when something else is on top.
-    bool Click(SceneObject* root, const std::string& name) {
-        SceneObject* o = In(root, name);
-        if (!o) return false;
-        DrawList list;
-        BuildDrawList(tp->scene, list);
-        Vec3 w = o->WorldPosition();
-        if (PickTarget(list, w.x, w.y) != o) return false;
-        for (auto& c : o->components()) c->OnPress();
-        for (auto& c : o->components()) c->OnRelease();
-        for (auto& c : o->components()) c->OnClick();
-        return true;
-    }
+    bool Click(SceneObject* root, const std::string& name) { return tp->Click(In(root, name)); }
     SceneObject* OpenFreeCredits() {
         EXPECT_TRUE(Click(game->gameView, "Free Credit Button"));
         return Top();

@@ -4,26 +4,11 @@
 #include "GameFixture.h"
 #include "Scripts/Game.h"
 #include "Scripts/Reel.h"
-#include "platform/render/DrawList.h"
 
 namespace {
 struct Clicks {
     int a = 0, b = 0;
 };
-
-// Press and release at a canvas point, delivering to the picked object as the frame loop does.
-SceneObject* Press(Scene& scene, float x, float y) {
-    DrawList list;
-    BuildDrawList(scene, list);
-    SceneObject* target = PickTarget(list, x, y);
-    if (!target) return nullptr;
-    for (auto& c : target->components()) c->OnPress();
-    for (auto& c : target->components()) c->OnRelease();
-    BuildDrawList(scene, list);
-    if (PickTarget(list, x, y) == target)
-        for (auto& c : target->components()) c->OnClick();
-    return target;
-}
 }  // namespace
 
 TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
@@ -39,8 +24,8 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
     SceneObject* label = Game::CreateLabel("Caption", Game::COMMON_FONT, "PRESS", 20, Color(1, 1, 1, 1), Vec2(400, 200));
     label->AttachTo(root, Keep::Local);
 
-    EXPECT_EQ(Press(tp.scene, 60, 0), b);  // both under the pointer: the later sibling is on top
-    EXPECT_EQ(Press(tp.scene, -60, 0), a);
+    EXPECT_EQ(tp.Tap(60, 0), b);  // both under the pointer: the later sibling is on top
+    EXPECT_EQ(tp.Tap(-60, 0), a);
     EXPECT_EQ(n.a, 1);
     EXPECT_EQ(n.b, 1);
 
@@ -48,14 +33,14 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
     SceneObject* glow = Game::CreateImage("Glow", "", Vec2(50, 50));
     glow->AttachTo(a, Keep::Local);
     glow->SetLocalPosition({-70, 0, 0});
-    EXPECT_EQ(Press(tp.scene, -70, 0), a);
+    EXPECT_EQ(tp.Tap(-70, 0), a);
     EXPECT_EQ(n.a, 2);
 
     // A dim layer without a picture swallows every press below it.
     SceneObject* dim = Game::CreateImage("Dim", "", Vec2(1000, 1000), Color(0, 0, 0, 0.5f));
     dim->AttachTo(root, Keep::Local);
-    EXPECT_EQ(Press(tp.scene, 60, 0), nullptr);
-    EXPECT_EQ(Press(tp.scene, -60, 0), nullptr);
+    EXPECT_EQ(tp.Tap(60, 0), nullptr);
+    EXPECT_EQ(tp.Tap(-60, 0), nullptr);
     EXPECT_EQ(n.a, 2);
     EXPECT_EQ(n.b, 1);
 
@@ -63,7 +48,7 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
     dim->Destroy();
     tp.Frame();
     b->Get<Button>()->SetPressable(false);
-    Press(tp.scene, 60, 0);
+    tp.Tap(60, 0);
     EXPECT_EQ(n.b, 1);
 }
 
@@ -75,9 +60,87 @@ TEST(HitTesting, MaskClipsTargetsOfItsChildren) {
     SceneObject* inside = Game::CreateButton("Wide", "", Vec2(400, 50), [&] { ++clicks; });
     inside->AttachTo(panel, Keep::Local);
     // Outside the panel the clipped part of the button is not there.
-    EXPECT_EQ(Press(tp.scene, 150, 0), nullptr);
-    EXPECT_EQ(Press(tp.scene, 20, 0), inside);
+    EXPECT_EQ(tp.Tap(150, 0), nullptr);
+    EXPECT_EQ(tp.Tap(20, 0), inside);
     EXPECT_EQ(clicks, 1);
+}
+
+// What a stage queues waits for the frame's input step and arrives in order; a release away from
+// the pressed object is no click; what a handler queues waits for the next frame.
+TEST(Input, TheFrameDeliversWhatWasQueuedInOrder) {
+    TestPlatform tp;
+    std::vector<std::string> log;
+    Game::CreateButton("A", "", Vec2(100, 100), [&] { log.push_back("click A"); });
+    tp.input.onKey = [&](const std::string& k) { log.push_back("key " + k); };
+    tp.input.onBack = [&] { log.push_back("back"); };
+
+    tp.input.Pointer(true, 0, 0);
+    tp.input.Key("M");
+    tp.input.Pointer(false, 10, 10);
+    tp.input.Back();
+    EXPECT_TRUE(log.empty());
+    tp.Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"key M", "click A", "back"}));
+    tp.Frame();
+    EXPECT_EQ(log.size(), 3u) << "delivered once";
+
+    log.clear();
+    tp.input.Pointer(true, 0, 0);
+    tp.input.Pointer(false, 400, 0);  // the finger slid off
+    tp.Frame();
+    EXPECT_TRUE(log.empty());
+
+    // A key that presses the button: pressed in this frame, released (and clicked) in the next.
+    tp.input.onKey = [&](const std::string&) {
+        tp.input.Press(tp.scene, 0, 0);
+        tp.input.Pointer(false, 0, 0);
+    };
+    tp.input.Key("Space");
+    tp.Frame();
+    EXPECT_TRUE(log.empty());
+    tp.Frame();
+    EXPECT_EQ(log, std::vector<std::string>{"click A"});
+}
+
+// The object pressed goes away before the finger lifts: the release finds nothing to click.
+TEST(Input, APressedObjectDestroyedBeforeTheReleaseIsForgotten) {
+    TestPlatform tp;
+    int clicks = 0;
+    SceneObject* a = Game::CreateButton("A", "", Vec2(100, 100), [&] { ++clicks; });
+    tp.input.Pointer(true, 0, 0);
+    tp.Frame();
+    a->Destroy();
+    tp.Frame();  // gone for good
+    Game::CreateButton("B", "", Vec2(100, 100), [&] { clicks += 10; });
+    tp.input.Pointer(false, 0, 0);
+    tp.Frame();
+    EXPECT_EQ(clicks, 0);
+}
+
+// Of two shown objects of one name, the one drawn on top; hidden ones, those going away and
+// those that take no press are not answers.
+TEST(Input, TopmostOfANameIsTheOneDrawnOnTop) {
+    TestPlatform tp;
+    auto popup = [&](const std::string& name, float x) {
+        SceneObject* root = tp.scene.Create(name);
+        Game::CreateImage("Dim", "", Vec2(4000, 4000), Color(0, 0, 0, 0.5f))->AttachTo(root, Keep::Local);
+        SceneObject* close = Game::CreateButton("Close", "", Vec2(60, 60), {});
+        close->AttachTo(root, Keep::Local);
+        close->SetLocalPosition({x, 0, 0});
+        return root;
+    };
+    SceneObject* lower = popup("Lower", -100);
+    SceneObject* upper = popup("Upper", 100);
+    Game::CreateLabel("Close", Game::COMMON_FONT, "Close", 20, Color(1, 1, 1, 1), Vec2(60, 60));  // a caption
+    EXPECT_EQ(tp.input.Topmost(tp.scene, "Close"), upper->child(1));
+    EXPECT_FALSE(tp.Click(lower->child(1))) << "under the upper popup's dim layer";
+    upper->SetShown(false);
+    EXPECT_EQ(tp.input.Topmost(tp.scene, "Close"), lower->child(1));
+    upper->SetShown(true);
+    upper->Destroy();
+    EXPECT_EQ(tp.input.Topmost(tp.scene, "Close"), lower->child(1));
+    lower->Destroy();
+    EXPECT_EQ(tp.input.Topmost(tp.scene, "Close"), nullptr);
 }
 
 TEST(Factory, SizesDefaultsAndSwaps) {

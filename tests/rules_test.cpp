@@ -8,24 +8,12 @@
 
 #include "GameFixture.h"
 #include "Scripts/MachineMath.h"
-#include "platform/render/DrawList.h"
 
 namespace {
 struct RulesTest : GameFixture {
     void SetUp() override { Launch(); }
     SceneObject* Rules() const { return game->gameView->FindDeep("Rules Popup"); }
-    bool Click(SceneObject* root, const std::string& name) {
-        SceneObject* o = root ? root->FindDeep(name) : nullptr;
-        if (!o) return false;
-        DrawList list;
-        BuildDrawList(tp->scene, list);
-        Vec3 w = o->WorldPosition();
-        if (PickTarget(list, w.x, w.y) != o) return false;
-        for (auto& c : o->components()) c->OnPress();
-        for (auto& c : o->components()) c->OnRelease();
-        for (auto& c : o->components()) c->OnClick();
-        return true;
-    }
+    bool Click(SceneObject* root, const std::string& name) { return tp->Click(root ? root->FindDeep(name) : nullptr); }
     static void Texts(SceneObject* o, std::vector<std::pair<std::string, std::string>>& out) {
         if (Text* t = o->Get<Text>()) out.emplace_back(o->name(), t->text());
         for (auto& c : o->children()) Texts(c.get(), out);

@@ -109,6 +109,53 @@ TEST_F(SessionKeys, NoPopupMeansNothingAndOtherKeysGoToTheClient) {
     EXPECT_TRUE(client.pressed.empty());
 }
 
+// A script's click of a name two popups share presses the one on top, the other one being under
+// its dim layer.
+TEST_F(SessionKeys, AClickByNameTakesTheTopmostOfThatName) {
+    client.Popup("Info", {"Ok Button", "Close"});
+    client.Popup("Confirm", {"Close"});
+    std::string why;
+    EXPECT_TRUE(session->Click("Close", why)) << why;
+    EXPECT_EQ(client.pressed, std::vector<std::string>{"Confirm/Close"});
+    EXPECT_FALSE(session->Click("Ok Button", why));
+    EXPECT_EQ(why, "'Ok Button' is covered by 'Confirm/Close'");
+}
+
+// The window's own events, as a player makes them, take the path a script's do: Escape closes the
+// topmost popup, other keys reach the client, a mouse click presses what is under it.
+TEST_F(SessionKeys, TheWindowsKeysAndClicksTakeThePlatformsInput) {
+    client.Popup("Info", {"Ok Button", "Close"});
+    auto key = [](SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    };
+    auto mouse = [](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+        SDL_PushEvent(&e);
+    };
+    float px = 0, py = 0;
+    session->stage().PixelOf(session->scene().Find("Ok Button"), px, py);
+    mouse(SDL_MOUSEBUTTONDOWN, px, py);
+    mouse(SDL_MOUSEBUTTONUP, px, py);
+    key(SDLK_m);
+    key(SDLK_SPACE);
+    session->stage().Run(1, true);
+    EXPECT_EQ(client.pressed, std::vector<std::string>{"Info/Ok Button"});
+    EXPECT_EQ(client.keys, (std::vector<std::string>{"M", "Space"}));
+
+    key(SDLK_ESCAPE);
+    session->stage().Run(1, true);
+    EXPECT_EQ(client.pressed.size(), 1u) << "pressed in this frame, released in the next";
+    session->stage().Run(1, true);
+    EXPECT_EQ(client.pressed, (std::vector<std::string>{"Info/Ok Button", "Info/Close"}));
+}
+
 namespace {
 // A 300 x 600 phone whose safe area leaves 60 pixels at the top and 40 at the bottom.
 struct NotchedScreen : SessionKeys {

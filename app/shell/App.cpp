@@ -49,14 +49,14 @@ void UseTimeZone(const std::string& zone) {
     tzset();
 }
 
-int PlayGame(int argc, char** argv, int (*play)(Session& session)) {
+int PlayGame(int argc, char** argv, const Shell& shell, int (*play)(Session& session)) {
     int rc = kExitOk;
     auto options = ReadOptions(std::vector<std::string>(argv + 1, argv + argc), rc);
     if (!options) return rc;
     UseTimeZone(options->tz);
     if (options->notifyDue || options->listNotifications) return RunNotificationTool(*options);
     GameClient game;
-    Session session(*options, game);
+    Session session(*options, game, shell);
     if (!session.ok()) {
         Say(session.error());
         return kExitFailure;

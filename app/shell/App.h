@@ -6,6 +6,7 @@
 #include "app/shell/Options.h"
 
 class Session;
+class Shell;
 
 // What the game's two shells (the desktop program, app/velmora.cpp, and the browser page,
 // app/web/velmora_web.cpp) share before their session starts.
@@ -22,5 +23,6 @@ void UseTimeZone(const std::string& zone);
 int RunNotificationTool(const AppOptions& options);
 
 // The game's program as both shells run it: the options, then the notification tools or a session
-// of the game, which `play` plays (the desktop's loop, or the page's); the process exit code.
-int PlayGame(int argc, char** argv, int (*play)(Session& session));
+// of the game where `shell` says, which `play` plays (the desktop's loop, or the page's); the
+// process exit code.
+int PlayGame(int argc, char** argv, const Shell& shell, int (*play)(Session& session));

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 
 #include "app/shell/Assets.h"
 #include "app/shell/BackKey.h"
@@ -17,7 +16,10 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/ImageApi.h"
+#include "platform/Input.h"
+#include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 #include "platform/System.h"
 #include "platform/scene/SceneObject.h"
@@ -29,27 +31,32 @@
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
 #include "platform/tasks/Task.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/FetchHttp.h"
-#include "platform/web/WebPage.h"
-#include "platform/web/WebPreferenceStore.h"
-#else
-#include "platform/curl/CurlHttp.h"
-#include "platform/sqlite/SqlitePreferenceStore.h"
-#endif
 
-Session::Session(const AppOptions& options, SessionClient& client) : opt_(options), client_(client) { Start(); }
+Session::Session(const AppOptions& options, SessionClient& client, const Shell& shell)
+    : opt_(options), client_(client), shell_(shell) {
+    Start();
+}
 
 // Each step starts as early as what it needs allows, so the slow ones (the save's keys, the save's
 // check, the pictures' decoding, the libraries' loading) run beside each other and beside the
-// window's opening; what the first frame need not wait for comes after it is shown (the end).
+// window's opening; what the first frame need not wait for comes after it is shown (MakeStage).
+// Where the desktop and the page differ, the shell says.
 void Session::Start() {
-    // The system service: the player's language, the cache, whether links open a browser.
-#ifdef __EMSCRIPTEN__
-    system_ = std::make_unique<web::WebSystem>();
-#else
-    system_ = std::make_unique<System>();
-#endif
+    StartSystem();
+    StartClocks();
+    std::string assets;
+    if (!FindAssets(assets)) return;
+    if (!OpenSave()) return;
+    if (!OpenWindow(assets)) return;
+    StartServices(assets);
+    MakeStage();
+    // The program's scene.
+    client_.Build(*this);
+}
+
+// The system service: the player's language, the cache, whether links open a browser.
+void Session::StartSystem() {
+    system_ = shell_.NewSystem();
     system_->echo = opt_.verbose;
     // The client's own work that needs neither the save nor the window (the save's keys) starts.
     client_.Prepare();
@@ -61,15 +68,11 @@ void Session::Start() {
     system_->cacheDir = opt_.cacheDir.empty() ? places::DefaultCacheDir() : opt_.cacheDir;
     // Only a player at a window wants a browser to come up; tests and tools just record links.
     system_->launch = !opt_.headless && opt_.script.empty();
+}
 
-    // The clocks and the draws.
-    const bool scripted = !opt_.script.empty();
-#ifdef __EMSCRIPTEN__
-    constexpr bool page = true;  // the page keeps its clock at the wall clock; a page script may shift it
-#else
-    constexpr bool page = false;
-#endif
-    if (scripted || opt_.headless || page) {
+// The clocks and the draws.
+void Session::StartClocks() {
+    if (!opt_.script.empty() || opt_.headless || shell_.ownClock()) {
         // Scripted and headless runs step a device clock of their own, starting at the real now.
         auto mc = std::make_unique<ManualClock>(SystemClock().UtcNow(), TimeZone::Process());
         manualClock_ = mc.get();
@@ -80,48 +83,33 @@ void Session::Start() {
     uint64_t seed = opt_.seed ? *opt_.seed
                               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     random_ = std::make_unique<SeededRandom>(seed);
+}
 
-    // The assets.
+bool Session::FindAssets(std::string& assets) {
     std::string why;
-    const std::string assets = GameAssetsDir(opt_, why);
+    assets = GameAssetsDir(opt_, why);
     if (assets.empty()) {
         error_ = why;
-        return;
+        return false;
     }
     resources_ = std::make_unique<SdlResources>(assets);
+    return true;
+}
 
-    // The save's folder and the save: held by this game alone, opened and checked on a thread of
-    // its own while the window opens.
-#ifdef __EMSCRIPTEN__
-    // The page: its own screen, language and links, its storage for the save.
-    system_->language = LanguageOfLocale(web::PageLocale());
-    system_->launch = true;
-    system_->cacheDir = std::string(web::DataDir()) + "/cache";
-    opt_.screen = web::PageScreen();
-    opt_.headless = false;
-    std::string dir = opt_.dataDir.empty() ? std::string(web::DataDir()) : opt_.dataDir;
-#else
-    std::string dir = opt_.dataDir.empty() ? places::DefaultDataDir() : opt_.dataDir;
-#endif
+// The save's folder and the save: held by this game alone, opened and checked on a thread of its
+// own while the window opens.
+bool Session::OpenSave() {
+    const std::string dir = shell_.SaveDir(opt_, *system_);
+    std::string why;
     if (!files::EnsureDir(dir, &why)) {
         error_ = "cannot use data directory " + dir + ": " + why;
-        return;
+        return false;
     }
-#ifdef __EMSCRIPTEN__
-    store_ = std::make_unique<WebPreferenceStore>();
-#else
-    // One game per save: a second copy would interleave its spins with ours and lose credits.
-    SaveLock::Result held;
-    lock_ = SaveLock::Acquire(dir, held, why);
-    if (held == SaveLock::Result::Busy) {
+    save_ = shell_.OpenSave(dir, why);
+    if (!save_) {
         error_ = why;
-        return;
+        return false;
     }
-    if (!lock_) Say(why);
-    auto opening = std::async(std::launch::async, [file = files::Join(dir, "prefs.db")] {
-        return std::make_unique<SaveStore>(file);
-    });
-#endif
     // The picture decoders next, after every other thread of the start (see StartDecoding).
     resources_->StartDecoding();
     saveDir_ = dir;
@@ -132,78 +120,71 @@ void Session::Start() {
         system_->DebugLog(System::Level::Warning,
                           "the cache directory is the data directory; pictures are kept in " + system_->cacheDir);
     }
+    return true;
+}
 
-    // The window.
+// The window, while the save opens; the save is open once the window is.
+bool Session::OpenWindow(const std::string& assets) {
     WindowOptions wo;
     wo.headless = opt_.headless;
     wo.title = opt_.title;
     wo.noDisplayAdvice = "use --headless on a machine without a screen";
     wo.iconFile = files::Join(assets, "Images/app_icon.png");
     wo.cacheDir = system_->cacheDir;
-#ifdef __EMSCRIPTEN__
-    web::PageCssSize(wo.width, wo.height);  // the canvas backs it at the device's full resolution
-#else
-    if (opt_.headless) {
-        wo.width = opt_.screen.width;
-        wo.height = opt_.screen.height;
-    } else {
-        SdlWindow::DefaultSize(opt_.screen.width, opt_.screen.height, wo.width, wo.height);
-    }
-#endif
+    shell_.WindowSize(opt_, wo);
     window_ = std::make_unique<SdlWindow>(wo);
     resources_->LoadLibraries();
-#ifndef __EMSCRIPTEN__
-    store_ = opening.get();
-#endif
+    store_ = &save_->Open();
     if (!window_->ok()) {
         error_ = "cannot open the window: " + window_->error();
-        return;
+        return false;
     }
     if (opt_.verbose && !opt_.headless) std::fprintf(stderr, "drawing with %s\n", window_->rendererChoice().c_str());
+    return true;
+}
 
-    // The services.
+// The services, and the platform they make installed.
+void Session::StartServices(const std::string& assets) {
     notifications_ = std::make_unique<LocalNotifications>(
-        dir, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
+        saveDir_, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
         system_.get());
     // The sound device is opened after the first frame is shown (or by the first sound).
     audio_ = std::make_unique<SdlAudio>();
     scene_ = std::make_unique<Scene>();
     tasks_ = std::make_unique<Scheduler>();
-#ifdef __EMSCRIPTEN__
-    http_ = std::make_unique<FetchHttp>();  // the browser checks the certificates
-#else
-    http_ = std::make_unique<CurlHttp>(opt_.caFile);
-    http_->HoldLoad(true);  // until the first frame is shown
-#endif
+    input_ = std::make_unique<Input>();
+    http_ = shell_.NewHttp(opt_);
     platform_.clock = clock_.get();
     platform_.random = random_.get();
-    platform_.prefs = store_.get();
+    platform_.prefs = store_;
     platform_.resources = resources_.get();
     platform_.audio = audio_.get();
     platform_.system = system_.get();
     platform_.scene = scene_.get();
     platform_.tasks = tasks_.get();
+    platform_.input = input_.get();
     platform_.http = http_.get();
     platform_.services.push_back(http_.get());
     platform_.screen = opt_.screen;
     platform_.notifications = notifications_.get();
     platform_.services.push_back(notifications_.get());
     // The ad networks are local ones; the consent answer lives beside the save.
-    ads_ = std::make_unique<SimAds>(opt_.sim, files::Join(dir, "ads-consent.txt"));
+    ads_ = std::make_unique<SimAds>(opt_.sim, files::Join(saveDir_, "ads-consent.txt"));
     videoAds_ = std::make_unique<SimVideoAds>(opt_.sim);
     platform_.ads = ads_.get();
     platform_.videoAds = videoAds_.get();
     platform_.services.push_back(ads_.get());
     platform_.services.push_back(videoAds_.get());
     previous_ = InstallPlatform(&platform_);
+}
 
-    // The stage the program plays on, and what the session does at the points of its frames.
+// The stage the program plays on, what the session does at the points of its frames, and where
+// the keys the frame delivers go.
+void Session::MakeStage() {
     Stage::Hooks hooks;
     // Once the first frame is shown: what it did not wait for.
     hooks.secondFrame = [this] {
-#ifndef __EMSCRIPTEN__
-        http_->HoldLoad(false);
-#endif
+        shell_.Shown(*http_);
         if (!static_cast<SdlAudio*>(audio_.get())->Open()) {
             // The one line about it: the game plays on silently.
             if (opt_.verbose) system_->DebugLog(System::Level::Warning, "no audio device; playing without sound");
@@ -229,15 +210,14 @@ void Session::Start() {
         notifications_->Flush();  // the schedule a pause made is on disk before the app sleeps
         if (store_) store_->Flush();
     };
-    hooks.key = [this](const std::string& key) { Key(key); };
     Stage::Settings settings{opt_.screen, opt_.headless, opt_.drawEveryFrame};
-#ifdef __EMSCRIPTEN__
-    settings.emulatedEdges = false;  // the page's insets are the phone's own notch and home bar
-#endif
+    settings.emulatedEdges = shell_.emulatedEdges();
     stage_ = std::make_unique<Stage>(platform_, *window_, settings, std::move(hooks));
-
-    // The program's scene.
-    client_.Build(*this);
+    input_->onKey = [this](const std::string& key) { Key(key); };
+    input_->onBack = [this] {
+        std::string why;
+        Back(why);  // nothing to close: the key does nothing
+    };
 }
 
 Session::~Session() {
@@ -268,10 +248,10 @@ uint64_t Session::framesDrawn() const { return stage_ ? stage_->framesDrawn() : 
 
 void Session::WatchSave() {
     if (saveNotice_ && scene_->roots().back().get() != saveNotice_) saveNotice_->BringToFront();
-    if (!store_ || store_->problem() == saveProblem_) return;
-    const std::string& now = store_->problem();
+    if (!store_ || save_->problem() == saveProblem_) return;
+    const std::string& now = save_->problem();
     if (now.empty()) Say("saving again in " + saveDir_);
-    else if (store_->damaged()) Say("the save in " + saveDir_ + " is left as it is: " + now + "; playing without saving");
+    else if (save_->damaged()) Say("the save in " + saveDir_ + " is left as it is: " + now + "; playing without saving");
     else Say("progress cannot be saved in " + saveDir_ + ": " + now + "; trying again while playing");
     saveProblem_ = now;
     if (saveNotice_) {
@@ -293,23 +273,27 @@ bool Session::Click(const std::string& name, std::string& why) {
         return false;
     }
     if (Click(o, why)) return true;
-    // One popup's "Close" over another's: the one drawn on top, the last shown in tree order.
-    SceneObject* top = nullptr;
-    auto last = [&name, &top](auto& self, SceneObject* at) -> void {
-        if (!at->shown() || at->destroyRequested()) return;
-        if (at->name() == name) top = at;
-        for (auto& c : at->children()) self(self, c.get());
-    };
-    for (auto& r : scene_->roots()) last(last, r.get());
+    // One popup's "Close" over another's: the hit test's topmost of that name.
+    SceneObject* top = input_->Topmost(*scene_, name);
     return top && top != o && Click(top, why);
 }
 
 bool Session::Click(SceneObject* o, std::string& why) {
-    const std::string name = o->name();
+    const Vec3 at = o->WorldPosition();
     SceneObject* cover = nullptr;
-    if (stage_->Press(o, cover)) return true;
-    why = "'" + name + "' is covered by '" + (cover ? cover->Path() : std::string("nothing")) + "'";
-    return false;
+    if (input_->TargetAt(*scene_, at.x, at.y, &cover) != o) {
+        why = "'" + o->name() + "' is covered by '" + (cover ? cover->Path() : std::string("nothing")) + "'";
+        return false;
+    }
+    input_->Press(*scene_, at.x, at.y);
+    if (input_->delivering()) {
+        // A key's press in the frame's input step: the release comes with the next frame.
+        input_->Pointer(false, at.x, at.y);
+        return true;
+    }
+    stage_->Frame(Stage::kStep);  // the pressed picture shows for a frame
+    input_->Release(*scene_, at.x, at.y);
+    return true;
 }
 
 void Session::Key(const std::string& key) {
@@ -346,9 +330,9 @@ int Session::Run() {
     if (stage_) stage_->Leave();
     if (store_) {
         store_->Flush();
-        if (store_->HasPending()) {
+        if (save_->HasPending()) {
             // The player's last moves are not in the save: that is a failed run, whatever else went well.
-            Say("the last progress was not saved: " + store_->problem());
+            Say("the last progress was not saved: " + save_->problem());
             if (rc == kExitOk) rc = kExitFailure;
         }
     }

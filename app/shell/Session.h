@@ -4,35 +4,22 @@
 #include <vector>
 
 #include "app/shell/Options.h"
+#include "app/shell/Shell.h"
 
 class Clock;
 class ManualClock;
 class SeededRandom;
 class PreferenceStore;
-#ifdef __EMSCRIPTEN__
-class WebPreferenceStore;
-using SaveStore = WebPreferenceStore;
-#else
-class SqlitePreferenceStore;
-using SaveStore = SqlitePreferenceStore;
-#endif
-class MemoryPreferenceStore;
 class SdlResources;
 class SdlWindow;
 class AudioBackend;
 class System;
 class Scene;
 class Scheduler;
-#ifdef __EMSCRIPTEN__
-class FetchHttp;
-using NetHttp = FetchHttp;
-#else
-class CurlHttp;
-using NetHttp = CurlHttp;
-#endif
+class Http;
+class Input;
 class SceneObject;
 class LocalNotifications;
-class SaveLock;
 
 class SimAds;
 class SimVideoAds;
@@ -53,8 +40,8 @@ public:
     // Nothing under way that a script's `idle` should wait for.
     virtual bool Idle() const { return true; }
     virtual void OnPause(bool /*paused*/) {}
-    // A key pressed in the window (its SDL name: "Space", "Return", "M"); Escape and the back key
-    // come as Session::Back instead.
+    // A key pressed, by the platform's name for it ("Space", "Return", "M": platform/Input.h);
+    // Escape and the back key come as Session::Back instead.
     virtual void OnKey(const std::string& /*key*/) {}
     virtual std::string DumpJson() const { return "{}"; }
     // A script command the session does not know itself; Failed sets `why`.
@@ -68,10 +55,12 @@ public:
 // One run of a program on the platform: its start (services, save, window, scene), the stage it
 // plays on, what it tells about the save, the back key and the scripted-session commands'
 // effects. The desktop program (app/velmora.cpp) and the browser page (app/web/) are shells
-// around it.
+// around it; what differs between them at the start is their Shell's.
 class Session {
 public:
-    Session(const AppOptions& options, SessionClient& client);
+    Session(const AppOptions& options, SessionClient& client, const Shell& shell);
+    // On the desktop.
+    Session(const AppOptions& options, SessionClient& client) : Session(options, client, DesktopShell()) {}
     ~Session();
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
@@ -80,16 +69,18 @@ public:
 
     // One frame at `dt`: input already delivered; draws when the scene changed.
     void Frame(float dt);
-    // Press and release on a named object through hit testing; false with `why` set when it
-    // does not exist or something else lies on top.
+    // Press and release on a named object through the platform's hit test, a frame apart; false
+    // with `why` set when it does not exist or something else lies on top. Of two shown under one
+    // name (one popup's "Close" over another's), the one on top. From a key the frame's input step
+    // delivers, the release comes with the next frame.
     bool Click(const std::string& name, std::string& why);
     bool Click(SceneObject* o, std::string& why);
     // Escape or the back key: presses the close or cancel button of the topmost open popup
     // (app/shell/BackKey.h), through hit testing. False with `why` set when there is none or it
     // is covered.
     bool Back(std::string& why);
-    // A key as the window delivers it, by its SDL name: Escape and "AC Back" go to Back, the
-    // rest to the client.
+    // A key by the platform's name for it (a script's, or the player's as the frame delivers it):
+    // Escape and "AC Back" go to Back, the rest to the client.
     void Key(const std::string& key);
     bool Idle() const;
     void Pause(bool paused);
@@ -99,6 +90,7 @@ public:
     const AppOptions& options() const { return opt_; }
     Scene& scene() { return *scene_; }
     Stage& stage() { return *stage_; }
+    Input& input() { return *input_; }
     SessionClient& client() { return client_; }
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const;
@@ -108,8 +100,15 @@ public:
     SimVideoAds* simVideoAds() const { return videoAds_.get(); }
 
 private:
-    // The whole start, in its order; sets error_ when the program cannot run.
+    // The whole start, in its order; sets error_ when the program cannot run. Its steps:
     void Start();
+    void StartSystem();
+    void StartClocks();
+    bool FindAssets(std::string& assets);
+    bool OpenSave();
+    bool OpenWindow(const std::string& assets);
+    void StartServices(const std::string& assets);
+    void MakeStage();
     int RunLoop();
     // Says on stderr (once per change) and on screen when progress is not reaching the save.
     void WatchSave();
@@ -120,10 +119,8 @@ private:
     std::unique_ptr<Clock> clock_;
     ManualClock* manualClock_ = nullptr;
     std::unique_ptr<SeededRandom> random_;
-#ifndef __EMSCRIPTEN__
-    std::unique_ptr<SaveLock> lock_;
-#endif
-    std::unique_ptr<SaveStore> store_;
+    std::unique_ptr<Save> save_;
+    PreferenceStore* store_ = nullptr;  // the save's, once open
     std::string saveDir_;
     std::string saveProblem_;     // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;
@@ -134,10 +131,12 @@ private:
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
-    std::unique_ptr<NetHttp> http_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Http> http_;
     std::unique_ptr<SimAds> ads_;
     std::unique_ptr<SimVideoAds> videoAds_;
     Platform* previous_ = nullptr;
     SessionClient& client_;
+    const Shell& shell_;
     std::unique_ptr<Stage> stage_;
 };

@@ -1,5 +1,6 @@
-// The game on a browser page: a session of the game whose frames the page calls, and the hooks a
-// test on the page drives it through.
+// The game on a browser page: its shell (what the page does at the start where the desktop does
+// otherwise), a session of the game whose frames the page calls, and the hooks a test on the page
+// drives it through.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,15 +11,56 @@
 #include "app/shell/Messages.h"
 #include "app/shell/Script.h"
 #include "app/shell/Session.h"
+#include "app/shell/Shell.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/Stage.h"
 #include "platform/sim/LocalNotifications.h"
+#include "platform/web/FetchHttp.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPreferenceStore.h"
 #include "platform/web/WebStage.h"
 
 namespace {
+// The save in the browser's storage: the page's own lock is the tab's (web/shell.html).
+class PageSave : public Save {
+public:
+    PreferenceStore& Open() override { return store_; }
+    const std::string& problem() const override { return store_.problem(); }
+    bool damaged() const override { return store_.damaged(); }
+    bool HasPending() const override { return store_.HasPending(); }
+
+private:
+    WebPreferenceStore store_;
+};
+
+class Page : public Shell {
+public:
+    std::unique_ptr<System> NewSystem() const override { return std::make_unique<web::WebSystem>(); }
+    // The page keeps its clock at the wall clock; a page script may shift it.
+    bool ownClock() const override { return true; }
+    // The page: its own screen, language and links, its storage for the save.
+    std::string SaveDir(AppOptions& opt, System& system) const override {
+        system.language = LanguageOfLocale(web::PageLocale());
+        system.launch = true;
+        system.cacheDir = std::string(web::DataDir()) + "/cache";
+        opt.screen = web::PageScreen();
+        opt.headless = false;
+        return opt.dataDir.empty() ? std::string(web::DataDir()) : opt.dataDir;
+    }
+    std::unique_ptr<Save> OpenSave(const std::string& /*dir*/, std::string& /*why*/) const override {
+        return std::make_unique<PageSave>();
+    }
+    // The canvas backs it at the device's full resolution.
+    void WindowSize(const AppOptions& /*opt*/, WindowOptions& wo) const override { web::PageCssSize(wo.width, wo.height); }
+    // The browser checks the certificates.
+    std::unique_ptr<Http> NewHttp(const AppOptions& /*opt*/) const override { return std::make_unique<FetchHttp>(); }
+    // The page's insets are the phone's own notch and home bar.
+    bool emulatedEdges() const override { return false; }
+};
+
 // How far a page script moved the game's clock from the wall clock, in seconds.
 double g_clockShift = 0;
 
@@ -77,7 +119,8 @@ std::string RunLines(Session& session, const std::string& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return PlayGame(argc, argv, [](Session& session) {
+    static const Page page;
+    return PlayGame(argc, argv, page, [](Session& session) {
         RunInBrowser(session);
         return 0;
     });

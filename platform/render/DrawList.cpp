@@ -124,17 +124,3 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
     Walker w{out};
     for (auto& r : scene.roots()) w.Walk(*r, {0, 0, 0}, {1, 1, 1}, 1);
 }
-
-SceneObject* PickTarget(const DrawList& list, float x, float y, SceneObject** hitOut) {
-    for (auto it = list.targets.rbegin(); it != list.targets.rend(); ++it) {
-        if (!it->rect.Contains(x, y)) continue;
-        if (it->clipped && !it->clip.Contains(x, y)) continue;
-        if (hitOut) *hitOut = it->object;
-        for (SceneObject* o = it->object; o; o = o->parent())
-            for (auto& c : o->components())
-                if (c->enabled && c->HandlesPointer()) return o;
-        return nullptr;  // the topmost target swallows the press
-    }
-    if (hitOut) *hitOut = nullptr;
-    return nullptr;
-}

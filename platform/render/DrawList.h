@@ -62,10 +62,6 @@ struct DrawList {
 // Reuses the list's storage, so a steady scene builds without allocating.
 void BuildDrawList(const Scene& scene, DrawList& out);
 
-// The object that takes a press at a canvas point: the topmost hit target under it, then up
-// the hierarchy to the first object with a pointer-handling component. nullptr when none.
-SceneObject* PickTarget(const DrawList& list, float x, float y, SceneObject** hit = nullptr);
-
 class Renderer {
 public:
     virtual ~Renderer() = default;

@@ -8,19 +8,23 @@
 #include <thread>
 
 #include "platform/Frame.h"
+#include "platform/Input.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlWindow.h"
 
 Stage::Stage(Platform& platform, SdlWindow& window, const Settings& settings, Hooks hooks)
     : platform_(platform), window_(window), settings_(settings), hooks_(std::move(hooks)) {}
 
-void Stage::ApplyView() {
-    // Fit the device's screen (the camera's view) into the output, keeping its proportions.
+View Stage::FitView() const {
     View v = window_.MakeView(platform_.viewHalfHeight);
     const float devW = static_cast<float>(settings_.screen.width), devH = static_cast<float>(settings_.screen.height);
     const float outAspect = static_cast<float>(v.pixelWidth) / static_cast<float>(v.pixelHeight);
     if (outAspect < devW / devH) v.halfHeight = platform_.viewHalfHeight * (devW / devH) / outAspect;
-    list_.view = v;
+    return v;
+}
+
+void Stage::ApplyView() {
+    list_.view = FitView();
     viewDirty_ = false;
 }
 
@@ -32,7 +36,6 @@ void Stage::Draw(bool force) {
     const uint64_t version = platform_.scene->version();
     if (!force && version == drawnVersion_) return;
     BuildDrawList(*platform_.scene, list_);
-    listVersion_ = version;
     AddScreenEdges();
     window_.renderer().Render(list_);
     // A headless frame is only read back, but drawn all the same: SDL keeps the drawing queued
@@ -91,55 +94,27 @@ void Stage::AddScreenEdges() {
     }
 }
 
-void Stage::Refresh() {
-    if (listVersion_ != platform_.scene->version() || viewDirty_) {
-        if (viewDirty_) ApplyView();
-        BuildDrawList(*platform_.scene, list_);
-        listVersion_ = platform_.scene->version();
+void Stage::Take(const WindowEvent& e) {
+    using T = WindowEvent::Type;
+    Input* input = platform_.input;
+    switch (e.type) {
+        case T::PointerDown:
+        case T::PointerUp: {
+            if (!input) break;
+            // Of the view the pixels are of: a resize just taken is the next frame's to draw in full.
+            const View v = viewDirty_ ? FitView() : list_.view;
+            input->Pointer(e.type == T::PointerDown, v.ToCanvasX(e.x), v.ToCanvasY(e.y));
+            break;
+        }
+        case T::Key: if (input) input->Key(e.key); break;
+        case T::Back: if (input) input->Back(); break;
+        case T::Pause: Pause(true); break;
+        case T::Resume: Pause(false); viewDirty_ = true; break;
+        case T::Resized: viewDirty_ = true; break;
+        case T::Exposed: exposed_ = true; break;
+        case T::Quit: quit_ = true; break;
+        default: break;
     }
-}
-
-SceneObject* Stage::TargetAt(float x, float y, SceneObject** hit) {
-    Refresh();
-    return PickTarget(list_, x, y, hit);
-}
-
-void Stage::Pointer(bool down, float px, float py) {
-    Refresh();  // the view the pixels are of
-    Deliver(down, TargetAt(list_.view.ToCanvasX(px), list_.view.ToCanvasY(py)));
-}
-
-bool Stage::Press(SceneObject* o, SceneObject*& cover) {
-    Refresh();
-    const Vec3 w = o->WorldPosition();
-    SceneObject* hit = nullptr;
-    SceneObject* target = TargetAt(w.x, w.y, &hit);
-    if (target != o) {
-        cover = hit;
-        return false;
-    }
-    Deliver(true, target);
-    Frame(kStep);  // the pressed picture shows for a frame
-    Deliver(false, TargetAt(w.x, w.y));
-    return true;
-}
-
-void Stage::Deliver(bool down, SceneObject* target) {
-    if (down) {
-        pressed_ = target;
-        if (target)
-            for (auto& c : target->components())
-                if (c->enabled) c->OnPress();
-        return;
-    }
-    SceneObject* pressed = pressed_;
-    pressed_ = nullptr;
-    if (!pressed) return;
-    Ref<SceneObject> alive(pressed);
-    for (auto& c : pressed->components())
-        if (c->enabled) c->OnRelease();
-    if (alive && target == pressed)
-        for (size_t i = 0; alive && i < pressed->components().size(); ++i) pressed->components()[i]->OnClick();
 }
 
 void Stage::PixelOf(const SceneObject* o, float& px, float& py) {
@@ -204,18 +179,8 @@ void Stage::Run(int frames, bool flatOut) {
     while (!quit_) {
         WindowEvent e;
         while (window_.Poll(e)) {
-            switch (e.type) {
-                case WindowEvent::Type::PointerDown: Pointer(true, e.x, e.y); break;
-                case WindowEvent::Type::PointerUp: Pointer(false, e.x, e.y); break;
-                case WindowEvent::Type::Pause: Pause(true); break;
-                case WindowEvent::Type::Resume: Pause(false); last = clock::now(); viewDirty_ = true; break;
-                case WindowEvent::Type::Resized: viewDirty_ = true; break;
-                case WindowEvent::Type::Exposed: exposed_ = true; break;
-                case WindowEvent::Type::Back: if (hooks_.key) hooks_.key("Escape"); break;
-                case WindowEvent::Type::Key: if (hooks_.key) hooks_.key(e.key); break;
-                case WindowEvent::Type::Quit: quit_ = true; break;
-                default: break;
-            }
+            Take(e);
+            if (e.type == WindowEvent::Type::Resume) last = clock::now();
         }
         if (quit_) break;
         if (paused_) {

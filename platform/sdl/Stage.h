@@ -10,8 +10,9 @@ class SdlWindow;
 class SceneObject;
 struct WindowEvent;
 
-// The installed platform's scene on a window: frames stepped and drawn, presses delivered through
-// hit testing, the window's events turned into them, and the frame loop. What a program does at
+// The installed platform's scene on a window: frames stepped and drawn, the window's events
+// translated (the player's into the platform's input, which the frame delivers), and the frame
+// loop. The page's loop (platform/web/WebStage.cpp) plays the same stage. What a program does at
 // the points of a frame it says through Hooks.
 class Stage {
 public:
@@ -29,7 +30,6 @@ public:
         std::function<void()> afterUpdate;      // after the frame's update, before it is drawn
         std::function<void()> afterDraw;        // after it is drawn: the frame's changes are committed here
         std::function<void(bool paused)> pause;  // the program went to the background, or came back
-        std::function<void(const std::string& key)> key;  // a key by its SDL name; Escape and back come as "Escape"
     };
     // How long frames took (update and drawing); the first is start-up, not a frame of play.
     struct FrameTimes {
@@ -47,11 +47,9 @@ public:
     // Polls the window between steps of a run of the program's own: false once a quit was asked for.
     bool KeepRunning();
 
-    // The press of a pointer at a pixel of the window.
-    void Pointer(bool down, float px, float py);
-    // Press and release on `o` at its position, a frame apart, as a pointer does; false (nothing
-    // pressed) when another object takes the press there, `cover` the one on top (null: none).
-    bool Press(SceneObject* o, SceneObject*& cover);
+    // One event of the window: a pointer's, a key's or the back button's goes to the platform's
+    // input (in canvas units and the platform's key names), the rest changes the stage.
+    void Take(const WindowEvent& e);
     // Where `o` is in pixels of the window.
     void PixelOf(const SceneObject* o, float& px, float& py);
     void Pause(bool paused);
@@ -72,12 +70,9 @@ public:
     const FrameTimes& frameTimes() const { return times_; }
 
 private:
+    // The device's screen (the camera's view) fitted into the output, keeping its proportions.
+    View FitView() const;
     void ApplyView();
-    // The draw list of the scene as it is now, for hit testing.
-    void Refresh();
-    // The object a press at a canvas point goes to.
-    SceneObject* TargetAt(float x, float y, SceneObject** hit = nullptr);
-    void Deliver(bool down, SceneObject* target);
     // The device around the game's picture: the background carried into a window's bars, and
     // the notch and home bar of a screen whose safe area avoids them.
     void AddScreenEdges();
@@ -87,11 +82,9 @@ private:
     Settings settings_;
     Hooks hooks_;
     DrawList list_;
-    uint64_t listVersion_ = 0;
     uint64_t drawnVersion_ = 0;
     uint64_t drawn_ = 0;
     FrameTimes times_;
-    SceneObject* pressed_ = nullptr;
     bool paused_ = false;
     bool quit_ = false;
     bool viewDirty_ = true;

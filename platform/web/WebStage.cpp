@@ -22,16 +22,12 @@ void web::StopStage() { g_stopped = true; }
 void web::RunStage(Stage& stage, std::function<void(float dt)> beforeFrame) {
     web::RunForever([&stage, beforeFrame = std::move(beforeFrame), last = emscripten_get_now()]() mutable {
         if (g_stopped) return;
+        // The window's events as the desktop's loop takes them; a page is never quit from inside.
         WindowEvent e;
         while (stage.window().Poll(e)) {
-            switch (e.type) {
-                case WindowEvent::Type::PointerDown: stage.Pointer(true, e.x, e.y); break;
-                case WindowEvent::Type::PointerUp: stage.Pointer(false, e.x, e.y); break;
-                case WindowEvent::Type::Pause: stage.Pause(true); web::SyncDataDir(); break;
-                case WindowEvent::Type::Resume: stage.Pause(false); last = emscripten_get_now(); stage.ViewChanged(); break;
-                case WindowEvent::Type::Resized: stage.ViewChanged(); break;
-                default: break;  // a page is never quit from inside
-            }
+            if (e.type != WindowEvent::Type::Quit) stage.Take(e);
+            if (e.type == WindowEvent::Type::Pause) web::SyncDataDir();
+            if (e.type == WindowEvent::Type::Resume) last = emscripten_get_now();
         }
         if (stage.paused()) return;
         const double now = emscripten_get_now();

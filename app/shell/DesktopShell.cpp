@@ -1,0 +1,70 @@
+// The session on the desktop: the save in SQLite under a lock of its own, the network through
+// libcurl, a window of the device's proportions.
+#include <future>
+
+#include "app/shell/Messages.h"
+#include "app/shell/Places.h"
+#include "app/shell/Shell.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "platform/curl/CurlHttp.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sqlite/SqlitePreferenceStore.h"
+
+namespace {
+class DesktopSave : public Save {
+public:
+    DesktopSave(std::unique_ptr<SaveLock> lock, std::future<std::unique_ptr<SqlitePreferenceStore>> opening)
+        : lock_(std::move(lock)), opening_(std::move(opening)) {}
+    PreferenceStore& Open() override {
+        if (!store_) store_ = opening_.get();
+        return *store_;
+    }
+    const std::string& problem() const override { return store_ ? store_->problem() : none_; }
+    bool damaged() const override { return store_ && store_->damaged(); }
+    bool HasPending() const override { return store_ && store_->HasPending(); }
+
+private:
+    std::unique_ptr<SaveLock> lock_;  // let go last, after the store has closed the file
+    std::future<std::unique_ptr<SqlitePreferenceStore>> opening_;
+    std::unique_ptr<SqlitePreferenceStore> store_;
+    std::string none_;
+};
+
+class Desktop : public Shell {
+public:
+    std::unique_ptr<System> NewSystem() const override { return std::make_unique<System>(); }
+    std::string SaveDir(AppOptions& opt, System& /*system*/) const override {
+        return opt.dataDir.empty() ? places::DefaultDataDir() : opt.dataDir;
+    }
+    std::unique_ptr<Save> OpenSave(const std::string& dir, std::string& why) const override {
+        // One game per save: a second copy would interleave its spins with ours and lose credits.
+        SaveLock::Result held;
+        auto lock = SaveLock::Acquire(dir, held, why);
+        if (held == SaveLock::Result::Busy) return nullptr;
+        if (!lock) Say(why);
+        return std::make_unique<DesktopSave>(std::move(lock), std::async(std::launch::async, [file = files::Join(dir, "prefs.db")] {
+                                                 return std::make_unique<SqlitePreferenceStore>(file);
+                                             }));
+    }
+    void WindowSize(const AppOptions& opt, WindowOptions& wo) const override {
+        if (opt.headless) {
+            wo.width = opt.screen.width;
+            wo.height = opt.screen.height;
+        } else {
+            SdlWindow::DefaultSize(opt.screen.width, opt.screen.height, wo.width, wo.height);
+        }
+    }
+    std::unique_ptr<Http> NewHttp(const AppOptions& opt) const override {
+        auto http = std::make_unique<CurlHttp>(opt.caFile);
+        http->HoldLoad(true);  // until the first frame is shown
+        return http;
+    }
+    void Shown(Http& http) const override { static_cast<CurlHttp&>(http).HoldLoad(false); }
+};
+}  // namespace
+
+const Shell& DesktopShell() {
+    static const Desktop desktop;
+    return desktop;
+}
