@@ -68,11 +68,15 @@ SceneObject* Input::TargetAt(const Scene& scene, float x, float y, SceneObject**
     return PickTarget(Targets(scene), x, y, hit);
 }
 
-SceneObject* Input::Topmost(const Scene& scene, const std::string& name) {
+SceneObject* Input::Topmost(const Scene& scene, const std::function<bool(const SceneObject&)>& wanted) {
     const DrawList& list = Targets(scene);
     for (auto it = list.targets.rbegin(); it != list.targets.rend(); ++it)
-        if (SceneObject* o = PressTaker(it->object); o && o->name() == name) return o;
+        if (SceneObject* o = PressTaker(it->object); o && wanted(*o)) return o;
     return nullptr;
+}
+
+SceneObject* Input::Topmost(const Scene& scene, const std::string& name) {
+    return Topmost(scene, [&name](const SceneObject& o) { return o.name() == name; });
 }
 
 void Input::Press(const Scene& scene, float x, float y) {

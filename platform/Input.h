@@ -33,7 +33,8 @@ public:
     // none); `hit` the topmost hit target there, which may hand the press up to its parents or
     // swallow it.
     SceneObject* TargetAt(const Scene& scene, float x, float y, SceneObject** hit = nullptr);
-    // Of the shown objects named `name` that take presses, the one drawn on top (null: none).
+    // Of the shown objects that take presses and are `wanted`, the one drawn on top (null: none).
+    SceneObject* Topmost(const Scene& scene, const std::function<bool(const SceneObject&)>& wanted);
     SceneObject* Topmost(const Scene& scene, const std::string& name);
     // Now, not queued: the pointer goes down (OnPress of what it lands on) or up (OnRelease of what
     // it pressed, then OnClick when it is still over it).

@@ -1,5 +1,6 @@
 #include "app/shell/BackKey.h"
 
+#include "platform/Input.h"
 #include "platform/scene/Graphics.h"
 #include "platform/scene/SceneObject.h"
 
@@ -7,18 +8,10 @@ bool IsCloseButtonName(const std::string& name) {
     return name.find("Close") != std::string::npos || name.find("Cancel") != std::string::npos;
 }
 
-namespace {
-// The last drawn active close or cancel button under `o`, or `best` as it was.
-void FindClose(SceneObject* o, SceneObject*& best) {
-    if (!o->shown() || o->destroyRequested()) return;
-    if (IsCloseButtonName(o->name()))
-        if (Button* b = o->Get<Button>(); b && b->enabled && b->pressable()) best = o;
-    for (auto& c : o->children()) FindClose(c.get(), best);
-}
-}  // namespace
-
-SceneObject* TopmostCloseButton(Scene& scene) {
-    SceneObject* best = nullptr;
-    for (auto& root : scene.roots()) FindClose(root.get(), best);
-    return best;
+SceneObject* TopmostCloseButton(Input& input, const Scene& scene) {
+    return input.Topmost(scene, [](const SceneObject& o) {
+        if (!IsCloseButtonName(o.name())) return false;
+        const Button* b = o.Get<Button>();
+        return b && b->enabled && b->pressable();
+    });
 }

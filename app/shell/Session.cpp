@@ -303,7 +303,7 @@ void Session::Key(const std::string& key) {
 }
 
 bool Session::Back(std::string& why) {
-    SceneObject* close = TopmostCloseButton(*scene_);
+    SceneObject* close = TopmostCloseButton(*input_, *scene_);
     if (!close) {
         why = "no popup with a close or cancel button is open";
         return false;

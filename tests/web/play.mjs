@@ -1,6 +1,7 @@
 // Plays the browser build in headless Chromium emulating phones: load, tap Spin, reload, play
 // offline from the service worker's cache after one download, a quick reload after the consent
-// answer, two tabs over one save, the page's script hook, and screenshots with a real safe area.
+// answer, two tabs over one save, the page's script hook, the keyboard, and screenshots with a
+// real safe area.
 // usage: node play.mjs BUILD_WEB_DIR [STEP...]
 import { serve } from "./serve.mjs";
 import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until } from "./phone.mjs";
@@ -246,6 +247,53 @@ async function twoTabs() {
   }
 }
 
+// Real key presses on the page, as the desktop's window takes them: M switches the sound, Space
+// spins, Escape presses the topmost popup's close button.
+async function keys() {
+  const { context, close } = await launch(PHONES[0]);
+  const page = context.pages()[0] || (await context.newPage());
+  const said = [];
+  listen(page, said);
+  try {
+    await page.goto(`${plain},ads.duration=1`);
+    await ready(page);
+    const before = await dump(page);
+    await page.keyboard.press("m");
+    const muted = await until(page, (was) => { const d = window.velmoraDump(); return d.isSound !== was && d; },
+                              before.isSound, 5000).catch(() => null);
+    check(muted !== null, `M switches the sound (isSound ${before.isSound} -> ${muted && muted.isSound})`);
+    await page.keyboard.press("m");
+    const back = await until(page, (was) => { const d = window.velmoraDump(); return d.isSound === was && d; },
+                             before.isSound, 5000).catch(() => null);
+    check(back !== null, "M again switches it back");
+
+    const b = await dump(page);
+    await page.keyboard.press("Space");
+    const spun = await until(page, (n) => { const d = window.velmoraDump(); return d.spinCount > n && !d.isSpinning && d; },
+                             b.spinCount, 30000).catch(() => null);
+    check(spun !== null && spun.spinCount === b.spinCount + 1,
+          `Space plays a spin (spinCount ${b.spinCount} -> ${spun && spun.spinCount})`);
+
+    // Escape closes the information popup, whose close brings an interstitial up, then, once its
+    // countdown shows its close button, the interstitial.
+    const state = () => { const d = window.velmoraDump(); return { popups: d.popups, overlay: d.overlay }; };
+    await tap(page, "Settings Button");
+    await until(page, () => window.velmoraDump().popups.includes("Info Popup"), null, 5000);
+    await page.waitForTimeout(600);  // its opening animation
+    await page.keyboard.press("Escape");
+    const ad = await until(page, () => window.velmoraDump().overlay === "interstitial", null, 5000).catch(() => false);
+    check(ad, `Escape closes the information popup (${JSON.stringify(await page.evaluate(state))})`);
+    await until(page, () => window.velmoraLocate("Ad Close Button") !== null, null, 10000);
+    await page.keyboard.press("Escape");
+    const shut = await until(page, () => { const d = window.velmoraDump(); return d.overlay === "" && d.popups.length === 0; },
+                             null, 5000).catch(() => false);
+    check(shut, `Escape closes the interstitial (${JSON.stringify(await page.evaluate(state))})`);
+    quiet(said, "keys");
+  } finally {
+    await close();
+  }
+}
+
 // What the player sees on both phones with a real safe area: the main screen, the consent form,
 // the free-credits popup and the other-tab notice.
 async function screenshots() {
@@ -283,7 +331,7 @@ async function screenshots() {
 }
 
 // Named steps after the folder run alone: node play.mjs build-web newBuild
-const steps = { firstVisit, newBuild, quickReload, twoTabs, screenshots };
+const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots };
 const chosen = process.argv.slice(3);
 try {
   for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();
