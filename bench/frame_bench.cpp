@@ -70,6 +70,34 @@ static void BM_SpinningFrameUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_SpinningFrameUpdate)->Unit(benchmark::kMicrosecond);
 
+// A finger's tap through the platform's input: queued, delivered by the frame's input step, the
+// hit test asked at the press and at the release (the scene's draw list built for each), on the
+// machine's frame where nothing takes it, so the scene stays as it is; against one build of the
+// same draw list.
+static void BM_TapThroughTheHitTest(benchmark::State& state) {
+    bench::GameOnPlatform g(bench::Screen(640, 1136, 326));
+    g.StillView();
+    const float x = -300, y = 0;
+    SceneObject* hit = nullptr;
+    if (g.input.TargetAt(g.scene, x, y, &hit) || !hit) {
+        state.SkipWithError("the point is not on the machine's frame");
+        return;
+    }
+    const bool yardstick = state.range(0) != 0;
+    DrawList list;
+    for (auto _ : state) {
+        if (yardstick) {
+            BuildDrawList(g.scene, list);
+        } else {
+            g.input.Pointer(true, x, y);
+            g.input.Pointer(false, x, y);
+            g.input.Deliver(g.scene);
+        }
+    }
+    state.SetLabel(yardstick ? "one draw list" : "tap");
+}
+BENCHMARK(BM_TapThroughTheHitTest)->ArgName("yardstick")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The same frame drawn: draw list built, software renderer, presented; at the reference screen
 // and at 1080 x 1920.
 static void BM_SpinningFrameUpdateRender(benchmark::State& state) {

@@ -47,8 +47,10 @@ public:
     // Polls the window between steps of a run of the program's own: false once a quit was asked for.
     bool KeepRunning();
 
-    // One event of the window: a pointer's, a key's or the back button's goes to the platform's
-    // input (in canvas units and the platform's key names), the rest changes the stage.
+    // One event of the window, for both loops: a pointer's, a key's or the back button's is queued
+    // in the platform's input (in canvas units and the platform's key names) for the next frame;
+    // a pause or return runs the pause path, a resize or return fits the view again, a loss of the
+    // window's pixels draws the next frame in full, a quit ends Run.
     void Take(const WindowEvent& e);
     // Where `o` is in pixels of the window.
     void PixelOf(const SceneObject* o, float& px, float& py);
@@ -58,10 +60,6 @@ public:
     // paused), before the last commit.
     void Leave() { Pause(true); }
     bool paused() const { return paused_; }
-    // The window changed size or came back: the view is fitted again before the next use.
-    void ViewChanged() { viewDirty_ = true; }
-    // The window lost its pixels: the next frame is drawn in full.
-    void Exposed() { exposed_ = true; }
     // Draws the frame and writes it; false with the library's reason.
     bool Screenshot(const std::string& path, std::string& why);
 
