@@ -24,7 +24,7 @@
 #include "platform/web/WebStage.h"
 
 namespace {
-// The save in the browser's storage: the page's own lock is the tab's (web/shell.html).
+// The save in the browser's storage; one tab plays on it at a time (web/shell.html holds the lock).
 class PageSave : public Save {
 public:
     PreferenceStore& Open() override { return store_; }
