@@ -125,8 +125,7 @@ Task Game::WWWBannerInfo() {
     const bool iphone = CurrentPlatform().system && CurrentPlatform().system->IsIPhone();
     const std::string url = crossUrl + "&platform=" + (iphone ? "ios" : "android") + "&lang=" + Language();
     HttpRequest request(CurrentPlatform().http, url);
-    while (!request.done()) co_await NextFrame{};
-    const HttpResponse& r = request.response();
+    const HttpResponse& r = co_await request;
     if (!r.ok) {
         LOG_INFO("cross-promotion: " + r.error);
         co_return;
@@ -150,7 +149,7 @@ Task Game::WWWBannerInfo() {
     std::string bytes;
     if (files::ReadFile(path, bytes, kMaxCachedBytes)) {
         picture::Job decoding(std::move(bytes), path);  // a big picture takes frames to decode
-        while (!decoding.done()) co_await NextFrame{};
+        co_await decoding;
         if (auto picture = decoding.sprite()) {
             if (!isBanner) ShowBanner(picture, link);
             co_return;
@@ -164,8 +163,7 @@ Task Game::WWWBannerInfo() {
 
 Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
     HttpRequest request(CurrentPlatform().http, imageUrl);
-    while (!request.done()) co_await NextFrame{};
-    const HttpResponse& r = request.response();
+    const HttpResponse& r = co_await request;
     if (!r.ok) {
         LOG_INFO("cross-promotion picture: " + r.error);
         co_return;
@@ -177,7 +175,7 @@ Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
     const std::string path = files::Join(dir, *name);
     // Decoded, re-encoded and written to the cache off the frame loop.
     picture::Job decoding(r.body, "", png ? picture::Recode::Png : picture::Recode::Jpeg, 75, path);
-    while (!decoding.done()) co_await NextFrame{};
+    co_await decoding;
     auto picture = decoding.sprite();
     if (!picture) {
         Warn("cross-promotion picture refused: " + decoding.why());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/FrameService.h"
+#include "platform/tasks/Task.h"
 
 // What one GET came back with. `ok` only for a complete body with a 2xx status.
 struct HttpResponse {
@@ -36,21 +37,26 @@ public:
     virtual size_t InFlight() const = 0;
 };
 
-// One GET as a resumable task waits for it: `while (!r.done()) co_await NextFrame{};`. Dropping
-// the object (the task ended or was destroyed) cancels the transfer.
+// One GET as a resumable task waits for it: `const HttpResponse& r = co_await request;` sleeps
+// until the client's Pump delivers the answer. Dropping the object (the task ended or was
+// destroyed) cancels the transfer.
 class HttpRequest {
 public:
     HttpRequest(Http* http, const std::string& url);
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
-    bool done() const { return state_->done; }
+    bool done() const { return state_->arrival.arrived(); }
     const HttpResponse& response() const { return state_->response; }
+
+    bool await_ready() const noexcept { return done(); }
+    void await_suspend(vco::coroutine_handle<> h) { state_->arrival.await_suspend(h); }
+    const HttpResponse& await_resume() const noexcept { return state_->response; }
 
 private:
     struct State {
-        bool done = false;
         HttpResponse response;
+        Arrival arrival;
     };
     Http* http_;
     Http::Id id_ = 0;

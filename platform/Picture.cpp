@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/ImageApi.h"
@@ -138,6 +139,46 @@ namespace {
 std::atomic<int> running{0};
 }
 
+// The jobs tasks sleep on. Touched on the frame loop's thread only: by a task's wait, a job's end
+// and the pump.
+class JobService : public FrameService {
+public:
+    JobService() { awaited_.reserve(8); }
+    void Add(Job* job) { awaited_.push_back(job); }
+    void Remove(Job* job) { std::erase(awaited_, job); }
+    void Pump() override {
+        for (size_t i = 0; i < awaited_.size();) {
+            Job* job = awaited_[i];
+            if (!job->done_.load(std::memory_order_acquire)) {
+                ++i;
+                continue;
+            }
+            job->awaited_ = false;
+            awaited_[i] = awaited_.back();
+            awaited_.pop_back();
+            job->arrival_.Arrive();  // marks the task ready, resumes nothing here
+        }
+    }
+
+private:
+    std::vector<Job*> awaited_;
+};
+
+namespace {
+JobService& Service() {
+    static JobService service;
+    return service;
+}
+}  // namespace
+
+FrameService& Jobs() { return Service(); }
+
+void Job::await_suspend(vco::coroutine_handle<> h) {
+    arrival_.await_suspend(h);
+    awaited_ = true;
+    Service().Add(this);
+}
+
 int Job::Running() { return running.load(std::memory_order_acquire); }
 
 Job::Job(std::string bytes, std::string path, Recode recode, int quality, std::string cacheFile)
@@ -154,6 +195,7 @@ Job::Job(std::string bytes, std::string path, Recode recode, int quality, std::s
 }
 
 Job::~Job() {
+    if (awaited_) Service().Remove(this);
     if (thread_.joinable()) thread_.join();
     if (counted_) running.fetch_sub(1, std::memory_order_acq_rel);
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/FrameService.h"
 #include "platform/Resources.h"
+#include "platform/tasks/Task.h"
 
 // Pictures that come from outside the assets (downloads, the cache): PNG and JPEG only.
 namespace picture {
@@ -22,9 +24,9 @@ bool EncodeJpeg(const Sprite& sprite, int quality, std::string& out);
 
 enum class Recode { None, Png, Jpeg };
 // A picture decoded, and re-encoded for a cache when asked, away from the frame loop: on a thread
-// of its own (Platform::pictureThreads), which a task polls each frame through done(). The
-// results are read on the frame loop's thread once done() is true; the thread touches nothing
-// else. Ending the job early waits for its thread.
+// of its own (Platform::pictureThreads). A task waits for it with `co_await job;`, woken by the
+// jobs' service (Jobs()) once the thread is done. The results are read on the frame loop's thread
+// once done() is true; the thread touches nothing else. Ending the job early waits for its thread.
 class Job {
 public:
     // With `cacheFile`, the re-encoded file is also written there (folder made, replaced whole) on
@@ -47,7 +49,12 @@ public:
     bool cached() const { return cached_; }
     const std::string& cacheWhy() const { return cacheWhy_; }
 
+    bool await_ready() const { return done(); }
+    void await_suspend(vco::coroutine_handle<> h);
+    void await_resume() const { done(); }
+
 private:
+    friend class JobService;
     void Run();
     std::string bytes_, path_, cacheFile_;
     Recode recode_;
@@ -57,6 +64,12 @@ private:
     bool cached_ = false;
     std::atomic<bool> done_{false};
     mutable bool counted_ = true;  // in Running() until done() has been seen true
+    bool awaited_ = false;         // a task sleeps on it: in the jobs' service's list
+    Arrival arrival_;
     std::thread thread_;
 };
+
+// Wakes the tasks that wait for jobs, on the frame loop's thread, once their jobs are done: one of
+// the platform's services (Platform::services), which a program pumping its frames installs.
+FrameService& Jobs();
 }  // namespace picture

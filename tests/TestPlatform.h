@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Frame.h"
 #include "platform/Input.h"
+#include "platform/Picture.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
@@ -41,6 +42,7 @@ struct TestPlatform {
         p.resources = &resources;
         p.screen = screen;
         p.pictureThreads = false;  // frames stepped by hand: a picture is ready when its request is
+        p.services.push_back(&picture::Jobs());
         previous = InstallPlatform(&p);
         houseads::SetLook(GameHouseAdLook());
     }

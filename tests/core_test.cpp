@@ -3,6 +3,7 @@
 #include <set>
 
 #include "TestPlatform.h"
+#include "support/CountingNew.h"
 #include "platform/DateTime.h"
 #include "platform/Random.h"
 #include "platform/scene/Graphics.h"
@@ -93,6 +94,80 @@ TEST(Tasks, WaitsCarryOvershootAndDieWithOwner) {
     tp.Frame();
     ASSERT_FALSE(tp.system.log.empty());
     EXPECT_NE(tp.system.log.back().find("boom"), std::string::npos);
+}
+
+namespace {
+// A service that answers at its Pump, as the platform's do; the waiting task holds its answer.
+struct Answers : FrameService {
+    std::vector<std::weak_ptr<Arrival>> open;
+    bool hold = true;
+    std::shared_ptr<Arrival> Ask() {
+        auto a = std::make_shared<Arrival>();
+        open.push_back(a);
+        return a;
+    }
+    void Pump() override {
+        if (hold) return;
+        for (auto& w : open)
+            if (auto a = w.lock()) a->Arrive();
+        open.clear();
+    }
+};
+
+Task AwaitAnswer(Answers* service, std::vector<double>* log) {
+    auto held = service->Ask();
+    Arrival& answer = *held;
+    co_await answer;
+    log->push_back(GameTime());
+}
+
+Task AwaitArrived(std::vector<double>* log) {
+    Arrival answer;
+    answer.Arrive();
+    co_await answer;
+    log->push_back(GameTime());
+}
+}  // namespace
+
+// A task waiting on an answer sleeps, costing its frames nothing, and goes on in the task step of
+// the frame whose pump delivered it; an answer already there does not suspend; a task whose owner
+// went first is never resumed.
+TEST(Tasks, AnAnswerWakesItsTaskOnceAndNeverAfterItsOwner) {
+    TestPlatform tp;
+    Answers service;
+    tp.p.services.push_back(&service);
+    std::vector<double> log;
+    SceneObject* o = tp.scene.Create("owner");
+    Probe* probe = o->Add<Probe>(&log);
+
+    tp.tasks.Start(probe, AwaitArrived(&log));
+    EXPECT_EQ(log, std::vector<double>{0});  // went on inside Start
+
+    tp.tasks.Start(probe, AwaitAnswer(&service, &log));
+    tp.tasks.Start(probe, AwaitAnswer(&service, &log));
+    tp.Run(0.5);
+    alloc_count::allocations = 0;
+    alloc_count::counting = true;
+    tp.Run(2);
+    alloc_count::counting = false;
+    EXPECT_EQ(alloc_count::allocations.load(), 0) << "allocations in 120 frames of two tasks asleep";
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(tp.tasks.Pending(), 2u);
+    service.hold = false;
+    tp.Frame();
+    const double answeredAt = tp.clock.GameTime();
+    EXPECT_EQ(log, (std::vector<double>{0, answeredAt, answeredAt}));
+    EXPECT_EQ(tp.tasks.Pending(), 0u);
+
+    service.hold = true;
+    tp.tasks.Start(probe, AwaitAnswer(&service, &log));
+    o->Destroy();
+    tp.Frame();
+    service.hold = false;
+    tp.Run(0.1);
+    EXPECT_EQ(log.size(), 3u);  // ended with its owner: nothing resumed into it
+    EXPECT_EQ(tp.tasks.Pending(), 0u);
+    EXPECT_TRUE(service.open.empty());
 }
 
 TEST(Scene, TreePathsOrderAndDeferredDestroy) {

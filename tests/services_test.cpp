@@ -288,6 +288,63 @@ TEST_F(ServicesFixture, OnlyLaterLaunchesFetchAndTwoFetchesShowOnePopup) {
     EXPECT_EQ(Popups(), 1);
 }
 
+// The fetch and the decode sleep until their answers come, woken by the services' pump, and go
+// with the game: a game destroyed first cancels its transfer, ends its decode and is never
+// resumed into.
+TEST_F(ServicesFixture, TheFetchAndTheDecodeWakeTheGameAndGoWithIt) {
+    const std::string img = "https://promo.example/img/banner.png";
+    http.Ok(info, img + "|https://example.org/app");
+    http.Ok(img, AssetBytes("bt_blue"));
+    struct Case {
+        const char* why;
+        bool cached;         // the picture is in the cache: decoded on a thread of its own
+        bool destroyFirst;   // the game goes before the answer
+    } cases[] = {
+        {"a fetch in flight", false, true},
+        {"a decode on its thread", true, true},
+        {"a decode on its thread, shown", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        if (c.cached) ASSERT_TRUE(files::WriteFileReplace(cache + "/banner.png", AssetBytes("bt_blue")));
+        http.asked.clear();
+        store.DeleteAll();  // a first launch: it fetches nothing by itself
+        LaunchWithServices();
+        tp->p.pictureThreads = true;
+        http.hold = !c.cached;
+        game->StartTask(game->WWWBannerInfo());
+        if (!c.cached) {
+            Step(0.5);  // no answer yet: nothing shown, the request still open
+            EXPECT_EQ(http.InFlight(), 1u);
+        }
+        if (c.destroyFirst) {
+            game->object()->Destroy();
+            game = nullptr;
+            tp->Run(0.1);
+            EXPECT_EQ(http.InFlight(), 0u);  // cancelled with the task, not answered
+        }
+        http.hold = false;
+        for (int i = 0; i < 2000 && (http.InFlight() > 0 || picture::Job::Running() > 0); ++i) {
+            tp->Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        tp->Frame();
+        EXPECT_EQ(http.InFlight(), 0u);
+        EXPECT_EQ(picture::Job::Running(), 0);
+        // Nothing but the information was asked for: no task went on to fetch the picture.
+        EXPECT_EQ(http.asked, std::vector<std::string>{info});
+        if (c.destroyFirst) {
+            EXPECT_EQ(tp->scene.Find("Banner Popup"), nullptr);
+        } else {
+            ASSERT_TRUE(game);
+            EXPECT_TRUE(game->isBanner);
+            EXPECT_EQ(game->bannerPicturePath, cache + "/banner.png");
+        }
+    }
+}
+
 TEST_F(ServicesFixture, PictureScale) {
     LaunchWithServices();
     std::string why;

@@ -19,6 +19,7 @@
 #include "platform/Http.h"
 #include "platform/ImageApi.h"
 #include "platform/Input.h"
+#include "platform/Picture.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 #include "platform/System.h"
@@ -165,6 +166,7 @@ void Session::StartServices(const std::string& assets) {
     platform_.input = input_.get();
     platform_.http = http_.get();
     platform_.services.push_back(http_.get());
+    platform_.services.push_back(&picture::Jobs());
     platform_.screen = opt_.screen;
     platform_.notifications = notifications_.get();
     platform_.services.push_back(notifications_.get());

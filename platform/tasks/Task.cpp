@@ -31,6 +31,18 @@ void NextFrame::await_suspend(vco::coroutine_handle<> h) const {
     s->Suspend(h, -1);
 }
 
+void Arrival::Arrive() {
+    if (arrived_) return;
+    arrived_ = true;
+    if (scheduler_ && waiter_) scheduler_->Wake(waiter_);
+}
+
+void Arrival::await_suspend(vco::coroutine_handle<> h) {
+    scheduler_ = Scheduler::Current();
+    waiter_ = h;
+    scheduler_->Sleep(h);
+}
+
 Scheduler::Scheduler() {
     waiting_.reserve(64);
     ready_.reserve(64);
@@ -54,6 +66,21 @@ size_t Scheduler::Pending() const { return waiting_.size(); }
 void Scheduler::Suspend(vco::coroutine_handle<> h, double due) {
     waiting_.push_back({h, currentLife_, currentOwned_, due < 0 ? now_ : due, due < 0});
     suspended_ = true;
+}
+
+void Scheduler::Sleep(vco::coroutine_handle<> h) {
+    waiting_.push_back({h, currentLife_, currentOwned_, now_, false, true});
+    suspended_ = true;
+}
+
+void Scheduler::Wake(vco::coroutine_handle<> h) {
+    for (Entry& e : waiting_)
+        if (e.asleep && e.h == h) {
+            e.asleep = false;
+            e.frame = true;  // goes on at the coming tick
+            e.due = now_;
+            return;
+        }
 }
 
 void Scheduler::Resume(const Entry& e, double base) {
@@ -106,7 +133,7 @@ void Scheduler::Tick(double now) {
         Entry& e = waiting_[i];
         if (e.Gone()) {
             e.h.destroy();
-        } else if (e.frame || e.due <= now + 1e-9) {
+        } else if (!e.asleep && (e.frame || e.due <= now + 1e-9)) {
             ready_.push_back(e);
         } else {
             if (keep != i) waiting_[keep] = std::move(e);

@@ -8,8 +8,9 @@
 
 class Component;
 
-// A resumable task: a coroutine that waits with `co_await WaitSeconds{t}` or `co_await NextFrame{}`
-// and is resumed by the Scheduler between frames. Start it with Scheduler::Start.
+// A resumable task: a coroutine that waits with `co_await WaitSeconds{t}`, `co_await NextFrame{}`
+// or on an answer (an Arrival), and is resumed by the Scheduler between frames. Start it with
+// Scheduler::Start.
 class Task {
 public:
     struct promise_type {
@@ -60,6 +61,31 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
+class Scheduler;
+
+// One answer a task waits for: `co_await arrival` sleeps, never resumed frame after frame, until
+// the service that delivers the answer calls Arrive() on the main thread (from its pump); the task
+// then goes on in that frame's task step. An answer that came first does not suspend at all. The
+// Arrival lives in the waiting task (inside what it awaits), so a task that ended with its owner
+// takes its Arrival with it and nothing is woken.
+class Arrival {
+public:
+    Arrival() = default;
+    Arrival(const Arrival&) = delete;
+    Arrival& operator=(const Arrival&) = delete;
+    bool arrived() const { return arrived_; }
+    void Arrive();
+
+    bool await_ready() const noexcept { return arrived_; }
+    void await_suspend(vco::coroutine_handle<> h);
+    void await_resume() const noexcept {}
+
+private:
+    Scheduler* scheduler_ = nullptr;
+    vco::coroutine_handle<> waiter_;
+    bool arrived_ = false;
+};
+
 // Runs tasks on the main thread. A task belongs to a component: when the component's object is
 // destroyed the task ends without resuming. Waits are measured on the game clock and carry their
 // overshoot, so a chain of waits does not drift with the frame rate.
@@ -79,6 +105,9 @@ public:
 
     // Used by the awaiters.
     void Suspend(vco::coroutine_handle<> h, double due);
+    // A wait without a time, over when Wake(h) is called.
+    void Sleep(vco::coroutine_handle<> h);
+    void Wake(vco::coroutine_handle<> h);
     double Base() const { return base_; }
     bool InTask() const { return depth_ > 0; }
 
@@ -88,7 +117,8 @@ private:
         std::weak_ptr<int> life;
         bool owned;
         double due;
-        bool frame;  // NextFrame: resume on the next tick whatever the time
+        bool frame;           // NextFrame: resume on the next tick whatever the time
+        bool asleep = false;  // until woken
         bool Gone() const { return owned && life.expired(); }
     };
     void Resume(const Entry& e, double base);
