@@ -22,9 +22,7 @@ Game::Game() : Game(GameSetup{}) {}
 
 Game::Game(GameSetup setup) : setup_(std::move(setup)) {
     TEXT_COLOR = Color(0.95f, 0.85f, 0.95f, 1);
-    achievementID = {GameServiceIds::achievement_super_triple, GameServiceIds::achievement_triple_7,
-                     GameServiceIds::achievement_triple_3bar, GameServiceIds::achievement_triple_2bar,
-                     GameServiceIds::achievement_triple_1bar};
+    for (const auto& a : GameServiceIds::achievements) achievementID.push_back(a.id);
     buttonSound = setup_.buttonSound;
     stopSound = setup_.stopSound;
     winSound = setup_.winSound;

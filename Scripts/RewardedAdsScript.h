@@ -15,6 +15,9 @@ class RewardedAdsScript : public Component, public videoads::LoadListener, publi
 public:
     std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
     std::shared_ptr<ads::RewardedAd> _rewardedAd;
+    // What the game's rewarded ad unit is set up to pay on the advertising network.
+    static constexpr const char* kRewardType = "credits";
+    static constexpr double kRewardAmount = 1;
     std::string _androidAdUnitId = "Android_Rewarded";
     std::string _iOsAdUnitId = "iOS_Rewarded";
     std::string _adUnitId;

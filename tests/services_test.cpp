@@ -228,11 +228,7 @@ struct ServicesFixture : GameFixture {
         tp->p.http = &http;
         tp->p.services.push_back(&http);
         if (withService) {
-            SimGameService::Catalogue c;
-            c.leaderboardId = GameServiceIds::leaderboard_total_wins;
-            for (auto* id : {GameServiceIds::achievement_super_triple, GameServiceIds::achievement_triple_7})
-                c.achievements.push_back({id, id});
-            service = std::make_unique<SimGameService>(c, data + "/gameservice.txt", sim);
+            service = std::make_unique<SimGameService>(GameServiceCatalogue(), data + "/gameservice.txt", sim);
             tp->p.gameService = service.get();
             tp->p.services.push_back(service.get());
         }
@@ -534,6 +530,35 @@ TEST(SimGameService, PromptAnswers) {
     }
 }
 
+// The service's screens say what the game names them, and nothing of a game of their own.
+TEST(SimGameService, ScreensCarryTheGamesWords) {
+    TestPlatform tp;
+    SimSettings sim;
+    SimGameService gs({"LB", "Board", {{"A1", "First"}, {"A2", "Second"}}, "Prompt", "Scored", "Unscored"}, "", sim);
+    auto text = [&](const char* name) {
+        SceneObject* o = tp.scene.Find(name);
+        return o ? o->Get<Text>()->text() : std::string("(none)");
+    };
+    gs.SignIn(false, [](SignInStatus) {});
+    EXPECT_EQ(text("Service Message"), "Prompt");
+    tp.scene.Find("Service Sign In Button")->Get<Button>()->OnClick();
+    gs.Pump();
+    tp.Frame();
+    const struct {
+        bool scored;
+        const char* name;
+        const char* text;
+    } cases[] = {{false, "Leaderboard Name", "Board"}, {false, "Leaderboard Note", "Unscored"},
+                 {true, "Leaderboard Note", "Scored"},  {true, "Achievement Name 1", "Second"}};
+    for (const auto& c : cases) {
+        if (c.scored) gs.ReportScore(10, "LB", nullptr);
+        if (std::string(c.name).rfind("Achievement", 0) == 0) gs.ShowAchievements();
+        else gs.ShowLeaderboard("LB");
+        tp.Frame();  // the screen it replaced goes
+        EXPECT_EQ(text(c.name), c.text) << c.name;
+    }
+}
+
 // ---- HTTP against a real local HTTPS server ----
 
 struct LocalServer : ::testing::Test {
@@ -609,6 +634,8 @@ TEST_F(LocalServer, AnswersAndFailures) {
     HttpResponse r = Fetch(http, base + "/ok/cross/?title=velmora");
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.body, base + "/img/banner.png|https://example.org/app");
+    // The client names itself with the build's version, which is the game's.
+    EXPECT_EQ(Fetch(http, base + "/agent").body, std::string("velmora/") + Game::PROJECT_VERSION);
 
     struct Case {
         std::string url;

@@ -119,3 +119,27 @@ TEST(SimAdsTest, AShownInterstitialCannotShowAgainAndOneFullScreenAdAtATime) {
     EXPECT_EQ(events, (std::vector<std::string>{"opened 0", "failed 1 2", "failed 0 1"}));
     EXPECT_EQ(net.stats().interstitialShows, 3);
 }
+
+// A watched rewarded video pays what the program set its ad unit up to pay.
+TEST(SimAdsTest, ARewardedVideoPaysWhatTheProgramSetUp) {
+    TestPlatform tp;
+    SimSettings s;
+    s.adsLatency = 0;
+    s.adsDuration = 1;
+    SimAds net(s, "");
+    tp.p.services = {&net};
+    net.SetReward({"gems", 5});
+    std::shared_ptr<ads::RewardedAd> ad;
+    net.LoadRewarded("unit", ads::AdRequest{}, [&](std::shared_ptr<ads::RewardedAd> a, std::optional<ads::AdError> e) {
+        ASSERT_FALSE(e);
+        ad = a;
+    });
+    tp.Frame();
+    ASSERT_TRUE(ad);
+    std::vector<ads::Reward> paid;
+    ad->Show([&](const ads::Reward& r) { paid.push_back(r); });
+    tp.Run(1.5);
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0].type, "gems");
+    EXPECT_EQ(paid[0].amount, 5);
+}

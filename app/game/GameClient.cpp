@@ -6,7 +6,6 @@
 
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
-#include "Scripts/GameServiceIds.h"
 #include "app/shell/SaveEntries.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
@@ -43,15 +42,11 @@ void GameClient::Build(Session& session) {
     session_ = &session;
     Platform& p = session.platform();
     if (p.system) p.system->storeWebPrefix = build_settings::kStoreWebUrl;
-    SimGameService::Catalogue catalogue;
-    catalogue.leaderboardId = GameServiceIds::leaderboard_total_wins;
-    catalogue.achievements = {{GameServiceIds::achievement_super_triple, "Three Super Symbols"},
-                              {GameServiceIds::achievement_triple_7, "Three Sevens"},
-                              {GameServiceIds::achievement_triple_3bar, "Three Triple Bars"},
-                              {GameServiceIds::achievement_triple_2bar, "Three Double Bars"},
-                              {GameServiceIds::achievement_triple_1bar, "Three Single Bars"}};
-    gameService_ = std::make_unique<SimGameService>(catalogue, files::Join(session.dataDir(), "gameservice.txt"),
+    // The local services list what the game names and pay what its ad unit pays.
+    gameService_ = std::make_unique<SimGameService>(GameServiceCatalogue(),
+                                                    files::Join(session.dataDir(), "gameservice.txt"),
                                                     session.options().sim);
+    if (SimAds* ads = session.simAds()) ads->SetReward(GameReward());
     p.gameService = gameService_.get();
     p.services.push_back(gameService_.get());
     // Before the game reads the save: an entry that fails its digest is named and kept aside.

@@ -1,5 +1,8 @@
 #include "app/game/HouseAdLook.h"
 
+#include "Scripts/GameServiceIds.h"
+#include "Scripts/RewardedAdsScript.h"
+
 houseads::Look GameHouseAdLook() {
     houseads::Look l;
     l.font = "Fonts/Rambla-Bold";
@@ -21,3 +24,16 @@ houseads::Look GameHouseAdLook() {
     l.serviceName = "VELMORA GAME SERVICE";
     return l;
 }
+
+SimGameService::Catalogue GameServiceCatalogue() {
+    SimGameService::Catalogue c;
+    c.leaderboardId = GameServiceIds::leaderboard_total_wins;
+    c.leaderboardTitle = GameServiceIds::leaderboard_title;
+    for (const auto& a : GameServiceIds::achievements) c.achievements.push_back({a.id, a.title});
+    c.signInMessage = GameServiceIds::sign_in_message;
+    c.scoreNote = GameServiceIds::score_note;
+    c.noScoreNote = GameServiceIds::no_score_note;
+    return c;
+}
+
+ads::Reward GameReward() { return {RewardedAdsScript::kRewardType, RewardedAdsScript::kRewardAmount}; }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "BuildSettings.h"
 #include "platform/curl/CurlApi.h"
 
 namespace {
@@ -120,7 +121,9 @@ void CurlHttp::Start(Id id, const std::string& url, Done done) {
     c.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMs);
     c.curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBody));
     c.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    c.curl_easy_setopt(e, CURLOPT_USERAGENT, "velmora/1.2");
+    // The program and its version as the build names them (the library copies the text).
+    const std::string agent = std::string(build_settings::kProgram) + "/" + build_settings::kVersion;
+    c.curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
     c.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Write);
     c.curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     c.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);

@@ -530,9 +530,9 @@ void SimAds::UpdateShowing(double now) {
         s.ended = true;
         if (s.countdown && s.overlay) s.countdown->SetText("Reward earned");
         auto rew = s.rewarded;
-        Post(0, [rew] {
+        Post(0, [rew, reward = reward_] {
             if (rew->destroyed) return;
-            if (auto f = rew->onReward) f(ads::Reward{"credits", 1});
+            if (auto f = rew->onReward) f(reward);
         });
         return;
     }

@@ -49,6 +49,8 @@ public:
         const std::string& adUnitId, const ads::AdRequest& request,
         std::function<void(std::shared_ptr<ads::RewardedAd>, std::optional<ads::AdError>)> onLoaded) override;
 
+    // What a watched rewarded video pays, as the program set its ad unit up on the network.
+    void SetReward(ads::Reward reward) { reward_ = std::move(reward); }
     const Stats& stats() const { return stats_; }
     SimSettings& settings() { return settings_; }
     bool raisesEventsOnMainThread() const { return mainThread_; }
@@ -110,4 +112,5 @@ private:
     std::weak_ptr<const Banner> shownBanner_;
     Ref<SceneObject> bannerObject_;
     std::optional<Showing> showing_;
+    ads::Reward reward_{"reward", 1};
 };

@@ -188,8 +188,7 @@ void SimGameService::SignIn(bool silent, SignInCallback done) {
     }
     SceneObject* panel = OpenScreen("signin", "SIGN IN");
     if (!panel) return;
-    Label(panel, "Service Message", "Sign in to keep your total wins on the leaderboard and collect achievements.", 32,
-          kText, Vec2(480, 160), Vec3(0, 40, 0));
+    Label(panel, "Service Message", catalogue_.signInMessage, 32, kText, Vec2(480, 160), Vec3(0, 40, 0));
     ButtonBox(panel, "Service Sign In Button", "Sign In", Vec3(0, -110, 0), [this] {
         CloseScreens();
         AnswerSignIn(settings_.serviceSignIn == SimSettings::SignIn::Fail ? SignInStatus::Failed : SignInStatus::Success);
@@ -292,8 +291,8 @@ void SimGameService::ShowLeaderboard(const std::string& leaderboardId) {
           Align::MiddleLeft);
     Label(row, "Leaderboard Score", Grouped(Best(leaderboardId)), 40, kGold, Vec2(260, 80),
           Vec3(rw * 0.5f - 150, 0, 0), Align::MiddleRight);
-    Label(panel, "Leaderboard Note", any ? "Your best total of wins" : "No score yet: win a spin to get ranked", 26,
-          kMuted, Vec2(size.x - 60, 40), Vec3(0, top - 200, 0));
+    Label(panel, "Leaderboard Note", any ? catalogue_.scoreNote : catalogue_.noScoreNote, 26, kMuted,
+          Vec2(size.x - 60, 40), Vec3(0, top - 200, 0));
     ButtonBox(panel, "Service Close Button", "Close", Vec3(0, -size.y * 0.5f + 80, 0), [this] { CloseScreens(); });
 }
 

@@ -19,10 +19,14 @@ class Resources;
 // achievements screens are full-screen overlays ("signin", "leaderboard", "achievements").
 class SimGameService : public GameService {
 public:
+    // The game's leaderboard and achievements and the screens' words about them, all from the game.
     struct Catalogue {
         std::string leaderboardId;
-        std::string leaderboardTitle = "Total Wins";
+        std::string leaderboardTitle;
         std::vector<std::pair<std::string, std::string>> achievements;  // id, readable name
+        std::string signInMessage;  // the sign-in prompt's text
+        std::string scoreNote;      // under the player's score
+        std::string noScoreNote;    // in its place before any score
     };
     // `file` is where the service keeps the player's profile ("" keeps it in memory only).
     SimGameService(Catalogue catalogue, std::string file, const SimSettings& settings);

@@ -8,6 +8,7 @@ request's path to DIR/requests.log. Paths:
   /img/NAME          a picture by NAME: "truncated", "huge", "text", "big", "missing", "stall"
                      in the name pick a fault, anything else is a valid 400 x 300 PNG
   /status/N          an empty answer with status N
+  /agent             the request's User-Agent as the body
 """
 import datetime
 import http.server
@@ -146,6 +147,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200, BANNER, "image/png")
         if len(parts) >= 3 and parts[1] == "status":
             return self.answer(int(parts[2]), b"")
+        if parts[1:] == ["agent"]:
+            return self.answer(200, self.headers.get("User-Agent", "").encode(), "text/plain")
         return self.answer(404, b"")
 
 
