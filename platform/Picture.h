@@ -49,7 +49,9 @@ public:
     bool cached() const { return cached_; }
     const std::string& cacheWhy() const { return cacheWhy_; }
 
-    bool await_ready() const { return done(); }
+    // A job on a thread is always picked up by the jobs' service at the start of a frame, never
+    // in the middle of its task's step: when the task goes on does not hang on the thread's speed.
+    bool await_ready() const { return !thread_.joinable() && done(); }
     void await_suspend(vco::coroutine_handle<> h);
     void await_resume() const { done(); }
 

@@ -311,14 +311,18 @@ TEST_F(ServicesFixture, TheFetchAndTheDecodeWakeTheGameAndGoWithIt) {
         tp->p.pictureThreads = true;
         http.hold = !c.cached;
         game->StartTask(game->WWWBannerInfo());
+        tp->Frame();  // the information answered (unless held): the decode started
         if (!c.cached) {
             Step(0.5);  // no answer yet: nothing shown, the request still open
             EXPECT_EQ(http.InFlight(), 1u);
+        } else {
+            EXPECT_EQ(picture::Job::Running(), 1);
         }
         if (c.destroyFirst) {
             game->object()->Destroy();
+            tp->scene.FlushDestroyed();  // gone before any answer can come
             game = nullptr;
-            tp->Run(0.1);
+            tp->Frame();
             EXPECT_EQ(http.InFlight(), 0u);  // cancelled with the task, not answered
         }
         http.hold = false;
