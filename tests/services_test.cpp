@@ -304,7 +304,9 @@ TEST_F(ServicesFixture, TheFetchAndTheDecodeWakeTheGameAndGoWithIt) {
         SCOPED_TRACE(c.why);
         fs::remove_all(cache);
         fs::create_directories(cache);
-        if (c.cached) ASSERT_TRUE(files::WriteFileReplace(cache + "/banner.png", AssetBytes("bt_blue")));
+        if (c.cached) {
+            ASSERT_TRUE(files::WriteFileReplace(cache + "/banner.png", AssetBytes("bt_blue")));
+        }
         http.asked.clear();
         store.DeleteAll();  // a first launch: it fetches nothing by itself
         LaunchWithServices();
