@@ -1,6 +1,5 @@
 #include "Scripts/Blink.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "Scripts/Game.h"
@@ -23,15 +22,12 @@ void Blink::PauseBlink() {
 }
 
 namespace {
-constexpr double kSteps = 30;          // looks a second
-constexpr float kFaintest = 1.0f / 1024;  // rounds to a transparent pixel
+constexpr double kSteps = 30;  // looks a second
 }  // namespace
 
 void Blink::Update() {
     if (isPaused || !isBlinking || isMouseDown) return;
     // A pulse a second in 30 steps: smooth to the eye, and every other frame has nothing to draw.
     const double t = std::floor(GameTime() * kSteps + 1e-6) / kSteps;
-    // Never quite 0 (below what a pixel shows): the glow keeps its place in the draw list, so the
-    // list keeps its shape and the pixels under the glow stay kept.
-    cover->SetColor(Color(1, 1, 1, std::max(kFaintest, vmath::Tri(static_cast<float>(2 * t)))));
+    cover->SetColor(Color(1, 1, 1, vmath::Tri(static_cast<float>(2 * t))));
 }

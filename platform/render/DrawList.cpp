@@ -39,6 +39,9 @@ struct Walker {
             Color col = graphic->color();
             col.a *= alpha;
             if (button && button->face == graphic) col = col * button->Tint();
+            // An invisible picture keeps its place with its outline, all of alpha 0.
+            const bool seen = col.a > 0;
+            if (!seen) col.a = 0;
             if (auto* img = dynamic_cast<Image*>(graphic)) {
                 const Sprite* sp = img->sprite().get();
                 if (button && button->face == graphic) sp = button->ShownSprite(sp);
@@ -47,11 +50,12 @@ struct Walker {
                 cmd.scale = {scale.x, scale.y};
                 cmd.color = col;
                 cmd.sprite = sp;
+                cmd.source = &o;
                 if (!sp) cmd.kind = DrawCmd::Kind::Rect;
                 else if (img->type() == Image::Type::Sliced && sp->border.Any()) cmd.kind = DrawCmd::Kind::Sliced;
                 else if (img->type() == Image::Type::Tiled) cmd.kind = DrawCmd::Kind::Tiled;
                 else cmd.kind = DrawCmd::Kind::Simple;
-                if (drawGraphic && col.a > 0) {
+                if (drawGraphic) {
                     if (outline) {
                         // Images take the outline as four tinted copies below the picture.
                         for (int i = 0; i < 4; ++i) {
@@ -59,20 +63,22 @@ struct Walker {
                             o2.rect.cx += (i & 1 ? -1 : 1) * outline->offset.x;
                             o2.rect.cy += (i & 2 ? -1 : 1) * outline->offset.y;
                             o2.color = outline->color;
-                            o2.color.a *= alpha;
+                            o2.color.a = seen ? o2.color.a * alpha : 0;
                             out.cmds.push_back(o2);
                         }
                     }
                     out.cmds.push_back(cmd);
                 }
             } else if (auto* txt = dynamic_cast<Text*>(graphic)) {
-                if (drawGraphic && !txt->text().empty() && txt->font()) {
+                // Drawn without a font or words as nothing at all.
+                if (drawGraphic) {
                     DrawCmd cmd;
                     cmd.kind = DrawCmd::Kind::Text;
                     cmd.rect = rect;
                     cmd.scale = {scale.x, scale.y};
                     cmd.color = col;
                     cmd.text = txt;
+                    cmd.source = &o;
                     if (outline) {
                         cmd.outline = true;
                         cmd.outlineColor = outline->color;

@@ -15,6 +15,7 @@ struct CanvasRect {
 };
 
 // One flat draw command. Text commands point at their Text component, which outlives the list.
+// A command of alpha 0 (or a text with nothing to show) draws nothing but keeps its place.
 struct DrawCmd {
     enum class Kind : uint8_t { Rect, Simple, Sliced, Tiled, Text, ClipPush, ClipPop };
     Kind kind = Kind::Rect;
@@ -26,6 +27,9 @@ struct DrawCmd {
     bool outline = false;        // Kind::Text: also draw the outline
     Color outlineColor;
     Vec2 outlineDistance;
+    // The object it was built from (nullptr for what the stage adds): a command is known again by
+    // it from frame to frame, wherever it moved in the list.
+    const SceneObject* source = nullptr;
 };
 
 // Where the camera looks: canvas units to pixels.
@@ -59,7 +63,9 @@ struct DrawList {
 };
 
 // Fills `out` from the scene, in draw order (parents before children, siblings in order).
-// Reuses the list's storage, so a steady scene builds without allocating.
+// Every shown object with a picture or a text has its commands whatever its alpha, so the list's
+// shape changes only with the scene's. Reuses the list's storage, so a steady scene builds
+// without allocating.
 void BuildDrawList(const Scene& scene, DrawList& out);
 
 class Renderer {

@@ -44,6 +44,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
     clips_.reserve(16);
     drawn_.reserve(256);
     drawing_.reserve(256);
+    bySource_.reserve(256);
+    matched_.reserve(256);
     SDL_RendererInfo info;
     // Only a software target is sure to keep last frame's pixels; a GPU one redraws everything.
     const bool info_ok = SDL_GetRendererInfo(renderer_, &info) == 0;
@@ -55,6 +57,7 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
     out.clear();
     std::vector<SDL_Rect>& stack = clips_;
     stack.clear();
+    auto b = [](float v) { return static_cast<uint64_t>(ToByte(v)); };
     for (size_t index = 0; index < list.cmds.size(); ++index) {
         const DrawCmd& cmd = list.cmds[index];
         SDL_Rect r = ToPixels(cmd.rect);
@@ -68,73 +71,130 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
             if (!stack.empty()) stack.pop_back();
             continue;
         }
+        const void* what = cmd.sprite;
+        bool seen = b(cmd.color.a) > 0;
         if (cmd.kind == DrawCmd::Kind::Text) {
+            what = cmd.text;
+            seen = (seen || (cmd.outline && b(cmd.outlineColor.a) > 0)) && cmd.text->font() && !cmd.text->text().empty();
             r.x -= 4; r.y -= 4; r.w += 8; r.h += 8;  // outlines and glyphs may reach past the box
         }
-        // Hidden commands stay in the record (with no area), so scrolling under a mask keeps the
-        // list's shape and only the visible change counts.
+        // Its part among the commands of its object (an outlined picture has five).
+        const uint32_t part = !out.empty() && out.back().source == cmd.source ? out.back().part + 1 : 0;
+        // What draws nothing (hidden by a mask, or invisible) stays in the record with no area and
+        // no look, so scrolling under a mask or fading out keeps the list's shape and only the
+        // visible change counts.
         SDL_Rect vis{0, 0, 0, 0};
         if (stack.empty()) vis = r;
         else if (!SDL_IntersectRect(&r, &stack.back(), &vis)) vis = {0, 0, 0, 0};
-        auto b = [](float v) { return static_cast<uint64_t>(ToByte(v)); };
+        if (!seen || vis.w <= 0 || vis.h <= 0) {
+            out.push_back({cmd.kind, {0, 0, 0, 0}, {0, 0, 0, 0}, what, 0, index, cmd.source, part});
+            continue;
+        }
         uint64_t look = b(cmd.color.r) | b(cmd.color.g) << 8 | b(cmd.color.b) << 16 | b(cmd.color.a) << 24;
-        const void* what = cmd.sprite;
         if (cmd.kind == DrawCmd::Kind::Text) {
-            what = cmd.text;
             look ^= std::hash<std::string>()(cmd.text->text()) * 31 + static_cast<uint64_t>(cmd.text->fontSize());
             if (cmd.outline) look ^= (b(cmd.outlineColor.a) << 40) | (b(cmd.outlineColor.r) << 48);
         }
-        out.push_back({cmd.kind, vis, what, look, index});
+        out.push_back({cmd.kind, vis, r, what, look, index, cmd.source, part});
     }
     stack.clear();
 }
 
-bool SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
-    // The areas holding everything that moved, appeared, vanished or changed its look: a few
-    // rects, so a pulsing button far from the spinning reels does not drag the whole screen in.
-    damage.clear();
-    auto area = [](const SDL_Rect& r) { return static_cast<int64_t>(r.w) * r.h; };
-    auto add = [&](SDL_Rect r) {
-        if (r.w <= 0 || r.h <= 0) return;
-        for (;;) {
-            bool merged = false;
-            for (size_t i = 0; i < damage.size(); ++i) {
-                SDL_Rect u;
-                SDL_UnionRect(&damage[i], &r, &u);
-                // Join rects that overlap or would cost little more as one.
-                if (SDL_HasIntersection(&damage[i], &r) || area(u) <= (area(damage[i]) + area(r)) * 5 / 4) {
-                    r = u;
-                    damage.erase(damage.begin() + static_cast<ptrdiff_t>(i));
-                    merged = true;
-                    break;
-                }
+namespace {
+// The rects a frame changed, a few of them: a pulsing button far from the spinning reels does not
+// drag the whole screen in.
+void AddDamage(std::vector<SDL_Rect>& damage, SDL_Rect r) {
+    auto area = [](const SDL_Rect& x) { return static_cast<int64_t>(x.w) * x.h; };
+    if (r.w <= 0 || r.h <= 0) return;
+    for (;;) {
+        bool merged = false;
+        for (size_t i = 0; i < damage.size(); ++i) {
+            SDL_Rect u;
+            SDL_UnionRect(&damage[i], &r, &u);
+            // Join rects that overlap or would cost little more as one.
+            if (SDL_HasIntersection(&damage[i], &r) || area(u) <= (area(damage[i]) + area(r)) * 5 / 4) {
+                r = u;
+                damage.erase(damage.begin() + static_cast<ptrdiff_t>(i));
+                merged = true;
+                break;
             }
-            if (!merged) break;
         }
-        if (damage.size() == damage.capacity()) {  // full: fold into the first
-            SDL_UnionRect(&damage[0], &r, &damage[0]);
-            return;
-        }
-        damage.push_back(r);
-    };
-    firstChanged_ = 0;
-    if (drawn_.size() != drawing_.size()) return false;
-    firstChanged_ = SIZE_MAX;
-    for (size_t i = 0; i < drawing_.size(); ++i) {
-        const Drawn& a = drawn_[i];
-        const Drawn& b = drawing_[i];
-        if (a.kind != b.kind || a.what != b.what) {  // the scene's shape changed
-            firstChanged_ = 0;
-            return false;
-        }
-        if (a.look != b.look || !SDL_RectEquals(&a.rect, &b.rect)) {
-            // As a command index: the clips before it count too.
-            if (firstChanged_ == SIZE_MAX) firstChanged_ = b.index;
-            add(a.rect);
-            add(b.rect);
-        }
+        if (!merged) break;
     }
-    return true;
+    if (damage.size() == damage.capacity()) {  // full: fold into the first
+        SDL_UnionRect(&damage[0], &r, &damage[0]);
+        return;
+    }
+    damage.push_back(r);
+}
+}  // namespace
+
+bool SdlRenderer::SameSource(const Drawn& a, const Drawn& b) {
+    return a.source == b.source && a.part == b.part && a.kind == b.kind && a.what == b.what;
+}
+
+bool SdlRenderer::SourceBefore(const Drawn& a, const Drawn& b) {
+    const std::less<const void*> before;
+    if (a.source != b.source) return before(a.source, b.source);
+    if (a.part != b.part) return a.part < b.part;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return before(a.what, b.what);
+}
+
+void SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
+    // The areas holding everything that moved, appeared, vanished or changed its look.
+    damage.clear();
+    // The whole rect counts as well: a clip may show the same area of a picture that moved.
+    auto changed = [](const Drawn& a, const Drawn& b) {
+        return a.look != b.look || !SDL_RectEquals(&a.rect, &b.rect) || !SDL_RectEquals(&a.whole, &b.whole);
+    };
+    // The commands before the first difference draw as they did (the kept pixels under a change
+    // stay good while it lies above them).
+    const size_t n = std::min(drawn_.size(), drawing_.size());
+    size_t same = 0;
+    while (same < n && SameSource(drawn_[same], drawing_[same]) && drawn_[same].index == drawing_[same].index &&
+           !changed(drawn_[same], drawing_[same]))
+        ++same;
+    firstChanged_ = same < drawing_.size() ? drawing_[same].index : same < drawn_.size() ? drawn_[same].index : SIZE_MAX;
+    if (drawn_.size() == drawing_.size() &&
+        std::equal(drawn_.begin() + same, drawn_.end(), drawing_.begin() + same, SameSource)) {
+        // The same commands in the same order: compared one by one.
+        for (size_t i = same; i < drawing_.size(); ++i)
+            if (changed(drawn_[i], drawing_[i])) {
+                AddDamage(damage, drawn_[i].rect);
+                AddDamage(damage, drawing_[i].rect);
+            }
+        return;
+    }
+    // The list changed its shape: each command is found in the last frame by its object. What
+    // came, went or changed counts, and so does a command drawn now after one it was before (the
+    // later of each such pair is counted, so every place the two overlap is redrawn).
+    bySource_.clear();
+    for (size_t i = 0; i < drawn_.size(); ++i) bySource_.push_back(static_cast<uint32_t>(i));
+    std::sort(bySource_.begin(), bySource_.end(),
+              [this](uint32_t x, uint32_t y) { return SourceBefore(drawn_[x], drawn_[y]); });
+    matched_.assign(drawn_.size(), 0);
+    size_t latest = 0;  // the last frame's place of the latest command matched, plus one
+    for (const Drawn& b : drawing_) {
+        auto it = std::lower_bound(bySource_.begin(), bySource_.end(), b,
+                                   [this](uint32_t x, const Drawn& y) { return SourceBefore(drawn_[x], y); });
+        // Found once, and not taken already (a source seen twice counts as new).
+        if (it == bySource_.end() || !SameSource(drawn_[*it], b) ||
+            (it + 1 != bySource_.end() && SameSource(drawn_[*(it + 1)], b)) || matched_[*it]) {
+            AddDamage(damage, b.rect);
+            continue;
+        }
+        const size_t i = *it;
+        matched_[i] = 1;
+        const Drawn& a = drawn_[i];
+        if (changed(a, b) || i + 1 < latest) {
+            AddDamage(damage, a.rect);
+            AddDamage(damage, b.rect);
+        }
+        latest = std::max(latest, i + 1);
+    }
+    for (size_t i = 0; i < drawn_.size(); ++i)
+        if (!matched_[i]) AddDamage(damage, drawn_[i].rect);
 }
 
 SdlRenderer::~SdlRenderer() { ClearCaches(); }
@@ -274,6 +334,7 @@ void SdlRenderer::DrawTextPass(const TextLayout& layout, float left, float top, 
 }
 
 void SdlRenderer::DrawText(const DrawCmd& cmd) {
+    if (!cmd.text->font() || cmd.text->text().empty()) return;
     SDL_Rect box = ToPixels(cmd.rect);
     box.x -= 4; box.y -= 4; box.w += 8; box.h += 8;
     if (!Visible(box)) return;
@@ -623,7 +684,9 @@ void SdlRenderer::Render(const DrawList& list) {
         Record(list, drawing_);
         const bool sameView = drawnView_.pixelWidth == list.view.pixelWidth &&
                               drawnView_.pixelHeight == list.view.pixelHeight && drawnView_.halfHeight == list.view.halfHeight;
-        full = !(sameView && stats_.frames > 1 && Damage(damage_));
+        full = !(sameView && stats_.frames > 1);
+        if (full) firstChanged_ = 0;
+        else Damage(damage_);
         drawn_.swap(drawing_);
         drawnView_ = list.view;
     }
@@ -761,7 +824,8 @@ void SdlRenderer::DrawAbove(const DrawList& list, const SDL_Rect& d) {
                                   [](const Drawn& r, size_t i) { return r.index < i; });
     const size_t count = static_cast<size_t>(drawn_.end() - first);
     auto same = [](const Drawn& x, const Drawn& y) {
-        return x.kind == y.kind && x.what == y.what && x.look == y.look && x.index == y.index && SDL_RectEquals(&x.rect, &y.rect);
+        return x.kind == y.kind && x.what == y.what && x.look == y.look && x.index == y.index &&
+               SDL_RectEquals(&x.rect, &y.rect) && SDL_RectEquals(&x.whole, &y.whole);
     };
     for (Composite& c : composites_) {
         if (!c.tex || c.above.size() != count || !std::equal(first, drawn_.end(), c.above.begin(), same)) continue;

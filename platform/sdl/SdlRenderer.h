@@ -130,15 +130,25 @@ private:
     bool DrawTiles(const DrawCmd& cmd, const SDL_Rect& r);  // false: drawn as one composed picture
     bool Visible(const SDL_Rect& r) const;
     // What each command of the last frame covered, to redraw only what changed.
+    // What draws nothing has no area and no look.
     struct Drawn {
         DrawCmd::Kind kind;
         SDL_Rect rect;   // on screen, clipped
+        SDL_Rect whole;  // on screen, before the clip
         const void* what;
         uint64_t look;   // colour, picture and text content
         size_t index;    // of its command in the list (clip commands have no record)
+        const SceneObject* source;
+        uint32_t part;   // its place among the consecutive commands of its source
     };
     void Record(const DrawList& list, std::vector<Drawn>& out);
-    bool Damage(std::vector<SDL_Rect>& damage);
+    // Fills `damage` from the last frame's records and this one's, and sets firstChanged_.
+    void Damage(std::vector<SDL_Rect>& damage);
+    // The same command of the same object (its look aside), and an order of them.
+    static bool SameSource(const Drawn& a, const Drawn& b);
+    static bool SourceBefore(const Drawn& a, const Drawn& b);
+    std::vector<uint32_t> bySource_;  // the last frame's records in the order of SourceBefore
+    std::vector<uint8_t> matched_;    // the last frame's records found again this frame
     // Draws the commands [from, to) of `list` (the clips of those before applied all the same).
     void DrawPass(const DrawList& list, const SDL_Rect* area, size_t from = 0, size_t to = SIZE_MAX);
     // The pixels of a damaged area after the commands below its first change, kept so that the

@@ -1,4 +1,5 @@
 // The renderer's caches and clipping, read back from its pixels.
+#include <functional>
 #include <tuple>
 #include <unistd.h>
 
@@ -72,6 +73,76 @@ TEST(SdlRenderer, MaskOfNoAreaHidesItsChildren) {
     EXPECT_EQ(PixelAt(canvas.renderer(), 50, 50), 0x000000ffu);
     EXPECT_EQ(PixelAt(canvas.renderer(), 5, 50), 0x000000ffu);
     EXPECT_EQ(PixelAt(canvas.renderer(), 80, 20), 0x0000ffffu);
+}
+
+// What is invisible keeps its place in the list and draws nothing: the same pixels as without it.
+TEST(SdlRenderer, InvisibleEntriesDrawNothing) {
+    InitVideo();
+    auto font = MakeFont("Rambla-Bold");
+    const auto picture = MakeSprite(6, 6, [](int x, int y) { return (x + y) % 2 ? 0xf0c020ffu : 0x2060e0ffu; });
+    auto base = [&](Scene& scene) {
+        AddImage(scene, nullptr, 0, 0, 100, 100, nullptr, {0.2f, 0.3f, 0.2f, 1});
+        AddImage(scene, nullptr, -20, 20, 30, 30, picture);
+    };
+    auto outlined = [](SceneObject* o) {
+        Outline* line = o->Add<Outline>();
+        line->color = {1, 1, 1, 1};
+        line->offset = {3, -3};
+    };
+    auto label = [&](Scene& scene, SceneObject* parent, const std::string& words, bool withFont) {
+        Text* t = Add(scene, parent, 10, -10, 60, 30)->Add<Text>();
+        if (withFont) t->SetFont(font);
+        t->SetText(words);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        bool needsFont;
+        std::function<void(Scene&)> add;
+    };
+    const std::vector<Case> cases = {
+        {"a picture of alpha 0 with an outline", false,
+         [&](Scene& s) { outlined(AddImage(s, nullptr, 10, -10, 30, 30, picture, {1, 1, 1, 0})->object()); }},
+        {"an outlined picture under an object of alpha 0", false,
+         [&](Scene& s) {
+             SceneObject* faded = Add(s, nullptr, 0, 0, 10, 10);
+             faded->SetAlpha(0);
+             outlined(AddImage(s, faded, 10, -10, 30, 30, picture)->object());
+         }},
+        {"a rect of alpha 0", false, [&](Scene& s) { AddImage(s, nullptr, 10, -10, 30, 30, nullptr, {1, 0, 0, 0}); }},
+        {"an outlined text under an object of alpha 0", true,
+         [&](Scene& s) {
+             SceneObject* faded = Add(s, nullptr, 0, 0, 10, 10);
+             faded->SetAlpha(0);
+             outlined(label(s, faded, "777", true)->object());
+         }},
+        {"a text with no words", true, [&](Scene& s) { outlined(label(s, nullptr, "", true)->object()); }},
+        {"a text with no font", false, [&](Scene& s) { label(s, nullptr, "777", false); }},
+    };
+    OffscreenCanvas plain(100, 100);
+    Scene without;
+    base(without);
+    RenderScene(without, plain, 50);
+    std::vector<uint32_t> expected;
+    int w = 0, h = 0;
+    plain.renderer().ReadPixels(expected, w, h);
+    DrawList before;
+    BuildDrawList(without, before);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.needsFont && !font) continue;
+        Scene scene;
+        base(scene);
+        k.add(scene);
+        DrawList list;
+        BuildDrawList(scene, list);
+        EXPECT_GT(list.cmds.size(), before.cmds.size()) << "not in the list";
+        OffscreenCanvas canvas(100, 100);
+        RenderScene(scene, canvas, 50);
+        std::vector<uint32_t> px;
+        canvas.renderer().ReadPixels(px, w, h);
+        EXPECT_TRUE(px == expected) << "drawn";
+    }
 }
 
 TEST(SdlRenderer, MapsCanvasToPixelsWithTheView) {
