@@ -91,6 +91,11 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
             continue;
         }
         uint64_t look = b(cmd.color.r) | b(cmd.color.g) << 8 | b(cmd.color.b) << 16 | b(cmd.color.a) << 24;
+        // The scale flips a picture and sizes its tiles and borders within the same rect.
+        uint32_t sx, sy;
+        std::memcpy(&sx, &cmd.scale.x, sizeof sx);
+        std::memcpy(&sy, &cmd.scale.y, sizeof sy);
+        look ^= (static_cast<uint64_t>(sx) * 0x9E3779B1u ^ static_cast<uint64_t>(sy)) << 32;
         if (cmd.kind == DrawCmd::Kind::Text) {
             look ^= std::hash<std::string>()(cmd.text->text()) * 31 + static_cast<uint64_t>(cmd.text->fontSize());
             if (cmd.outline) look ^= (b(cmd.outlineColor.a) << 40) | (b(cmd.outlineColor.r) << 48);
@@ -684,11 +689,14 @@ void SdlRenderer::Render(const DrawList& list) {
         Record(list, drawing_);
         const bool sameView = drawnView_.pixelWidth == list.view.pixelWidth &&
                               drawnView_.pixelHeight == list.view.pixelHeight && drawnView_.halfHeight == list.view.halfHeight;
-        full = !(sameView && stats_.frames > 1);
+        const bool sameClear = drawnClear_.r == list.clear.r && drawnClear_.g == list.clear.g &&
+                               drawnClear_.b == list.clear.b && drawnClear_.a == list.clear.a;
+        full = !(sameView && sameClear && stats_.frames > 1);
         if (full) firstChanged_ = 0;
         else Damage(damage_);
         drawn_.swap(drawing_);
         drawnView_ = list.view;
+        drawnClear_ = list.clear;
     }
     lastFull_ = full;
     // What the backdrop holds is still on screen under the same commands, or it is dropped.

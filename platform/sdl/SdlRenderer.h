@@ -187,6 +187,7 @@ private:
     std::vector<SDL_Rect> damage_ = std::vector<SDL_Rect>(4);
     std::vector<Drawn> drawn_, drawing_;
     View drawnView_;
+    Color drawnClear_;
     bool partial_ = false;  // the target keeps its pixels between frames (software renderer)
     // A GPU target scales, slices, tiles and colours pictures as it draws them: nothing is baked.
     bool gpuScales_ = false;

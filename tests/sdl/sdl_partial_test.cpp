@@ -97,8 +97,8 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
     EXPECT_GT(st.composites, 10u);  // the pulse's looks coming again, copied as kept
 }
 
-// A change of the list's shape (something shown, gone or brought forward) or of an alpha to or
-// from 0 redraws only the area of what changed, with the pixels of a full draw.
+// A change of the list's shape (something shown, gone or brought forward), of an alpha to or from
+// 0 or of a picture in place redraws only the area of what changed, with the pixels of a full draw.
 TEST(PartialRedraw, WhatCameWentOrMovedRedrawsOnlyItsArea) {
     using namespace sdltest;
     InitVideo();
@@ -120,6 +120,8 @@ TEST(PartialRedraw, WhatCameWentOrMovedRedrawsOnlyItsArea) {
         {"a picture hidden", nullptr, [](Scenery& s) { s.c->SetShown(false); }, {50, -50, 30, 30}, false},
         {"a picture gone", nullptr, [](Scenery& s) { s.scene.DestroyNow(s.c); }, {50, -50, 30, 30}, false},
         {"a picture brought forward", nullptr, [](Scenery& s) { s.a->BringToFront(); }, {-40, 40, 60, 60}, true},
+        {"a picture flipped where it is", nullptr, [](Scenery& s) { s.c->SetLocalScale({-1, 1, 1}); },
+         {50, -50, 30, 30}, true},
         {"a picture faded out", nullptr, [](Scenery& s) { s.c->SetAlpha(0); }, {50, -50, 30, 30}, true},
         {"a picture faded in", [](Scenery& s) { s.c->SetAlpha(0); }, [](Scenery& s) { s.c->SetAlpha(0.6f); },
          {50, -50, 30, 30}, true},
