@@ -7,7 +7,9 @@
 # With two programs they run in turn A B B A, ROUNDS times (3), so a drift of the machine's speed
 # falls on both. Each run is a first launch (a fresh data directory: the video bonus is ready, so
 # the glow pulses) with the consent popup answered beforehand; the cache directory is kept.
-# DEVICE (phone), SECONDS_MEASURED (20), WARMUP (6) and GAME_ARGS change the run.
+# STILL=1: the loop alone, every bonus due a day later (written with velmora-prefs from beside
+# each program), so the glow stays off. DEVICE (phone), SECONDS_MEASURED (20), WARMUP (6) and
+# GAME_ARGS change the run.
 set -euo pipefail
 a=${1:?the game program}
 b=${2:-}
@@ -25,6 +27,11 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }  # utime + stime, every t
 run() {
     local data
     data=$(mktemp -d -p "$work")
+    if [ "${STILL:-0}" = 1 ]; then
+        local later
+        later=$(date -u -d '+1 day' +%Y-%m-%dT%H:%M:%SZ)
+        for key in hourly daily video; do "$(dirname "$1")/velmora-prefs" --data-dir "$data" set "$key" "$later"; done
+    fi
     "$1" --device "$device" --sim consent=not-required --data-dir "$data" --cache-dir "$work/cache-$2" \
         ${GAME_ARGS:-} >/dev/null 2>&1 &
     local pid=$!
@@ -42,7 +49,7 @@ run() {
 
 range() { sort -g | awk 'NR == 1 { lo = $1 } { v[NR] = $1; hi = $1 } END { printf "%s-%s (median %s)", lo, hi, v[int((NR + 1) / 2)] }'; }
 
-echo "nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg), $device, ${seconds} s after ${warmup} s"
+echo "nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg), $device, ${seconds} s after ${warmup} s$([ "${STILL:-0}" = 1 ] && echo ', still')"
 for i in $(seq "$rounds"); do
     if [ -z "$b" ]; then
         run "$a" a | tee -a "$work/a"
