@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "AdsFixture.h"
 #include "GameFixture.h"
 #include "SdlTestSupport.h"
 #include "Scripts/Blink.h"
@@ -194,4 +195,41 @@ TEST_F(GameFixture, TheIdleGlowThroughTransparentNeverRedrawsTheWholeScreen) {
         }
     }
     EXPECT_GE(transparent, 2);
+}
+
+// The banner arriving over the idle machine (the glow stopped) redraws the banner's strip alone.
+TEST_F(AdsFixture, TheBannerArrivingRedrawsOnlyItsStrip) {
+    sim.consent = SimSettings::Consent::NotRequired;
+    Launch({1080, 1920, 0, 0, 1080, 1920, 420});
+    const DateTime later = tp->clock.UtcNow().AddSeconds(24 * 3600);
+    for (Player::Bonus b : {Player::Bonus::Hourly, Player::Bonus::Daily, Player::Bonus::Video}) game->player.SetDue(b, later);
+    tp->Frame();
+    game->freeCreditBlink->PauseBlink();
+    OffscreenCanvas running(1080, 1920);
+    ASSERT_TRUE(running.ok());
+    DrawList list;
+    list.view = running.MakeView(tp->p.viewHalfHeight);
+    BuildDrawList(tp->scene, list);
+    running.renderer().Render(list);
+    for (int i = 0; i < 600 && !ads->bannerObject(); ++i) {
+        tp->Frame();
+        BuildDrawList(tp->scene, list);
+        running.renderer().Render(list);
+    }
+    const SceneObject* banner = ads->bannerObject();
+    ASSERT_NE(banner, nullptr);
+    const std::vector<SDL_Rect>* damage = running.renderer().LastDamage();
+    ASSERT_NE(damage, nullptr) << "drawn in full";
+    ASSERT_FALSE(damage->empty());
+    const View& v = list.view;
+    const Vec3 at = banner->WorldPosition();
+    const float w = banner->size().x * v.PixelsPerUnit(), h = banner->size().y * v.PixelsPerUnit();
+    const SDL_Rect strip{static_cast<int>(v.ToPixelX(at.x) - w / 2) - 2, static_cast<int>(v.ToPixelY(at.y) - h / 2) - 2,
+                         static_cast<int>(w) + 4, static_cast<int>(h) + 4};
+    for (const SDL_Rect& d : *damage) {
+        SDL_Rect inside;
+        EXPECT_TRUE(SDL_IntersectRect(&d, &strip, &inside) && SDL_RectEquals(&inside, &d))
+            << d.x << "," << d.y << " " << d.w << "x" << d.h << " leaves the banner's strip";
+    }
+    EXPECT_EQ(Differing(running, list), 0u);
 }
