@@ -360,14 +360,18 @@ TEST_F(AdsFixture, RewardedOutcomesOfBothSources) {
             ASSERT_TRUE(Click("Ad Close Button"));
         } else if (Overlay() != "") {
             Step(3.2);
-            if (OnScreen("Ad Close Button")) ASSERT_TRUE(Click("Ad Close Button"));
+            if (OnScreen("Ad Close Button")) {
+                ASSERT_TRUE(Click("Ad Close Button"));
+            }
         }
         Step(0.2);
         EXPECT_EQ(Overlay(), "");
         EXPECT_EQ(r.calls, c.calls);
         EXPECT_EQ(r.earned, c.earned);
         EXPECT_EQ(video->stats().loads, c.videoLoadsAfter);
-        if (c.adsFill) EXPECT_EQ(ads->stats().rewardedLoads, loadsBefore + 1);
+        if (c.adsFill) {
+            EXPECT_EQ(ads->stats().rewardedLoads, loadsBefore + 1);
+        }
     }
 }
 
@@ -429,7 +433,9 @@ TEST_F(AdsFixture, ResultsForAComponentThatHasGoneReachNothing) {
         pending.Add(tp->scene);
         Step(0.1);
         Step(2.5);
-        if (OnScreen("Ad Close Button")) ASSERT_TRUE(Click("Ad Close Button"));
+        if (OnScreen("Ad Close Button")) {
+            ASSERT_TRUE(Click("Ad Close Button"));
+        }
         Step(1);
         EXPECT_EQ(r.calls, 0);
         EXPECT_EQ(pending.calls, 0);

@@ -83,7 +83,9 @@ TEST_F(FreeCreditsAds, UnfinishedVideoPaysNothingAndThePopupStaysUsable) {
         Open();
         ASSERT_TRUE(Click("Video Button"));
         Step(0.1);
-        if (Overlay() == "rewarded") ASSERT_TRUE(Click("Ad Close Button"));
+        if (Overlay() == "rewarded") {
+            ASSERT_TRUE(Click("Ad Close Button"));
+        }
         Step(sim.adsDuration + 1);
         EXPECT_EQ(Overlay(), "");
         EXPECT_EQ(game->player.credit(), 700);

@@ -379,7 +379,9 @@ TEST_F(NotifyFixture, AHolidaysGreetingIsPostedOnceWhateverThePausesOfItsDay) {
                 EXPECT_EQ(local1001.ToIso8601().substr(0, 10), "2027-01-01");
                 if (e->state == ScheduleEntry::State::Pending) {
                     EXPECT_GT(e->n.fireTime, clock.UtcNow());
-                    if (pending) EXPECT_EQ(e->n.fireTime, *pending) << "a pause moved it";
+                    if (pending) {
+                        EXPECT_EQ(e->n.fireTime, *pending) << "a pause moved it";
+                    }
                     pending = e->n.fireTime;
                 } else if (pending) {
                     EXPECT_EQ(e->n.fireTime, *pending) << "one still to come was replaced";
