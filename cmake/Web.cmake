@@ -1,42 +1,17 @@
-# The browser build: the same game from the same sources, against SDL2, its libraries, FreeType
-# and libcrypto built for WebAssembly into VELMORA_WEB_DEPS (tools/web/build-deps.sh).
-# The store and HTTP use the browser's own storage and fetch instead of SQLite and libcurl.
-set(VELMORA_WEB_DEPS "" CACHE PATH "Prefix of the WebAssembly builds of SDL2 and friends")
-if(NOT EXISTS "${VELMORA_WEB_DEPS}/.complete")
-  message(FATAL_ERROR "no web libraries in '${VELMORA_WEB_DEPS}': run tools/web/build-deps.sh first")
-endif()
+# The page's program over the game's session (the layers' targets: CMakeLists.txt, with the
+# libraries of cmake/WebLibraries.cmake).
 
 # The assets are preloaded at /assets in the page's file system.
 set(VELMORA_INSTALL_ASSETS "/assets")
 set(VELMORA_BIN_TO_ASSETS "../assets")
 configure_file(${CMAKE_SOURCE_DIR}/config/InstallPaths.h.in ${CMAKE_BINARY_DIR}/generated/InstallPaths.h @ONLY)
 
-# The same layers as the desktop build (cmake/Layers.cmake), each a library whose include path
-# holds only what it may use.
-set(VELMORA_WEB_FLAGS -Wno-deprecated-experimental-coroutine -fcoroutines-ts -Uunix)
-file(GLOB VELMORA_WEB_PLATFORM CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/scene/*.cpp ${CMAKE_SOURCE_DIR}/platform/tasks/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/render/*.cpp ${CMAKE_SOURCE_DIR}/platform/openssl/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
-add_library(velmora_platform STATIC ${VELMORA_WEB_PLATFORM})
-target_include_directories(velmora_platform PUBLIC ${VELMORA_PLATFORM_INCLUDE}
-  ${VELMORA_WEB_DEPS}/include ${VELMORA_WEB_DEPS}/include/SDL2)
-target_compile_definitions(velmora_platform PUBLIC VELMORA_SOURCE_DIR="/" $<$<BOOL:${VELMORA_LOG}>:ENABLE_LOG>)
-# -Uunix: the compiler predefines `unix`, a word the sources use as a name.
-target_compile_options(velmora_platform PUBLIC ${VELMORA_WEB_FLAGS})
+target_compile_definitions(velmora_platform PUBLIC VELMORA_SOURCE_DIR="/")
 
-file(GLOB VELMORA_WEB_GAME CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Scripts/*.cpp)
-add_library(velmora_game STATIC ${VELMORA_WEB_GAME})
-target_link_libraries(velmora_game PUBLIC velmora_platform)
-target_include_directories(velmora_game PUBLIC ${VELMORA_GAME_INCLUDE})
-
-# The browser page's shell over the game's session.
-file(GLOB VELMORA_WEB_APP CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/shell/*.cpp ${CMAKE_SOURCE_DIR}/app/game/*.cpp)
-list(REMOVE_ITEM VELMORA_WEB_APP ${CMAKE_SOURCE_DIR}/app/shell/DesktopShell.cpp)  # the page's shell is its own
-add_executable(velmora ${VELMORA_WEB_APP} ${CMAKE_SOURCE_DIR}/app/web/velmora_web.cpp)
+add_executable(velmora ${CMAKE_SOURCE_DIR}/app/web/velmora_web.cpp)
+velmora_layer(velmora app)
 set_target_properties(velmora PROPERTIES OUTPUT_NAME index SUFFIX ".html")
-target_include_directories(velmora PRIVATE ${VELMORA_APP_INCLUDE})
-target_link_libraries(velmora PRIVATE velmora_game)
+target_link_libraries(velmora PRIVATE velmora_app)
 # By full path: a bare -lSDL2_mixer turns the compiler's download ports back on.
 set(D ${VELMORA_WEB_DEPS}/lib)
 target_link_libraries(velmora PRIVATE ${D}/libSDL2_ttf.a ${D}/libfreetype.a ${D}/libSDL2_image.a

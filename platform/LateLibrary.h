@@ -20,7 +20,9 @@ public:
 
 private:
     void* Symbol(const char* name);
-    void* handle_ = nullptr;
+#if !defined(__EMSCRIPTEN__)
+    void* handle_ = nullptr;  // the page links every library: nothing is opened there
+#endif
     std::string name_;
     std::string error_;
 };

@@ -1,38 +1,95 @@
-# Compiles each probe with the include path of a layer's target (FLAGS/<target>.flags, written by
-# the build from the target's own and inherited include directories): a probe that includes a
-# layer above must fail for want of that header, one that includes what the layer may see must
-# compile.
-set(cases
-  "velmora_platform platform_own.cpp -"
-  "velmora_sdl platform_own.cpp -"
-  "velmora_platform platform_includes_game.cpp Scripts/Game.h"
-  "velmora_sdl platform_includes_game.cpp Scripts/Game.h"
-  "velmora_platform platform_includes_app.cpp app/shell/Session.h"
-  "velmora_game game_own.cpp -"
-  "velmora_game game_includes_app.cpp app/game/GameClient.h"
-  "velmora_app app_own.cpp -")
+cmake_minimum_required(VERSION 3.20)
+# The layers' fence, both halves:
+#  1. the include roots: every layer target of the build (LAYERS/targets.txt and
+#     LAYERS/<target>.flags, its include path and options as the compiler gets them) compiles a
+#     probe of what its layer may include, and fails, for want of that header, on one that
+#     includes a layer above;
+#  2. relative includes (cmake/CheckIncludes.cmake): the tree passes, and in the miniature tree
+#     under escape/ exactly the includes marked "climbs out" are refused.
 set(failed 0)
-foreach(case IN LISTS cases)
-  separate_arguments(parts UNIX_COMMAND "${case}")
-  list(GET parts 0 target)
-  list(GET parts 1 probe)
-  list(GET parts 2 missing)
-  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only @${FLAGS}/${target}.flags ${PROBES}/${probe}
+macro(fail text)
+  message(SEND_ERROR "${text}")
+  set(failed 1)
+endmacro()
+
+# --- 1. include roots ----------------------------------------------------------------------
+# <layer>: a probe that must compile, then "probe=header" pairs that must not find the header.
+set(platform_probes platform_own.cpp platform_includes_game.cpp=Scripts/Machine.h
+    platform_includes_app.cpp=app/shell/Messages.h)
+set(Scripts_probes game_own.cpp game_includes_app.cpp=app/shell/Messages.h)
+set(app_probes app_own.cpp)
+
+file(STRINGS ${LAYERS}/targets.txt targets)
+if(NOT targets)
+  fail("no layer targets listed in ${LAYERS}/targets.txt")
+endif()
+foreach(entry IN LISTS targets)
+  separate_arguments(entry UNIX_COMMAND "${entry}")
+  list(GET entry 0 target)
+  list(GET entry 1 layer)
+  foreach(probe IN LISTS ${layer}_probes)
+    string(REPLACE "=" ";" probe "${probe}")
+    list(GET probe 0 file)
+    list(LENGTH probe n)
+    execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only @${LAYERS}/${target}.flags ${PROBES}/${file}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(n EQUAL 1)
+      if(rc EQUAL 0)
+        message(STATUS "ok: ${file} compiles with ${target}'s include path")
+      else()
+        fail("${file} should compile with ${target}'s include path:\n${out}")
+      endif()
+    else()
+      list(GET probe 1 missing)
+      string(REGEX MATCH "${missing}(: No such file|' file not found)" found "${out}")
+      if(NOT rc EQUAL 0 AND found)
+        message(STATUS "ok: ${target} (${layer}) cannot include ${missing}")
+      else()
+        fail("${target} (${layer}) reaches ${missing} (exit ${rc}):\n${out}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+# --- 2. relative includes ------------------------------------------------------------------
+set(check ${ROOT}/cmake/CheckIncludes.cmake)
+foreach(layer platform Scripts app)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${ROOT} -DLAYER=${layer} -P ${check}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(missing STREQUAL "-")
-    if(rc EQUAL 0)
-      message(STATUS "ok: ${probe} compiles with ${target}'s include path")
-    else()
-      message(SEND_ERROR "${probe} should compile with ${target}'s include path:\n${out}")
-      set(failed 1)
-    endif()
+  if(rc EQUAL 0)
+    message(STATUS "ok: the tree's ${layer}/ includes nothing past its layer")
   else()
-    string(REGEX MATCH "${missing}(: No such file|' file not found)" found "${out}")
-    if(NOT rc EQUAL 0 AND found)
-      message(STATUS "ok: ${target} cannot include ${missing}")
-    else()
-      message(SEND_ERROR "${target} reaches ${missing} (exit ${rc}):\n${out}")
-      set(failed 1)
-    endif()
+    fail("the tree's ${layer}/ reaches past its layer:\n${out}")
+  endif()
+
+  set(escape ${PROBES}/escape)
+  file(GLOB_RECURSE probes RELATIVE ${escape} ${escape}/${layer}/*)
+  set(expected "")
+  foreach(probe IN LISTS probes)
+    file(STRINGS ${escape}/${probe} lines)
+    set(n 0)
+    foreach(line IN LISTS lines)
+      math(EXPR n "${n} + 1")
+      if(line MATCHES "// climbs out$")
+        list(APPEND expected "${probe}:${n}")
+      endif()
+    endforeach()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${escape} -DLAYER=${layer} -P ${check}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX MATCHALL "[^\n]+:[0-9]+: " refused "${out}")
+  list(TRANSFORM refused REPLACE ": $" "")
+  list(SORT expected)
+  list(SORT refused)
+  if(NOT expected)
+    fail("escape/${layer}/ has no include marked \"climbs out\"")
+  elseif(rc EQUAL 0 OR NOT refused STREQUAL expected)
+    fail("escape/${layer}/: the check refused [${refused}], should refuse [${expected}] (exit ${rc}):\n${out}")
+  else()
+    list(LENGTH expected count)
+    message(STATUS "ok: the ${count} includes climbing out of escape/${layer}/ are refused, the others pass")
   endif()
 endforeach()
+if(failed)
+  message(FATAL_ERROR "the layers' fence has a hole")
+endif()

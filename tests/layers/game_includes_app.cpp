@@ -1,2 +1,2 @@
 // Must not compile: the game knows nothing of the programs around it.
-#include "app/game/GameClient.h"
+#include "app/shell/Messages.h"

@@ -1,2 +1,2 @@
 // Must not compile: the platform knows nothing of the programs.
-#include "app/shell/Session.h"
+#include "app/shell/Messages.h"

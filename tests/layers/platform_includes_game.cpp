@@ -1,2 +1,2 @@
 // Must not compile: the platform knows nothing of the game.
-#include "Scripts/Game.h"
+#include "Scripts/Machine.h"

@@ -1,0 +1,1 @@
+// Stands for a header of the platform, for the relative includes beside it.
