@@ -71,7 +71,7 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread $(WERROR_CHOICE) >/dev/null
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target velmora_tests
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1" \
-	  setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+	  setarch $$(uname -m) -R ctest --output-on-failure --no-tests=error -j $(JOBS) -L '^unit$$'
 
 # What CI runs. The formatting check (check-format) joins once the tree follows .clang-format.
 test: WERROR = ON
