@@ -27,27 +27,25 @@ struct Draws {
 };
 
 // Windows of random stops, many enough that the branch predictor cannot learn them.
-std::vector<Window> RandomWindows(const Game& g, size_t n) {
+std::vector<Window> RandomWindows(size_t n) {
     SeededRandom r(7);
     std::vector<Window> out(n);
     for (Window& w : out)
-        for (size_t k = 0; k < 3; ++k) w[k] = Machine::WindowOf(g.STRIPS[k], r.Range(0, 26));
+        for (size_t k = 0; k < 3; ++k) w[k] = Machine::WindowOf(Machine::STRIPS[k], r.Range(0, 26));
     return out;
 }
 }  // namespace
 
-// Game::GetWin on one window, for 1 and for 9 bet lines.
+// The game's evaluation of one window (Machine::Evaluate, line slots filled), for 1 and for 9
+// bet lines.
 static void BM_GetWin(benchmark::State& state) {
-    Game g;
-    g.BuildTables();
     const int bet = static_cast<int>(state.range(0));
-    const auto windows = RandomWindows(g, 4096);
+    const auto windows = RandomWindows(4096);
+    Machine::Outcome out;
     size_t i = 0;
     for (auto _ : state) {
-        g.spin.win = 0;
-        g.spin.lit = {};
-        g.GetWin(windows[i++ & 4095], bet);
-        benchmark::DoNotOptimize(g.spin.win);
+        Machine::Evaluate(windows[i++ & 4095], bet, out);
+        benchmark::DoNotOptimize(out.win);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -57,7 +55,6 @@ BENCHMARK(BM_GetWin)->ArgName("lines")->Arg(1)->Arg(9);
 static void BM_TakeBetAndDraw(benchmark::State& state) {
     Draws draws;
     Game g;
-    g.BuildTables();
     g.player.Change([&](Player::State& s) { s.bet = static_cast<int32_t>(state.range(0)); s.spinCount = 100; s.credit = 1'000'000'000'000LL; });
     for (auto _ : state) {
         g.TakeBetAndDraw();
@@ -68,13 +65,11 @@ static void BM_TakeBetAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeBetAndDraw)->ArgName("bet")->Arg(1)->Arg(9);
 
-// One stop draw as the game makes it (two draws through Game::Rng(), i.e. CurrentPlatform().random, and
-// the virtual Range) ...
+// One stop draw as the game makes it (two draws through CurrentPlatform().random, as Game::Rng()
+// finds it, and the virtual Range) ...
 static void BM_ChooseStopThroughGame(benchmark::State& state) {
     Draws draws;
-    Game g;
-    g.BuildTables();
-    for (auto _ : state) benchmark::DoNotOptimize(g.ChooseStop(0, false));
+    for (auto _ : state) benchmark::DoNotOptimize(Machine::ChooseStop(*CurrentPlatform().random, 0, false, 0));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChooseStopThroughGame);
@@ -110,11 +105,9 @@ BENCHMARK(BM_ComputeParByEnumeration)->Unit(benchmark::kMillisecond);
 // (ev, second moment, hit; the tables made beforehand). ComputePar does this and the kinds of
 // win, from the line rules, tables included.
 static void BM_ParYardstick(benchmark::State& state) {
-    Game g;
-    g.BuildTables();
     std::vector<int> bets;
     for (int b = 1; b <= 9; ++b) bets.push_back(b);
-    const machine_math::SpinPayTable pays(g, bets);
+    const machine_math::SpinPayTable pays(bets);
     const machine_math::StopDistribution dist[2] = {machine_math::StopsInClosedForm(false),
                                                     machine_math::StopsInClosedForm(true)};
     for (auto _ : state) {

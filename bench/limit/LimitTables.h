@@ -3,21 +3,19 @@
 #include <array>
 #include <vector>
 
-#include "Scripts/Game.h"
+#include "Scripts/Machine.h"
 #include "Scripts/MachineMath.h"
 #include "bench/limit/LimitLoop.h"
 
 namespace limit_loop {
 
 struct Tables {
-    Game g;
     std::vector<uint16_t> spinPays;
     std::array<int32_t, 216> linePays{};
     int32_t rows[3][26][3];
     int32_t lines[9][3];
     explicit Tables(int bet) {
-        g.BuildTables();
-        const machine_math::SpinPayTable t(g, {bet});
+        const machine_math::SpinPayTable t({bet});
         spinPays.assign(t.ForBet(bet), t.ForBet(bet) + 26 * 26 * 26);
         // One line's pay: the symbols on the middle row, one bet line.
         for (int s = 0; s < 216; ++s) {
@@ -25,13 +23,13 @@ struct Tables {
             w[0][1] = s / 36;
             w[1][1] = s / 6 % 6;
             w[2][1] = s % 6;
-            linePays[static_cast<size_t>(s)] = g.EvaluateWindow(w, 1).pay;
+            linePays[static_cast<size_t>(s)] = Machine::EvaluateWindow(w, 1).pay;
         }
         for (int r = 0; r < 3; ++r)
             for (int i = 0; i < 26; ++i)
-                for (int row = 0; row < 3; ++row) rows[r][i][row] = Game::STRIPS[static_cast<size_t>(r)][static_cast<size_t>((i + row + 25) % 26)];
+                for (int row = 0; row < 3; ++row) rows[r][i][row] = Machine::STRIPS[static_cast<size_t>(r)][static_cast<size_t>((i + row + 25) % 26)];
         for (int p = 0; p < 9; ++p)
-            for (int k = 0; k < 3; ++k) lines[p][k] = Game::LINES[static_cast<size_t>(p)][static_cast<size_t>(k)];
+            for (int k = 0; k < 3; ++k) lines[p][k] = Machine::LINES[static_cast<size_t>(p)][static_cast<size_t>(k)];
     }
     Result Run(int64_t spins, uint64_t seed, int32_t bet, bool spinTable) const {
         return limit_loop::Run(spins, seed, bet, spinTable ? spinPays.data() : nullptr, linePays.data(), rows, lines);
