@@ -152,7 +152,7 @@ void TimedBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, Scen
 
 // The video bonus: a rewarded ad watched to the end pays it.
 void VideoBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObject* popup) {
-    const int32_t adReward = Player::RuleOf(Player::Bonus::Video).reward;
+    constexpr int32_t adReward = Player::RuleOf(Player::Bonus::Video).reward;
     const std::string videoReady = WithNumber("WATCH AD & GET {0}!", adReward);
     SceneObject* videoButton = BonusRowOn(g, popup, state->video, "Video",
                                           WithNumber("Watch a Video ad\nand get free {0} CREDITS!", adReward), -220,
@@ -165,7 +165,7 @@ void VideoBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, Scen
     rewardedAds->LoadAd();
     // A completed video pays at once (it is stored before the alert shows); the counters follow
     // when the player presses COLLECT. A skipped or failed one pays nothing and changes nothing.
-    auto rewarded = [&g, state, adReward](bool earned) {
+    auto rewarded = [&g, state](bool earned) {
         if (!earned) return;
         g.isAdWatched = true;
         g.PlaySound(g.creditSound, 1, 0.1f);
