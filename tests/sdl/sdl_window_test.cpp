@@ -235,7 +235,7 @@ struct OnDisplay {
     bool hadDriver = false;
     OnDisplay() {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) skip = "no X display (ctest runs these under xvfb-run when it has it)";
+        if (!display || !*display) skip = "no X display (ctest runs these on an Xvfb of their own when it has one)";
         else if (SDL_WasInit(SDL_INIT_VIDEO)) skip = "SDL's video already runs on another driver in this process";
         if (const char* d = std::getenv("SDL_VIDEODRIVER")) hadDriver = true, savedDriver = d;
         if (skip.empty()) unsetenv("SDL_VIDEODRIVER");
