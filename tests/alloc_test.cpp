@@ -1,6 +1,8 @@
 // Counts heap allocations per frame of the running machine.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "AdsFixture.h"
 #include "GameFixture.h"
 #include "support/CountingNew.h"
@@ -12,7 +14,9 @@
 
 namespace {
 long CountFrames(TestPlatform& tp, DrawList& list, int frames) {
-    // The start's libraries load on a thread of their own; what that allocates is not a frame's.
+    // The start's libraries load on a thread of their own, which goes on with the fonts while the
+    // frames run (uncounted: not this thread). A frame that found one not loaded yet would load
+    // it itself, once.
     ImageLibrary();
     TtfLibrary();
     alloc_count::allocations = 0;
@@ -25,6 +29,32 @@ long CountFrames(TestPlatform& tp, DrawList& list, int frames) {
     return alloc_count::allocations.load();
 }
 }  // namespace
+
+// The count is the counting thread's alone: the start's loader going on beside the frames is not
+// theirs.
+TEST(AllocationCount, CountsOnlyTheThreadThatCounts) {
+    std::atomic<int> step{0};
+    std::atomic<int*> theirs{nullptr}, mine{nullptr};
+    std::thread other([&] {
+        step.wait(0);
+        theirs = new int(1);
+        step = 2;
+        step.notify_one();
+    });
+    alloc_count::allocations = 0;
+    alloc_count::counting = true;
+    step = 1;
+    step.notify_one();
+    step.wait(1);
+    const long whileOtherAllocated = alloc_count::allocations.load();
+    mine = new int(2);
+    alloc_count::counting = false;
+    other.join();
+    EXPECT_EQ(whileOtherAllocated, 0) << "another thread's allocation was counted";
+    EXPECT_EQ(alloc_count::allocations.load(), 1) << "this thread's allocation was not counted";
+    delete theirs.load();
+    delete mine.load();
+}
 
 TEST_F(GameFixture, NoHeapAllocationPerFrameSpinningOrIdle) {
     Launch();

@@ -5,12 +5,12 @@
 
 namespace alloc_count {
 std::atomic<long> allocations{0};
-std::atomic<bool> counting{false};
+thread_local bool counting = false;
 }  // namespace alloc_count
 
 namespace {
 void* Counted(std::size_t n) {
-    if (alloc_count::counting.load(std::memory_order_relaxed))
+    if (alloc_count::counting)
         alloc_count::allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
