@@ -21,6 +21,10 @@ untimed() { sed 's/, "seconds": [^,]*, "spins_per_second": [^,]*//'; }
 # unloaded (LeakSanitizer cannot name them); the same sessions are checked for leaks without it.
 MPI=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" "$MPIRUN" --oversubscribe --bind-to none)
 
+# Open MPI's hardware discovery, in mpirun and in every rank, opens the X displays :0 to :9 to
+# find GPUs, and any of them there that refuses this user (a display another user or test owns)
+# has Xlib complain on the ranks' stderr. Nothing here draws.
+export HWLOC_COMPONENTS=-gl
 # The shared-memory transport alone starts faster than the default's probing.
 export OMPI_MCA_pml=ob1
 # Several sessions with a shorter last one, bonuses and Max Bet, fewer sessions than threads.
