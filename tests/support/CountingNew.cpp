@@ -10,8 +10,7 @@ thread_local bool counting = false;
 
 namespace {
 void* Counted(std::size_t n) {
-    if (alloc_count::counting)
-        alloc_count::allocations.fetch_add(1, std::memory_order_relaxed);
+    if (alloc_count::counting) alloc_count::allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
 }  // namespace
