@@ -1,5 +1,6 @@
 #include "Scripts/AdNetworkScript.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,10 @@ void DebugLog(System::Level level, const std::string& message) {
 
 bool AdNetworkScript::IsInterstitialLoaded() const { return interstitialAd && interstitialAd->CanShowAd(); }
 
-void AdNetworkScript::InitAds(std::function<void(float)> callback) {
+void AdNetworkScript::InitAds(std::function<void(float)> callback, int widthDp) {
     Ads* sdk = Sdk();
     if (!sdk) return;  // no advertising on this device
+    bannerWidthDp = widthDp;
 
     ads::ConsentRequestParameters request;
     request.tagForUnderAgeOfConsent = false;
@@ -99,8 +101,9 @@ void AdNetworkScript::RequestBanner() {
     Ads* sdk = Sdk();
     if (!sdk) return;
     // The earlier banner stays up until the network puts the new one in its place.
-    bannerView = sdk->CreateBanner(build_settings::kAdBannerId,
-                                   sdk->PortraitAnchoredAdaptiveBannerAdSize(sdk->FullWidthDp()),
+    const int full = sdk->FullWidthDp();
+    const int width = bannerWidthDp > 0 ? std::min(bannerWidthDp, full) : full;
+    bannerView = sdk->CreateBanner(build_settings::kAdBannerId, sdk->PortraitAnchoredAdaptiveBannerAdSize(width),
                                    ads::AdPosition::Bottom);
     bannerView->OnBannerAdLoaded = Guarded([this] { HandleAdLoaded(); });
     bannerView->OnBannerAdLoadFailed = Guarded([this](const ads::AdError& e) { HandleAdFailedToLoad(e); });

@@ -17,11 +17,13 @@ public:
     std::function<void()> _callback_interstitial;
     std::function<void(float)> _callback_init;
     std::shared_ptr<ads::ConsentForm> _consentForm;
+    int bannerWidthDp = 0;
 
     bool IsInterstitialLoaded() const;
 
-    // `callback` gets the first loaded banner's height in pixels, once.
-    void InitAds(std::function<void(float)> callback);
+    // `callback` gets the first loaded banner's height in pixels, once. The banner is `widthDp`
+    // wide (at most the screen's width; 0: the whole width).
+    void InitAds(std::function<void(float)> callback, int widthDp = 0);
     // Shows the loaded interstitial; `callback` runs when it closes or fails, or at once when
     // none is loaded. A later call drops a callback still pending.
     void ShowInterstitial(std::function<void()> callback);

@@ -55,12 +55,19 @@ void Game::OnAdded() {
     p.fixedStep = 0.005f;
     BANNER_HEIGHT = std::max(100.0f, std::min(a * (s.dpi * 90.0f / 160.0f), WIN_SIZE.y * 0.15f));
     if (_adNetwork) {
-        // The banner's real height replaces the estimate; what is already laid out stays.
+        // The banner's real height replaces the estimate; what is already laid out stays. The
+        // banner is as wide as the game's column (640 units, the safe area's width on a phone
+        // held upright): an adaptive banner's height grows with its width, and one across a
+        // landscape screen would rise over the buttons.
         const float screenHeight = static_cast<float>(s.height > 0 ? s.height : 1);
-        _adNetwork->InitAds([this, screenHeight](float h) {
-            BANNER_HEIGHT = WIN_SIZE.y * h / screenHeight;
-            ++bannerHeightCalls;
-        });
+        const float density = s.dpi > 0 ? s.dpi / 160.0f : 1.0f;
+        const int columnDp = static_cast<int>(640.0f / a / density + 1e-3f);
+        _adNetwork->InitAds(
+            [this, screenHeight](float h) {
+                BANNER_HEIGHT = WIN_SIZE.y * h / screenHeight;
+                ++bannerHeightCalls;
+            },
+            columnDp);
     }
 
     audioSource = object()->Add<SoundPlayer>();

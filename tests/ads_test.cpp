@@ -2,6 +2,7 @@
 // manual clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,72 @@ TEST_F(AdsFixture, FirstStartAsksForConsentThenShowsTheBannerAndASecondStartDoes
     EXPECT_EQ(ads->stats().sdkInits, 1);
     EXPECT_EQ(game->bannerHeightCalls, 1);
     std::filesystem::remove(consentFile);
+}
+
+// A screen wider than the game's column (a desktop window, a tablet on its side): the banner is as
+// wide as the column, so its height is no more than the layout kept free, no button of the main view
+// lies under it, and nothing laid out before it came moves. The phone presets keep their banner.
+TEST_F(AdsFixture, OnAWideScreenTheBannerIsAsWideAsTheColumnAndCoversNoButton) {
+    struct Rect {
+        float x0, y0, x1, y1;
+        bool Overlaps(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    };
+    auto rectOf = [](const SceneObject* o) {
+        const Vec3 p = o->WorldPosition(), k = o->WorldScale();
+        const float hw = o->size().x * std::fabs(k.x) * 0.5f, hh = o->size().y * std::fabs(k.y) * 0.5f;
+        return Rect{p.x - hw, p.y - hh, p.x + hw, p.y + hh};
+    };
+    // Every pressable object of the main view, where it is.
+    auto buttons = [&](SceneObject* root) {
+        std::vector<std::pair<std::string, Rect>> out;
+        std::vector<SceneObject*> todo{root};
+        while (!todo.empty()) {
+            SceneObject* o = todo.back();
+            todo.pop_back();
+            if (!o->ShownInTree()) continue;
+            if (Button* b = o->Get<Button>(); b && b->pressable()) out.emplace_back(o->name(), rectOf(o));
+            for (auto& c : o->children()) todo.push_back(c.get());
+        }
+        return out;
+    };
+    sim.consent = SimSettings::Consent::NotRequired;
+    struct Case {
+        ScreenInfo screen;
+        float bannerHeight;  // in units, as the network reports it
+    } cases[] = {
+        {{1600, 1000, 0, 0, 1600, 1000, 326}, 115.7f},
+        {{2400, 1000, 0, 0, 2400, 1000, 326}, 115.7f},
+        {{1000, 1000, 0, 0, 1000, 1000, 326}, 115.7f},
+        {{1600, 1000, 0, 0, 1600, 1000, 96}, 61.3f},
+        {{640, 1136, 0, 0, 640, 1136, 326}, 101.9f},
+        {{1125, 2436, 0, 102, 1125, 2202, 458}, 99.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " at " +
+                     std::to_string(static_cast<int>(c.screen.dpi)) + " dpi");
+        Launch(c.screen);
+        const float estimate = game->BANNER_HEIGHT;
+        const auto before = buttons(game->gameView);
+        ASSERT_GE(before.size(), 6u) << "the five play buttons and the settings button";
+        Step(2);
+        SceneObject* banner = ads->bannerObject();
+        ASSERT_NE(banner, nullptr);
+        ASSERT_EQ(game->bannerHeightCalls, 1);
+        const Rect b = rectOf(banner);
+        EXPECT_NEAR(b.x1 - b.x0, 640, 3) << "as wide as the column";
+        EXPECT_NEAR(b.y1 - b.y0, c.bannerHeight, 0.1f);
+        EXPECT_LE(game->BANNER_HEIGHT, estimate);
+        const auto after = buttons(game->gameView);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            const auto& [name, r] = after[i];
+            EXPECT_FALSE(r.Overlaps(b)) << name << " [" << r.x0 << ".." << r.x1 << " x " << r.y0 << ".." << r.y1
+                                        << "] lies under the banner, whose top is at " << b.y1;
+            EXPECT_EQ(name, before[i].first);
+            EXPECT_FLOAT_EQ(r.y0, before[i].second.y0) << name << " moved";
+            EXPECT_FLOAT_EQ(r.x0, before[i].second.x0) << name << " moved";
+        }
+    }
 }
 
 TEST_F(AdsFixture, WithoutAFormToShowTheNetworkStartsOnce) {
