@@ -118,8 +118,9 @@ public:
 
     // ---- rules and sound (GameRules.cpp) ----
     // The rules screen: what pays at the current bet, the nine lines, the super symbol, the
-    // return to player and the free credits, all from the machine's own tables.
-    void ShowRules();
+    // return to player and the free credits, all from the machine's own tables. `onClosed` runs
+    // when it closes.
+    void ShowRules(std::function<void()> onClosed = {});
     // Sound off or on, remembered under "isSound": the M key and the information popup's button.
     void SetSound(bool on);
     bool isRulesView = false;

@@ -53,10 +53,12 @@ void InfoRow(Game& g, SceneObject* popup, const std::string& name, const std::st
 
 // The review row: its text, five stars and the button.
 void InfoReview(Game& g, SceneObject* popup) {
-    Place(Game::CreateLabel("Write Review", Game::COMMON_FONT,
-                            "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!", 30, g.TEXT_COLOR,
-                            Vec2(DIALOG_TEXT_WIDTH, 100)),
-          popup, Vec3(0, -30, 0));
+    // A sentence a line, the name never alone on one.
+    SceneObject* text = Game::CreateLabel("Write Review", Game::COMMON_FONT,
+                                          "Are you enjoying 'VELMORA'?\nPlease rate and review 'VELMORA'!", 30,
+                                          g.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100));
+    text->Get<Text>()->SetBestFitMax(REVIEW_TEXT_FIT);
+    Place(text, popup, Vec3(0, -30, 0));
     // Placed from right to left: the first star sits at x = 100.
     for (float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {
         SceneObject* star = Game::CreateImage("", "Images/star", Vec2(0, 0), kWhite);
@@ -68,13 +70,25 @@ void InfoReview(Game& g, SceneObject* popup) {
     ButtonLabel(review, "Write Review Label", "Write Review");
 }
 
+// The buttons on the popup's corners stand out past the narrower rules panel: they hide while
+// the rules are open.
+void ShowCorners(SceneObject* popup, bool shown) {
+    for (const char* name : {"Rules Button", "Close", "Sound Button"})
+        for (auto& c : popup->children())
+            if (c->name() == name) c->SetShown(shown);
+}
+
 // The corners the rows leave free: the rules (top left, across from the close button) and the
 // sound switch (bottom left), which shows whether the sound is on.
 void InfoCorners(Game& g, SceneObject* popup) {
     Place(Game::CreateButton("Rules Button", "Images/bt_rules", Vec2(0, 0),
-                             [&g] {
+                             [&g, at = Ref<SceneObject>(popup)] {
                                  g.PlaySound(g.buttonSound, 1, 0);
-                                 g.ShowRules();
+                                 if (g.isRulesView) return;
+                                 g.ShowRules([at] {
+                                     if (SceneObject* p = at.get()) ShowCorners(p, true);
+                                 });
+                                 if (SceneObject* p = at.get(); p && g.isRulesView) ShowCorners(p, false);
                              }),
           popup, Vec3(-263, 393, 0));
     SceneObject* sound =

@@ -17,9 +17,13 @@ SceneObject* DialogTitle(const Game& game, SceneObject* panel, const std::string
 // Width of the texts on a panel: the panel's gilded frame is 20 units wide, so a 500-wide text
 // lies inside the 540-wide panel.
 constexpr float DIALOG_TEXT_WIDTH = 500;
+// How far a text that fills its line keeps inside the frame.
+constexpr float DIALOG_TEXT_MARGIN = 8;
 // Captions of the free-credits bonus buttons.
 constexpr Vec2 BONUS_LABEL_SIZE{400, 100};
 // The largest size at which the information popup's one-line captions stay on one line.
 constexpr int32_t INFO_CAPTION_FIT = 28;
+// The largest size at which the review text's longer line keeps DIALOG_TEXT_MARGIN inside the frame.
+constexpr int32_t REVIEW_TEXT_FIT = 26;
 // The largest size at which the video bonus's caption lies on its 350-wide button's face.
 constexpr int32_t VIDEO_LABEL_FIT = 29;

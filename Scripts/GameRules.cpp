@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Scripts/Game.h"
 #include "Scripts/GameDialogs.h"
@@ -46,8 +49,11 @@ struct RulesPanel {
     SceneObject* popup;
     int32_t bet;
 
+    // A text's box ends DIALOG_TEXT_MARGIN inside the frame: a line best fit sizes to the whole
+    // box would otherwise touch the frame.
     SceneObject* Label(const std::string& name, const std::string& text, int32_t size, Color color, Vec2 box, Vec3 at,
                        Align anchor = Align::MiddleCenter) const {
+        box.x = std::min(box.x, 2 * (DIALOG_TEXT_WIDTH * 0.5f - DIALOG_TEXT_MARGIN - std::fabs(at.x)));
         SceneObject* l = Game::CreateLabel(name, Game::COMMON_FONT, text, size, color, box, anchor);
         Place(l, popup, at);
         return l;
@@ -81,21 +87,60 @@ struct RulesPanel {
         std::string superLine = "3 SUPER: " + std::to_string(triple);
         const int32_t bet8 = Pay(kSuper, kSuper, kSuper, 8);
         if (bet != 8 && bet8 != triple) superLine += "  (" + std::to_string(bet8) + " at 8 lines)";
-        Label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(85, y, 0));
+        Label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(75, y, 0));
         y -= 45;
         Label("Pay Mixed", "Any 3 bars mixed: " + std::to_string(Pay(3, 4, 5, bet)) + "   with SUPER: " +
                                std::to_string(Pay(kSuper, 4, 5, bet)) + "   2 SUPER + blank: " +
                                std::to_string(Pay(kSuper, kSuper, kBlank, bet)),
               20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
-        y -= 44;
-        // The super symbol's multipliers, as the line rules give them for the seven.
-        const int32_t base = Pay(2, 2, 2, bet);
-        std::string superText = "SUPER stands in for any symbol";
-        if (base > 0)
-            superText += ": one SUPER pays x" + std::to_string(Pay(kSuper, 2, 2, bet) / base) + ", two pay x" +
-                         std::to_string(Pay(kSuper, kSuper, 2, bet) / base);
-        superText += ". Only the lines bet pay, and their wins add up.";
-        Label("Super Symbol", superText, 20, g.TEXT_COLOR, Vec2(500, 54), Vec3(0, y, 0));
+        y -= 47;
+        Label("Super Symbol", SuperText() + " Only the lines bet pay, and their wins add up.", 20, g.TEXT_COLOR,
+              Vec2(500, 68), Vec3(0, y, 0));
+    }
+
+    // The one multiplier `supers` super symbols give every symbol's three alike (0: none, or
+    // not the same for all).
+    int32_t SuperMultiple(int32_t supers) const {
+        int32_t m = 0;
+        for (int32_t s = 2; s <= 5; ++s) {
+            const int32_t base = Pay(s, s, s, bet), with = supers == 1 ? Pay(kSuper, s, s, bet) : Pay(kSuper, kSuper, s, bet);
+            if (base <= 0 || with % base != 0 || (m != 0 && with / base != m)) return 0;
+            m = with / base;
+        }
+        return m;
+    }
+    // What the super symbol completes, clause by clause as the line rules have it; the lines
+    // with it that none of the clauses names pay nothing.
+    std::string SuperText() const {
+        std::vector<std::string> one, two;
+        const int32_t pair = SuperMultiple(1), any = SuperMultiple(2);
+        const bool bars = Pay(kSuper, 3, 4, bet) > 0 && Pay(kSuper, 3, 5, bet) > 0 && Pay(kSuper, 4, 5, bet) > 0;
+        const bool blank = Pay(kSuper, kSuper, kBlank, bet) > 0;
+        if (pair > 0) one.push_back("a pair (x" + std::to_string(pair) + ")");
+        if (bars) one.push_back("mixed bars");
+        if (any > 0) two.push_back("any symbol (x" + std::to_string(any) + ")");
+        if (blank) two.push_back("a blank");
+        // Whether every other line with one or two of it pays nothing.
+        bool restPaysNothing = true;
+        for (int32_t a = 0; a <= 5; ++a)
+            for (int32_t b = 0; b <= 5; ++b) {
+                if (a == kSuper || b == kSuper) continue;
+                const bool isBar = a >= 3 && b >= 3;
+                const bool named = (a == b && a >= 2 && pair > 0) || (a != b && isBar && bars);
+                if (!named && Pay(kSuper, a, b, bet) != 0) restPaysNothing = false;
+            }
+        for (int32_t a = 0; a <= 5; ++a)
+            if (a != kSuper && !(a == kBlank ? blank : any > 0) && Pay(kSuper, kSuper, a, bet) != 0) restPaysNothing = false;
+        auto either = [](const std::vector<std::string>& v) {
+            std::string out;
+            for (size_t i = 0; i < v.size(); ++i) out += (i == 0 ? "" : i + 1 == v.size() ? " or " : ", ") + v[i];
+            return out;
+        };
+        std::string text;
+        if (!one.empty()) text += "One SUPER completes " + either(one);
+        if (!two.empty()) text += (text.empty() ? "Two SUPER complete " : "; two complete ") + either(two);
+        if (text.empty()) text = "SUPER completes nothing but 3 SUPER";
+        return text + (restPaysNothing ? "; with anything else SUPER pays 0." : ".");
     }
 
     void Lines() const {
@@ -112,7 +157,9 @@ struct RulesPanel {
             SceneObject* number =
                 Game::CreateLabel("Line Number", Game::COMMON_FONT, std::to_string(p + 1), 20, kGold, Vec2(30, 30));
             number->Add<Outline>()->color = Color(0, 0, 0, 1);
-            Place(number, cell, Vec3(-62, 18, 0));
+            // In the corner the line's left end leaves free: below it when the line starts on the top row.
+            const bool startsOnTop = Machine::LINES[static_cast<size_t>(p)][0] == 2;
+            Place(number, cell, Vec3(-62, startsOnTop ? -18.0f : 18.0f, 0));
         }
     }
 
@@ -139,7 +186,7 @@ struct RulesPanel {
 };
 }  // namespace
 
-void Game::ShowRules() {
+void Game::ShowRules(std::function<void()> onClosed) {
     if (isRulesView || !gameView) return;
     isRulesView = true;
 
@@ -149,9 +196,10 @@ void Game::ShowRules() {
     SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 900), kWhite, Image::Type::Sliced);
     Place(popup, bg, DialogPanelPosition(*this));
     DialogTitle(*this, popup, "RULES", Vec3(0, 405, 0));
-    DialogCloseButton(*this, popup, Vec3(263, 443, 0), true, [this, state] {
+    DialogCloseButton(*this, popup, Vec3(263, 443, 0), true, [this, state, onClosed = std::move(onClosed)] {
         if (SceneObject* o = state->get()) o->Destroy();
         isRulesView = false;
+        if (onClosed) onClosed();
     });
 
     const RulesPanel panel{*this, popup, player.bet()};

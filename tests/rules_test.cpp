@@ -110,10 +110,16 @@ TEST_F(RulesTest, InformationPopupLeadsToRulesAndSound) {
     int count = 0;
     for (auto& c : game->gameView->children()) count += c->name() == "Rules Popup" && !c->destroyRequested();
     EXPECT_EQ(count, 1);
+    // The popup's corner buttons reach out past the narrower rules panel: hidden while it is open
+    // (the rules' own close is then the one close on screen), back when it closes.
+    const char* corners[] = {"Rules Button", "Close", "Sound Button"};
+    for (const char* c : corners) EXPECT_FALSE(info->FindDeep(c)->ShownInTree()) << c;
+    EXPECT_EQ(tp->input.Topmost(tp->scene, "Close"), Rules()->FindDeep("Close"));
     ASSERT_TRUE(Click(Rules(), "Close"));
     tp->Frame();
     EXPECT_FALSE(Rules());
     ASSERT_TRUE(game->isInfoView);
+    for (const char* c : corners) EXPECT_TRUE(info->FindDeep(c)->ShownInTree()) << c;
 
     ASSERT_TRUE(game->player.sound());
     Image* icon = info->FindDeep("Sound Button")->Get<Image>();
@@ -129,4 +135,71 @@ TEST_F(RulesTest, InformationPopupLeadsToRulesAndSound) {
     EXPECT_NE(icon->sprite()->path.find("bt_sound_off"), std::string::npos);
     Launch();
     EXPECT_FALSE(game->player.sound());  // remembered
+}
+
+// What the rules say of the super symbol is what the line rules pay, line by line: with one SUPER,
+// a pair and mixed bars; with two, any symbol and a blank; every other line with SUPER pays 0.
+TEST_F(RulesTest, TheSuperSymbolIsSaidToCompleteExactlyWhatPays) {
+    constexpr int S = 1;
+    for (int bet : {1, 8, 9}) {
+        SCOPED_TRACE("bet " + std::to_string(bet));
+        game->player.Change([&](Player::State& s) { s.bet = bet; });
+        game->ShowRules();
+        ASSERT_TRUE(Rules());
+        const std::string text = Rules()->FindDeep("Super Symbol")->Get<Text>()->text();
+        auto says = [&](const std::string& claim) { return text.find(claim) != std::string::npos; };
+        EXPECT_FALSE(says("any symbol:") || says("stands in for any")) << text;
+        auto pay = [&](int a, int b, int c) { return Machine::Line(a, b, c, bet).pay; };
+        // Every line of one or two SUPER, SUPER in every place, against the clause that names it.
+        const int others[] = {0, 2, 3, 4, 5};
+        for (int supers : {1, 2})
+            for (int a : others)
+                for (int b : others) {
+                    if (supers == 2 && b != others[0]) continue;  // two SUPER: one other symbol
+                    int rest[2] = {a, b};
+                    for (int at = 0; at < 3; ++at) {
+                        int line[3];
+                        for (int r = 0, k = 0; r < 3; ++r) line[r] = (supers == 1 ? r == at : r != at) ? S : rest[k++];
+                        const int p = pay(line[0], line[1], line[2]);
+                        const std::string which = std::to_string(line[0]) + std::to_string(line[1]) + std::to_string(line[2]);
+                        std::string clause;
+                        int times = 0;
+                        if (supers == 1 && a == b && a >= 2) {
+                            clause = "a pair (x";
+                            times = pay(a, a, a);
+                        } else if (supers == 1 && a != b && a >= 3 && b >= 3) {
+                            clause = "mixed bars";
+                        } else if (supers == 2 && a >= 2) {
+                            clause = "any symbol (x";
+                            times = pay(a, a, a);
+                        } else if (supers == 2 && a == 0) {
+                            clause = "a blank";
+                        }
+                        if (clause.empty()) {
+                            EXPECT_EQ(p, 0) << which;
+                            EXPECT_TRUE(says("with anything else SUPER pays 0")) << text;
+                            continue;
+                        }
+                        EXPECT_GT(p, 0) << which;
+                        if (times) clause += std::to_string(p / times) + ")";
+                        EXPECT_TRUE(says(clause)) << which << " pays " << p << ", yet \"" << clause << "\" is not in: " << text;
+                    }
+                }
+        ASSERT_TRUE(Click(Rules(), "Close"));
+        tp->Frame();
+    }
+}
+
+// Each line's number sits in the corner its line leaves free: below, on a line that starts on the
+// top row, else above (the cells are the lines as the reels show them).
+TEST_F(RulesTest, LineNumbersStandOffTheirLines) {
+    game->ShowRules();
+    ASSERT_TRUE(Rules());
+    for (int p = 0; p < Machine::PAYLINES; ++p) {
+        SceneObject* number = Rules()->FindDeep("Line " + std::to_string(p + 1))->FindDeep("Line Number");
+        ASSERT_TRUE(number);
+        const float y = number->localPosition().y;
+        const int32_t leftRow = Machine::LINES[static_cast<size_t>(p)][0];  // 0 bottom, 2 top
+        EXPECT_NE(y > 0 ? 2 : 0, leftRow) << "line " << p + 1 << " starts where its number is";
+    }
 }

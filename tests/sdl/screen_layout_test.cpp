@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AdsFixture.h"
+#include "Scripts/GameDialogs.h"
 #include "Scripts/VideoAdsScript.h"
 #include "app/shell/App.h"
 #include "platform/sdl/SdlText.h"
@@ -302,6 +303,56 @@ TEST_F(ScreenLayout, AdScreensAndDialogsOnEveryDevice) {
         ASSERT_TRUE(Click("Video Button"));
         Step(0.2);
         Check(TopPopup(), "ads not ready alert", false);
+    }
+}
+
+// The information popup and the rules screen on every device: every text keeps the panels' margin
+// inside the frame (a best fit to a box as wide as the frame's inside touches it), and the review
+// text is a sentence a line, its name never alone on one.
+TEST_F(ScreenLayout, PanelTextsKeepTheirMarginInsideTheFrame) {
+    sim.consent = SimSettings::Consent::NotRequired;
+    constexpr float kFrame = 20;  // the panel's gilded frame (DIALOG_TEXT_WIDTH)
+    for (const Device& d : Devices()) {
+        SCOPED_TRACE(d.name);
+        Start(d);
+        Step(1.5);
+        auto check = [&](SceneObject* root, const std::string& where) {
+            ASSERT_NE(root, nullptr) << where;
+            DrawList list;
+            BuildDrawList(tp->scene, list);
+            const std::string at = device + ", " + where + ": ";
+            int seen = 0;
+            for (const Ink& ink : Inks(list, root, at)) {
+                const SceneObject* on = Backing(ink.object);
+                if (!on || on->name() != "Popup") continue;
+                ++seen;
+                const CanvasRect back = RectOf(list, on);
+                const float inset = kFrame + DIALOG_TEXT_MARGIN - 0.5f;
+                const CanvasRect inside{back.cx, back.cy, back.w - 2 * inset, back.h - 2 * inset};
+                EXPECT_TRUE(Inside(ink.rect, inside, 0)) << at << "\"" << ink.text << "\" " << Describe(ink.rect)
+                                                         << " comes closer to the frame than " << DIALOG_TEXT_MARGIN
+                                                         << "; inside the margin is " << Describe(inside);
+            }
+            EXPECT_GE(seen, 4) << at;
+        };
+        game->ShowInfo();
+        SceneObject* info = TopPopup();
+        check(info, "information popup");
+        const SceneObject* review = info->FindDeep("Write Review");
+        ASSERT_NE(review, nullptr);
+        {
+            DrawList list;
+            BuildDrawList(tp->scene, list);
+            for (auto& c : list.cmds) {
+                if (c.kind != DrawCmd::Kind::Text || c.text->object() != review) continue;
+                const TextLayout l = LayoutText(*c.text, c.rect, ppu, c.scale);
+                EXPECT_EQ(l.lines.size(), 2u) << "the review text is a sentence a line";
+            }
+        }
+        ASSERT_TRUE(Click("Rules Button"));
+        SceneObject* rules = TopPopup();
+        ASSERT_EQ(rules->name(), "Rules Popup");
+        check(rules, "rules");
     }
 }
 }  // namespace
