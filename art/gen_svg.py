@@ -1047,12 +1047,13 @@ def make_ring_buttons():
              'stroke-width="4.6" stroke-linecap="round"/>'
              '<path d="M36,27 Q39.5,32 36,37 M39.5,23.5 Q45.5,32 39.5,40.5" fill="none" stroke="url(#gold)" '
              'stroke-width="2.6" stroke-linecap="round"/>')
-    cross = ('<path d="M36.5,26.5 L45.5,37.5 M45.5,26.5 L36.5,37.5" stroke="#3a0e04" stroke-width="5.6" '
-             'stroke-linecap="round"/>'
-             '<path d="M36.5,26.5 L45.5,37.5 M45.5,26.5 L36.5,37.5" stroke="#fff4d8" stroke-width="3.4" '
-             'stroke-linecap="round"/>')
+    # Off: the same gold speaker on the same lapis, struck through in gold; never a red face or a
+    # white cross, which are the close button's.
+    slash = ('<path d="M18.5,19.5 L45.5,44.5" stroke="#2a1a04" stroke-width="5.4" stroke-linecap="round"/>'
+             '<path d="M18.5,19.5 L45.5,44.5" stroke="url(#gold)" stroke-width="3" stroke-linecap="round"/>')
     ring_button("bt_sound_on", "lapisDome", f'<g filter="url(#ds)">{speaker}{waves}</g>')
-    ring_button("bt_sound_off", "carnDome", f'<g filter="url(#ds)">{speaker}{cross}</g>')
+    ring_button("bt_sound_off", "lapisDome",
+                f'<g filter="url(#ds)">{speaker}<g opacity=".45">{waves}</g>{slash}</g>')
 
 
 def play_button(name, w, h, r, face_grad, content, pressed, depth=7, rim="url(#gold)"):

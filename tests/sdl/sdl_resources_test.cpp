@@ -194,3 +194,32 @@ TEST(SliceFile, ParsesNamesAndCountsBadLines) {
     EXPECT_EQ(out["a"].top, 4);
     EXPECT_EQ(out.count("b"), 1u);
 }
+
+// The speaker switch off is the same gold speaker on the same lapis face as on, struck through in
+// gold: nothing of the close button's red face.
+TEST(GameArt, TheMutedSpeakerIsAStruckSpeakerNotACloseButton) {
+    SdlResources res(std::string(VELMORA_SOURCE_DIR) + "/assets");
+    auto on = res.LoadSprite("Images/bt_sound_on"), off = res.LoadSprite("Images/bt_sound_off"),
+         close = res.LoadSprite("Images/bt_close");
+    ASSERT_TRUE(on && off && close && on->Surface() && off->Surface() && close->Surface());
+    struct Rgb {
+        int r, g, b;
+    };
+    auto at = [](const Sprite& s, int x, int y) {
+        const SDL_Surface* f = s.Surface();
+        const auto* p = static_cast<const uint8_t*>(f->pixels) + y * f->pitch + x * 4;
+        return Rgb{p[0], p[1], p[2]};
+    };
+    // The face below the speaker, clear of every drawing on it.
+    for (auto [x, y] : {std::pair{32, 49}, std::pair{24, 46}}) {
+        const Rgb a = at(*off, x, y), b = at(*on, x, y), c = at(*close, x, y);
+        EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 6) << x << "," << y;
+        EXPECT_GT(a.b, a.r) << "a lapis face";
+        EXPECT_GT(c.r, c.b) << "the close button's is red";
+    }
+    // Above the speaker, where only the stroke through it runs: gold there, the face on the other.
+    const Rgb stroke = at(*off, 22, 23), face = at(*on, 22, 23);
+    EXPECT_GT(stroke.r, 150);
+    EXPECT_GT(stroke.r, stroke.b + 60) << "gold";
+    EXPECT_GT(face.b, face.r);
+}
