@@ -127,7 +127,9 @@ public:
     Ref<Image> soundIcon;  // the information popup's sound button while it is open
 
     // ---- free credits (GameFreeCredits.cpp) ----
-    void ShowFreeCredits();
+    // `shortOfLines`: opened because the credits do not cover a bet of that many lines, which
+    // the popup then says in one line.
+    void ShowFreeCredits(int32_t shortOfLines = 0);
     void FreeCreditClicked();
     // Brings a bonus time back to at most one period ahead (the clock was set back), and its
     // reminder with it (after the first frame's schedule); true if any moved.
@@ -153,8 +155,11 @@ public:
     void OnReview();
     bool IsSignedIn() const;
     std::string Language() const;
-    Task WWWBannerInfo();
-    Task WWWBannerImage(std::string imageUrl, std::string bannerLink);
+    // The cross-promotion banner, asked of the server; `asked` (the player pressed More Games):
+    // an alert says so when there is none to show.
+    Task WWWBannerInfo(bool asked = false);
+    Task WWWBannerImage(std::string imageUrl, std::string bannerLink, bool asked = false);
+    void NoOtherGames();
     void ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink);
     // Where the banner's close button and Download go, in the picture's own units, for a picture
     // of w × h (pixelHeight rows) shown at scale s: the close button at its top right corner.

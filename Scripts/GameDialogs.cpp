@@ -228,7 +228,7 @@ void Game::ShowInfo() {
     InfoRow(*this, popup, "More Games", "Check another exciting games!", -270, "Images/bt_green", -335, "More Games",
             [this] {
                 PlaySound(buttonSound, 1, 0);
-                StartTask(WWWBannerInfo());
+                StartTask(WWWBannerInfo(true));
             });
     InfoCorners(*this, popup);
 }

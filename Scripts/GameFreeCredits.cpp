@@ -210,7 +210,7 @@ void Game::FreeCreditClicked() {
     ShowFreeCredits();
 }
 
-void Game::ShowFreeCredits() {
+void Game::ShowFreeCredits(int32_t shortOfLines) {
     if (isFreeView || !gameView) return;
     isAdWatched = false;
     isFreeView = true;
@@ -236,6 +236,14 @@ void Game::ShowFreeCredits() {
     Place(popup, bg, panelAt);
     state->popup = popup;
     Place(CreateImage("Title", "Images/txt_free_credits", Vec2(0, 0), kWhite), popup, Vec3(0, 410, 0));
+    if (shortOfLines > 0) {
+        // Why the popup came instead of the spin, between the title and the credits.
+        SceneObject* why = CreateLabel("Short Credits", COMMON_FONT,
+                                       "Not enough credits for " + std::to_string(shortOfLines) +
+                                           (shortOfLines == 1 ? " line" : " lines"),
+                                       26, Color(1.0f, 0.84f, 0.36f, 1), Vec2(DIALOG_TEXT_WIDTH - 2 * DIALOG_TEXT_MARGIN, 34));
+        Place(why, popup, Vec3(0, 344, 0));
+    }
 
     // After the interstitial (or at once without one): perhaps the review prompt, else perhaps
     // the cross-promotion banner; then the popup is gone.

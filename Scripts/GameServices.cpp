@@ -120,14 +120,22 @@ bool Game::BannerIsPng(const std::string& fileName) {
 
 std::string Game::BannerCacheDir() const { return CurrentPlatform().system ? CurrentPlatform().system->cacheDir : ""; }
 
-Task Game::WWWBannerInfo() {
-    if (crossUrl.empty()) co_return;  // no cross-promotion server
+void Game::NoOtherGames() {
+    if (!isBanner) ShowAlert("More Games", "No other games right now.", "OK");
+}
+
+Task Game::WWWBannerInfo(bool asked) {
+    if (crossUrl.empty()) {  // no cross-promotion server
+        if (asked) NoOtherGames();
+        co_return;
+    }
     const bool iphone = CurrentPlatform().system && CurrentPlatform().system->IsIPhone();
     const std::string url = crossUrl + "&platform=" + (iphone ? "ios" : "android") + "&lang=" + Language();
     HttpRequest request(CurrentPlatform().http, url);
     const HttpResponse& r = co_await request;
     if (!r.ok) {
         LOG_INFO("cross-promotion: " + r.error);
+        if (asked) NoOtherGames();
         co_return;
     }
     std::vector<std::string> fields;
@@ -137,12 +145,16 @@ Task Game::WWWBannerInfo() {
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
-    if (fields.size() < 2 || fields[0].empty()) co_return;
+    if (fields.size() < 2 || fields[0].empty()) {
+        if (asked) NoOtherGames();
+        co_return;
+    }
     const std::string imageUrl = fields[0], link = fields[1];
     auto name = BannerFileName(imageUrl);
     const std::string dir = BannerCacheDir();
     if (!name || dir.empty()) {
         Warn("cross-promotion: refused the picture name of " + imageUrl);
+        if (asked) NoOtherGames();
         co_return;
     }
     const std::string path = files::Join(dir, *name);
@@ -158,14 +170,15 @@ Task Game::WWWBannerInfo() {
         Warn("cross-promotion: the cached " + *name + " is unreadable (" + decoding.why() + "); fetching it again");
         files::RemoveFile(path);
     }
-    StartTask(WWWBannerImage(imageUrl, link));
+    StartTask(WWWBannerImage(imageUrl, link, asked));
 }
 
-Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
+Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink, bool asked) {
     HttpRequest request(CurrentPlatform().http, imageUrl);
     const HttpResponse& r = co_await request;
     if (!r.ok) {
         LOG_INFO("cross-promotion picture: " + r.error);
+        if (asked) NoOtherGames();
         co_return;
     }
     auto name = BannerFileName(imageUrl);
@@ -179,6 +192,7 @@ Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
     auto picture = decoding.sprite();
     if (!picture) {
         Warn("cross-promotion picture refused: " + decoding.why());
+        if (asked) NoOtherGames();
         co_return;
     }
     picture->path = path;

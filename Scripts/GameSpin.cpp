@@ -27,7 +27,7 @@ void Game::StartSpin() {
     PlaySound(buttonSound, 1, 0);
     if (!player.CanBet()) {
         PlaySound(buttonSound, 1, 0);
-        ShowFreeCredits();
+        ShowFreeCredits(player.bet());
         return;
     }
     // Shown before the draw: the counter drops by the bet as the reels start.
@@ -180,9 +180,9 @@ void Game::OnBetOne() {
 void Game::OnMaxBet() {
     if (isSpinning) return;
     PlaySound(buttonSound, 1, 0);
-    if (player.credit() <= 0) {
+    if (player.credit() <= 0) {  // not even the one line Max Bet would come down to
         PlaySound(buttonSound, 1, 0);
-        ShowFreeCredits();
+        ShowFreeCredits(1);
         return;
     }
     player.BetMost();

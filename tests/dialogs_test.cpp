@@ -442,3 +442,36 @@ TEST_F(DialogsTest, OpeningsCountAndTheCrossPromotionBranch) {
     tp->tasks.CancelAll();  // the fetches still wait on `http`
     tp->p.http = nullptr;
 }
+
+// Spin or Max Bet short of credits opens the free credits saying why, in one line; the FREE button
+// opens them without it. Nothing is bet either way.
+TEST_F(DialogsTest, ShortOfCreditsTheFreeCreditsSayWhy) {
+    struct Case {
+        int64_t credit;
+        int32_t bet;
+        const char* button;
+        const char* says;  // "" nothing
+    } cases[] = {
+        {5, 9, "Spin Button", "Not enough credits for 9 lines"},
+        {0, 1, "Spin Button", "Not enough credits for 1 line"},
+        {0, 9, "Max Bet Button", "Not enough credits for 1 line"},
+        {0, 9, "Free Credit Button", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " at " + std::to_string(c.credit) + " credits");
+        game->player.Change([&](Player::State& s) { s.credit = c.credit; s.bet = c.bet; });
+        ASSERT_TRUE(Click(game->gameView, c.button));
+        SceneObject* popup = Top();
+        ASSERT_EQ(popup->name(), "FreeCredit Popup");
+        EXPECT_FALSE(game->isSpinning);
+        EXPECT_EQ(game->player.credit(), c.credit);
+        if (*c.says) {
+            EXPECT_EQ(TextOf(popup, "Short Credits"), c.says);
+        } else {
+            EXPECT_EQ(In(popup, "Short Credits"), nullptr);
+        }
+        ASSERT_TRUE(Click(popup, "Close"));
+        tp->Run(0.2);
+        ASSERT_EQ(Count("FreeCredit Popup"), 0);
+    }
+}

@@ -441,6 +441,69 @@ TEST_F(ServicesFixture, ASignInThroughThePromptSubmitsTheStoredTotal) {
     }
 }
 
+// More Games pressed with no picture to show (no server, as in a build with the placeholder host;
+// no answer; an answer naming none; a picture that does not come or decode) says so in an alert over
+// the information popup; a picture shows the banner and no alert. The fetches the game makes by
+// itself never alert.
+TEST_F(ServicesFixture, MoreGamesWithNothingToShowSaysSo) {
+    const std::string img = "https://promo.example/img/banner.png";
+    struct Case {
+        const char* why;
+        bool server;
+        std::string info, picture;  // what the server answers ("" none)
+        bool banner;
+    } cases[] = {
+        {"no server", false, "", "", false},
+        {"no answer", true, "", "", false},
+        {"an answer naming no picture", true, "|https://example.org/app", "", false},
+        {"a picture that does not come", true, img + "|https://example.org/app", "", false},
+        {"a picture that does not decode", true, img + "|https://example.org/app", "not a picture", false},
+        {"a picture", true, img + "|https://example.org/app", AssetBytes("bt_blue"), true},
+    };
+    auto alerts = [&] {
+        int n = 0;
+        for (auto& c : game->gameView->children())
+            n += c->name() == "Alert Popup" && !c->destroyRequested();
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        http.answers.clear();
+        if (!c.info.empty()) http.Ok(info, c.info);
+        if (!c.picture.empty()) http.Ok(img, c.picture);
+        store.DeleteAll();  // a first launch: it fetches nothing by itself
+        LaunchWithServices();
+        if (!c.server) game->crossUrl.clear();
+
+        game->StartTask(game->WWWBannerInfo());  // the game's own fetch
+        Step(0.3);
+        EXPECT_EQ(alerts(), 0);
+        EXPECT_EQ(game->isBanner, c.banner);
+        if (game->isBanner) {
+            ASSERT_TRUE(tp->Click(tp->scene.Find("Banner Popup")->FindDeep("Close")));
+            Step(0.1);
+        }
+
+        game->ShowInfo();
+        ASSERT_TRUE(tp->Click(game->gameView->FindDeep("More Games Button")));
+        Step(0.3);
+        EXPECT_EQ(game->isBanner, c.banner);
+        SceneObject* alert = game->gameView->FindDeep("Alert Popup");
+        ASSERT_EQ(alert != nullptr, !c.banner);
+        if (!alert) continue;
+        std::vector<std::string> texts;
+        for (auto& t : alert->FindDeep("Popup")->children())
+            if (Text* text = t->Get<Text>()) texts.push_back(text->text());
+        EXPECT_EQ(texts, (std::vector<std::string>{"More Games", "No other games right now."}));
+        ASSERT_TRUE(tp->Click(alert->FindDeep("Ok Button")));
+        Step(0.1);
+        EXPECT_FALSE(game->gameView->FindDeep("Alert Popup"));
+        EXPECT_TRUE(game->isInfoView) << "back on the information popup";
+    }
+}
+
 TEST_F(ServicesFixture, NoServicesAtAll) {
     tp.reset();
     tp = std::make_unique<TestPlatform>(ScreenInfo{}, &store);

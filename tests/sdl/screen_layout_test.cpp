@@ -173,6 +173,14 @@ struct ScreenLayout : AdsFixture {
             }
         }
     }
+    // The lines a text is laid out in on screen.
+    size_t Lines(const SceneObject* o) const {
+        DrawList list;
+        BuildDrawList(tp->scene, list);
+        for (auto& c : list.cmds)
+            if (c.kind == DrawCmd::Kind::Text && c.text->object() == o) return LayoutText(*c.text, c.rect, ppu, c.scale).lines.size();
+        return 0;
+    }
     SceneObject* OverlayObject() const {
         SceneObject* layer = overlay::Layer(tp->scene);
         for (size_t i = layer->childCount(); i-- > 0;)
@@ -277,6 +285,10 @@ TEST_F(ScreenLayout, AdScreensAndDialogsOnEveryDevice) {
         ASSERT_TRUE(Click("Cancel Button"));
         game->ShowConfirm("Leave the table?", "Your credits are saved.", "Yes", "No", nullptr);
         Check(TopPopup(), "confirm dialog", false);
+        ASSERT_TRUE(tp->Click(TopPopup()->FindDeep("Cancel Button")));
+        Step(0.1);
+        game->NoOtherGames();
+        Check(TopPopup(), "no other games alert", false);
 
         // The video network standing in for an interstitial, SKIP then CLOSE.
         sim.consent = SimSettings::Consent::NotRequired;
@@ -340,19 +352,19 @@ TEST_F(ScreenLayout, PanelTextsKeepTheirMarginInsideTheFrame) {
         check(info, "information popup");
         const SceneObject* review = info->FindDeep("Write Review");
         ASSERT_NE(review, nullptr);
-        {
-            DrawList list;
-            BuildDrawList(tp->scene, list);
-            for (auto& c : list.cmds) {
-                if (c.kind != DrawCmd::Kind::Text || c.text->object() != review) continue;
-                const TextLayout l = LayoutText(*c.text, c.rect, ppu, c.scale);
-                EXPECT_EQ(l.lines.size(), 2u) << "the review text is a sentence a line";
-            }
-        }
+        EXPECT_EQ(Lines(review), 2u) << "the review text is a sentence a line";
         ASSERT_TRUE(Click("Rules Button"));
         SceneObject* rules = TopPopup();
         ASSERT_EQ(rules->name(), "Rules Popup");
         check(rules, "rules");
+
+        // The free credits opened by a spin short of credits: why, in one line.
+        Start(d);
+        Step(1.5);
+        game->ShowFreeCredits(9);
+        Step(1);
+        check(TopPopup(), "free credits, short");
+        EXPECT_EQ(Lines(TopPopup()->FindDeep("Short Credits")), 1u);
     }
 }
 }  // namespace
