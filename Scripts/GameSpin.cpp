@@ -105,6 +105,8 @@ void Game::StopSpin() {
     SceneObject* title = CurrentPlatform().scene->CopyOf(*_resultTitle);
     title->SetShown(true);
     title->AttachTo(gameView, Keep::Local);
+    // The layout's place: the safe area's centre at the picture's own size, over the reels' upper
+    // rows for the two seconds it shows while the lines flash.
     title->SetLocalPosition(Vec3(SAFE_POSITION.x, SAFE_POSITION.y, 0));
     if (auto* pop = title->Get<PopAnimation>()) pop->ShowUp(k == 1 ? "super" : k == 2 ? "triple" : "awesome");
 }

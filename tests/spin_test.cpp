@@ -146,6 +146,14 @@ TEST_F(GameFixture, CoverFlashAtTenTimesTheBetAndTitleBySmallestKind) {
     Step(2.2);
     result(300, 9, {2, 100});
     EXPECT_EQ(title(), "triple");
+    // Where the layout has it: the safe area's centre, at its picture's own 480 x 170.
+    for (auto& c : game->gameView->children()) {
+        if (!c->Get<PopAnimation>() || c->destroyRequested()) continue;
+        EXPECT_EQ(c->localPosition().x, game->SAFE_POSITION.x);
+        EXPECT_EQ(c->localPosition().y, game->SAFE_POSITION.y);
+        EXPECT_EQ(c->size().x, 480);
+        EXPECT_EQ(c->size().y, 170);
+    }
     Step(2.2);
     result(2020, 9, {1, 6});
     EXPECT_EQ(title(), "super");
