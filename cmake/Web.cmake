@@ -21,7 +21,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\",
 target_link_options(velmora PRIVATE
   -sMINIFY_HTML=0 -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAX_WEBGL_VERSION=2 -sFETCH=1
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json"
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_dump\",\"_velmora_click\",\"_velmora_locate\",\"_velmora_run\",\"_velmora_idle\",\"_velmora_flush\",\"_velmora_release\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_dump\",\"_velmora_click\",\"_velmora_locate\",\"_velmora_run\",\"_velmora_idle\",\"_velmora_flush\",\"_velmora_release\",\"_velmora_hold\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]"
   -lidbfs.js
   --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html

@@ -12,4 +12,6 @@ namespace web {
 uint64_t FramesRun();
 // No frame is played on this page any more (the save went to another tab).
 void StopStage();
+// The page calls velmora_hold(1) to hold the game paused (it shows a notice over it), as the
+// background does, and velmora_hold(0) to let it play on.
 }  // namespace web

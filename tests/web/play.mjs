@@ -1,7 +1,7 @@
 // Plays the browser build in headless Chromium emulating phones: load, tap Spin, reload, play
 // offline from the service worker's cache after one download, a quick reload after the consent
-// answer, two tabs over one save, the page's script hook, the keyboard, and screenshots with a
-// real safe area.
+// answer, two tabs over one save, the page's script hook, the keyboard, screenshots with a real
+// safe area, and both phones turned sideways.
 // usage: node play.mjs BUILD_WEB_DIR [STEP...]
 import { serve } from "./serve.mjs";
 import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until } from "./phone.mjs";
@@ -330,8 +330,66 @@ async function screenshots() {
   }
 }
 
+// Both phones turned sideways: the page asks for them upright over the dimmed game, which holds
+// still (a spin under way waits) until they are turned back; a wide window tall enough to play in
+// gets no notice; a page opened sideways shows it at once and plays once turned.
+async function sideways() {
+  const shown = (page) => page.evaluate(() => getComputedStyle(document.getElementById("upright")).display !== "none");
+  for (const phone of PHONES) {
+    const { context, close } = await launch(phone);
+    const page = context.pages()[0] || (await context.newPage());
+    const said = [];
+    listen(page, said);
+    // Sideways, the browser's own bars take some of the phone's width as height.
+    const upright = { width: phone.width, height: phone.height }, turned = { width: phone.height, height: phone.width - 56 };
+    const tag = phone.name.replace(/[^0-9x]/g, "_");
+    try {
+      await page.goto(plain);
+      await ready(page);
+      check(!(await shown(page)), `${phone.name}: upright, no notice`);
+
+      await page.setViewportSize({ width: 1280, height: 720 });
+      await page.waitForTimeout(300);
+      const [wb, wa] = await playOne(page);
+      check(!(await shown(page)) && wa.spinCount === wb.spinCount + 1, `${phone.name}: a wide window tall enough plays, no notice`);
+      await page.setViewportSize(upright);
+      await page.waitForTimeout(300);
+
+      const before = await dump(page);
+      await tap(page, "Spin Button");
+      await page.setViewportSize(turned);
+      await until(page, () => getComputedStyle(document.getElementById("upright")).display !== "none", null, 5000);
+      await page.waitForTimeout(5000);  // longer than a spin and its count take
+      const held = await dump(page);
+      check(held.isSpinning && held.finishedSpins === before.finishedSpins,
+            `${phone.name} at ${turned.width} x ${turned.height}: the notice is up and the spin waits under it ` +
+            `(finishedSpins ${before.finishedSpins} -> ${held.finishedSpins}, isSpinning ${held.isSpinning})`);
+      await page.screenshot({ path: path.join(root, `sideways-${tag}.png`) });
+
+      await page.setViewportSize(upright);
+      const done = await until(page, (n) => { const d = window.velmoraDump(); return d.finishedSpins > n && !d.isSpinning && d; },
+                               before.finishedSpins, 30000).catch(() => null);
+      check(!(await shown(page)) && done !== null && done.spinCount === before.spinCount + 1,
+            `${phone.name}: turned back, the notice goes and the spin ends (finishedSpins ${done && done.finishedSpins})`);
+
+      await page.setViewportSize(turned);
+      await page.reload();
+      await ready(page);
+      await page.waitForTimeout(500);
+      check(await shown(page), `${phone.name}: opened sideways, the notice is up at once`);
+      await page.setViewportSize(upright);
+      await page.waitForTimeout(300);
+      const [rb, ra] = await playOne(page);
+      check(!(await shown(page)) && ra.spinCount === rb.spinCount + 1, `${phone.name}: then turned upright, it plays`);
+      quiet(said, `sideways on ${phone.name}`);
+    } finally {
+      await close();
+    }
+  }
+}
+
 // Named steps after the folder run alone: node play.mjs build-web newBuild
-const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots };
+const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots, sideways };
 const chosen = process.argv.slice(3);
 try {
   for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();
