@@ -148,7 +148,7 @@ TEST_F(DialogsTest, InformationPopupOpensOnceAndClosesThroughTheInterstitial) {
     EXPECT_EQ(Count("Info Popup"), 1);
     SceneObject* info = Top();
     EXPECT_TRUE(game->isInfoView);
-    EXPECT_EQ(TextOf(info, "Write Review"), "Are you enjoying 'VELMORA'? Please rate and review 'VELMORA'!");
+    EXPECT_EQ(TextOf(info, "Write Review"), "Are you enjoying 'VELMORA'?\nPlease rate and review 'VELMORA'!");
     EXPECT_EQ(TextOf(info, "Achievement Label"), "Achievements");
     EXPECT_EQ(TextOf(info, "Leaderboard Label"), "Leaderboard");
     EXPECT_EQ(TextOf(info, "More Games Label"), "More Games");
@@ -159,11 +159,14 @@ TEST_F(DialogsTest, InformationPopupOpensOnceAndClosesThroughTheInterstitial) {
         if (Image* img = c->Get<Image>(); img && img->sprite() && c->name() == "object")
             xs.push_back(c->localPosition().x);
     EXPECT_EQ(xs, (std::vector<float>{100, 50, 0, -50, -100}));
-    // The row buttons leave the popup open.
+    // The row buttons leave the popup open (More Games, with no picture to show, says so over it).
     for (const char* b : {"Achievement Button", "Leaderboard Button", "Write Review Button", "More Games Button"})
         EXPECT_TRUE(Click(info, b)) << b;
     tp->Frame();
     EXPECT_EQ(Count("Info Popup"), 1);
+    ASSERT_EQ(Count("Alert Popup"), 1);
+    EXPECT_TRUE(Click(Top(), "Ok Button"));
+    tp->Frame();
 
     EXPECT_TRUE(Click(info, "Close"));
     tp->Frame();

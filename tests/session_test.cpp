@@ -119,6 +119,11 @@ TEST_F(SessionKeys, AClickByNameTakesTheTopmostOfThatName) {
     EXPECT_EQ(client.pressed, std::vector<std::string>{"Confirm/Close"});
     EXPECT_FALSE(session->Click("Ok Button", why));
     EXPECT_EQ(why, "'Ok Button' is covered by 'Confirm/Close'");
+    // The first of the name hidden (the information popup's corners under the rules): the one shown.
+    client.pressed.clear();
+    session->scene().Find("Info")->FindDeep("Close")->SetShown(false);
+    EXPECT_TRUE(session->Click("Close", why)) << why;
+    EXPECT_EQ(client.pressed, std::vector<std::string>{"Confirm/Close"});
 }
 
 // The window's own events, as a player makes them, take the path a script's do: Escape closes the

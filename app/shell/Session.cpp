@@ -270,6 +270,8 @@ bool Session::Idle() const { return client_.Idle(); }
 
 bool Session::Click(const std::string& name, std::string& why) {
     SceneObject* o = scene_->Find(name);
+    // The first of that name hidden (a popup's corner under the rules): another one shown.
+    if (o && !o->ShownInTree()) o = input_->Topmost(*scene_, name);
     if (!o || !o->ShownInTree()) {
         why = "no object named '" + name + "' on screen";
         return false;
