@@ -3,6 +3,7 @@
 
 #include "Scripts/Game.h"
 #include "Scripts/GameDialogs.h"
+#include "Scripts/Translation.h"
 #include "platform/Platform.h"
 
 // Confirm, alert, information popup and review prompt. Every dialog is a dim layer over the whole
@@ -55,7 +56,7 @@ void InfoRow(Game& g, SceneObject* popup, const std::string& name, const std::st
 void InfoReview(Game& g, SceneObject* popup) {
     // A sentence a line, the name never alone on one.
     SceneObject* text = Game::CreateLabel("Write Review", Game::COMMON_FONT,
-                                          "Are you enjoying 'VELMORA'?\nPlease rate and review 'VELMORA'!", 30,
+                                          Tr("Are you enjoying 'VELMORA'?\nPlease rate and review 'VELMORA'!"), 30,
                                           g.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100));
     text->Get<Text>()->SetBestFitMax(REVIEW_TEXT_FIT);
     Place(text, popup, Vec3(0, -30, 0));
@@ -67,7 +68,7 @@ void InfoReview(Game& g, SceneObject* popup) {
     }
     SceneObject* review = Game::CreateButton("Write Review Button", "Images/bt_green", Vec2(340, 70), [&g] { g.OnReview(); });
     Place(review, popup, Vec3(0, -180, 0));
-    ButtonLabel(review, "Write Review Label", "Write Review");
+    ButtonLabel(review, "Write Review Label", Tr("Write Review"));
 }
 
 // The buttons on the popup's corners stand out past the narrower rules panel: they hide while
@@ -200,7 +201,7 @@ void Game::ShowInfo() {
     SceneObject* bg = DialogDimLayer(*this, "Info Popup");
     state->bg = bg;
 
-    SceneObject* loading = CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, kWhite, Vec2(640, 100));
+    SceneObject* loading = CreateLabel("Loading", COMMON_FONT, Tr("LOADING..."), 50, kWhite, Vec2(640, 100));
     loading->Add<Outline>();
     Place(loading, bg, DialogPanelPosition(*this));
 
@@ -220,12 +221,12 @@ void Game::ShowInfo() {
         ShowInterstitial(afterInterstitial);
     });
 
-    InfoRow(*this, popup, "Achievement", "Check your Achievements!", 325, "Images/bt_blue", 260, "Achievements",
+    InfoRow(*this, popup, "Achievement", Tr("Check your Achievements!"), 325, "Images/bt_blue", 260, Tr("Achievements"),
             [this] { OnAchievement(); });
-    InfoRow(*this, popup, "Leaderboard", "Check your Total Wins and Rank!", 165, "Images/bt_blue", 100, "Leaderboard",
+    InfoRow(*this, popup, "Leaderboard", Tr("Check your Total Wins and Rank!"), 165, "Images/bt_blue", 100, Tr("Leaderboard"),
             [this] { OnLeaderBoard(); });
     InfoReview(*this, popup);
-    InfoRow(*this, popup, "More Games", "Check another exciting games!", -270, "Images/bt_green", -335, "More Games",
+    InfoRow(*this, popup, "More Games", Tr("Check another exciting games!"), -270, "Images/bt_green", -335, Tr("More Games"),
             [this] {
                 PlaySound(buttonSound, 1, 0);
                 StartTask(WWWBannerInfo(true));
@@ -235,8 +236,9 @@ void Game::ShowInfo() {
 
 void Game::ShowReviewAlert(bool show) {
     if (!show) return;
-    ShowConfirm("Enjoying Velmora?", "Please rate us or leave us a review!!\n<size=50><color=#ff9900>★★★★★</color></size>",
-                "Rate Now", "Later", [this](bool ok) {
+    ShowConfirm(Tr("Enjoying Velmora?"),
+                Tr("Please rate us or leave us a review!!") + "\n<size=50><color=#ff9900>★★★★★</color></size>",
+                Tr("Rate Now"), Tr("Later"), [this](bool ok) {
                     if (!ok) return;  // "Later": the prompt may come back another time
                     player.MarkReviewed();
                     OnReview();

@@ -10,6 +10,7 @@
 #include "Scripts/RewardedAdsScript.h"
 #include "Scripts/Saturating.h"
 #include "Scripts/Timer.h"
+#include "Scripts/Translation.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
@@ -24,10 +25,7 @@ void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
 }
 
 std::string WithNumber(const std::string& pattern, int32_t n) {
-    std::string s = pattern;
-    size_t at = s.find("{0}");
-    if (at != std::string::npos) s.replace(at, 3, std::to_string(n));
-    return s;
+    return Fill(Tr(pattern), {std::to_string(n)});
 }
 
 // One bonus row's live parts; they go with the popup, so they are held weakly.
@@ -64,8 +62,8 @@ struct TimedBonus {
 };
 const TimedBonus kTimedBonuses[] = {
     {Game::Bonus::Hourly, &FreeCreditsState::hourly, &Game::isHourly, "Hourly Bonus",
-     "Collect free {0} CREDITS every hour!", 150, "Hourly Button", "Hourly Label", 70},
-    {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::isDaily, "Daily Bonus", "Collect free {0} CREDITS every day!",
+     N_("Collect free {0} CREDITS every hour!"), 150, "Hourly Button", "Hourly Label", 70},
+    {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::isDaily, "Daily Bonus", N_("Collect free {0} CREDITS every day!"),
      -30, "Daily Button", "Daily Timer", -110},
 };
 // The counters count up to the new credits (the popup's may be gone by then).
@@ -88,7 +86,7 @@ void CreditBox(Game& g, FreeCreditsState& state, SceneObject* popup) {
                                             Align::MiddleRight);
     shadow->Add<Outline>()->color = Color(150 / 255.0f, 0, 0, 1);
     Place(shadow, box, Vec3(0, 5, 0));
-    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, "CURRENT CREDITS", 25, g.TEXT_COLOR, Vec2(253, 100)), box,
+    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, Tr("CURRENT CREDITS"), 25, g.TEXT_COLOR, Vec2(253, 100)), box,
           Vec3(0, 42, 0));
     g.credit_free = shadow->Add<Number>();
     g.credit_free->SetNumber(g.player.credit());
@@ -130,7 +128,7 @@ void CountDown(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObj
 // The hourly or the daily bonus: collected at a press when ready.
 void TimedBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObject* popup, const TimedBonus& b) {
     const int32_t reward = Player::RuleOf(b.which).reward;
-    const std::string ready = WithNumber("Get {0} Credits", reward);
+    const std::string ready = WithNumber(N_("Get {0} Credits"), reward);
     SceneObject* button = BonusRowOn(g, popup, (*state).*b.row, b.captionName, WithNumber(b.caption, reward), b.captionY,
                                      b.buttonName, "Images/bt_blue", b.buttonY, b.labelName,
                                      g.*b.ready ? ready : "00:00:00");
@@ -153,9 +151,9 @@ void TimedBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, Scen
 // The video bonus: a rewarded ad watched to the end pays it.
 void VideoBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObject* popup) {
     constexpr int32_t adReward = Player::RuleOf(Player::Bonus::Video).reward;
-    const std::string videoReady = WithNumber("WATCH AD & GET {0}!", adReward);
+    const std::string videoReady = WithNumber(N_("WATCH AD & GET {0}!"), adReward);
     SceneObject* videoButton = BonusRowOn(g, popup, state->video, "Video",
-                                          WithNumber("Watch a Video ad\nand get free {0} CREDITS!", adReward), -220,
+                                          WithNumber(N_("Watch a Video ad\nand get free {0} CREDITS!"), adReward), -220,
                                           "Video Button", "Images/bt_green", -310, "Video Label",
                                           g.isVideo ? videoReady : "00:00");
     // "WATCH AD & GET 50!" is wider than the button's face at 35: its best fit stops lower.
@@ -174,7 +172,7 @@ void VideoBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, Scen
         state->video.Show(false, "");
         state->video.Restart(g.player.due(Player::Bonus::Video));
         PauseBlinkIfNoneLeft(g);
-        g.ShowAlert("Earned Credits", WithNumber("You've earned {0} credits!", adReward), "COLLECT",
+        g.ShowAlert(Tr("Earned Credits"), WithNumber(N_("You've earned {0} credits!"), adReward), Tr("COLLECT"),
                     [&g, state] { CountUp(g, state); });
     };
     videoButton->Get<Button>()->AddListener([&g, state, rewarded] {
@@ -182,13 +180,13 @@ void VideoBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, Scen
         if (!g.isVideo) return;
         RewardedAdsScript* ads = state->rewardedAds.get();
         if (!ads || !ads->IsLoaded()) {
-            g.ShowAlert("Ads Not Ready", "Ad is not ready yet. Please try a little later.", "OK");
+            g.ShowAlert(Tr("Ads Not Ready"), Tr("Ad is not ready yet. Please try a little later."), Tr("OK"));
             return;
         }
         ads->ShowAd(rewarded);
     });
     CountDown(g, state, videoButton, &FreeCreditsState::video, &Game::isVideo, g.player.due(Player::Bonus::Video),
-              videoReady, "Next Ad In ", "mm\\:ss");
+              videoReady, Tr("Next Ad In "), "mm\\:ss");
 }
 }  // namespace
 
@@ -228,7 +226,7 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
     state->bg = bg;
     const Vec3 panelAt = DialogPanelPosition(*this);
 
-    SceneObject* loading = CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, kWhite, Vec2(640, 100));
+    SceneObject* loading = CreateLabel("Loading", COMMON_FONT, Tr("LOADING..."), 50, kWhite, Vec2(640, 100));
     loading->Add<Outline>();
     Place(loading, bg, panelAt);
 

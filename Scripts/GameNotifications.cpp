@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Scripts/Game.h"
+#include "Scripts/Translation.h"
 #include "platform/Clock.h"
 #include "platform/Notifications.h"
 
@@ -18,19 +19,19 @@ struct DateRow {
     const char* text;
 };
 const DateRow kDateRows[] = {
-    {1001, "xxxx-01-01", "Lucky New Year🎉", "with 🔆VELMORA!"},
-    {1002, "xxxx-02-14", "Happy Valentine's Day💝!", "Come back & Enjoy 🔆VELMORA!!"},
-    {1003, "xxxx-03-17", "Happy St. Patrick's Day🍀!", "Come back & Enjoy 🍀VELMORA!"},
-    {1004, "xxxx-07-04", "🎉Happy 4th of July!", "Play 🔆VELMORA!"},
-    {1005, "xxxx-10-31", "Happy Halloween🎃!", "🔆VELMORA wishes scary BIG win in this Halloween🎃!"},
-    {1006, "xxxx-12-24", "Merry Christmas🎄!!", "Let's make a big win with 🔆VELMORA!"},
-    {1007, "xxxx-12-25", "Merry Christmas🎄!!", "We hope your Christmas🎁 be lucky with 🔆VELMORA! "},
-    {2401, "2024-02-10", "Happy Lunar New Year🌙", "with 🔆VELMORA!"},
-    {2402, "2024-03-31", "Happy Easter🐣!", "Now open and play 🔆VELMORA!"},
-    {2403, "2024-05-12", "💐Happy Mother's Day!!", "Let's make big luck with 🔆VELMORA! "},
-    {2404, "2024-06-16", "👔Happy Father's Day!!", "Your dream will come true with 🔆VELMORA! "},
-    {2405, "2024-11-28", "Happy Thanksgiving🎁!", "Come and play 🔆VELMORA!!"},
-    {2406, "2024-11-29", "Enjoy a successful Black Friday✨ shopping", "with 🔆VELMORA!"},
+    {1001, "xxxx-01-01", N_("Lucky New Year🎉"), N_("with 🔆VELMORA!")},
+    {1002, "xxxx-02-14", N_("Happy Valentine's Day💝!"), N_("Come back & Enjoy 🔆VELMORA!!")},
+    {1003, "xxxx-03-17", N_("Happy St. Patrick's Day🍀!"), N_("Come back & Enjoy 🍀VELMORA!")},
+    {1004, "xxxx-07-04", N_("🎉Happy 4th of July!"), N_("Play 🔆VELMORA!")},
+    {1005, "xxxx-10-31", N_("Happy Halloween🎃!"), N_("🔆VELMORA wishes scary BIG win in this Halloween🎃!")},
+    {1006, "xxxx-12-24", N_("Merry Christmas🎄!!"), N_("Let's make a big win with 🔆VELMORA!")},
+    {1007, "xxxx-12-25", N_("Merry Christmas🎄!!"), N_("We hope your Christmas🎁 be lucky with 🔆VELMORA! ")},
+    {2401, "2024-02-10", N_("Happy Lunar New Year🌙"), N_("with 🔆VELMORA!")},
+    {2402, "2024-03-31", N_("Happy Easter🐣!"), N_("Now open and play 🔆VELMORA!")},
+    {2403, "2024-05-12", N_("💐Happy Mother's Day!!"), N_("Let's make big luck with 🔆VELMORA! ")},
+    {2404, "2024-06-16", N_("👔Happy Father's Day!!"), N_("Your dream will come true with 🔆VELMORA! ")},
+    {2405, "2024-11-28", N_("Happy Thanksgiving🎁!"), N_("Come and play 🔆VELMORA!!")},
+    {2406, "2024-11-29", N_("Enjoy a successful Black Friday✨ shopping"), N_("with 🔆VELMORA!")},
 };
 
 struct DelayRow {
@@ -40,18 +41,18 @@ struct DelayRow {
     const char* text;
 };
 const DelayRow kDelayRows[] = {
-    {201, 259200, "Come back to 🔆VELMORA and Reveal Pharaoh's Secret!", "Tap to play 🔆VELMORA!"},
-    {202, 604800, "You're missing FREE CREDITS and a chance of BIG WIN!", "Tap to play 🔆VELMORA!"},
-    {203, 1296000, "Let's enjoy lucky Pyramid and Pharaoh with 🔆VELMORA!!!", "Tap to play 🔆VELMORA!"},
-    {204, 2592000, "🔆VELMORA is waiting for your BIG WIN💰💰!!", "Tap to play 🔆VELMORA!"},
-    {205, 5184000, "Just SPIN🍒 and get REWARDS on 🔆VELMORA!!!", "Tap to play 🔆VELMORA!"},
-    {206, 7776000, "Come & check your LEADERBOARD RANK now! FREE CREDITS are ready!", "Tap to play 🔆VELMORA!"},
+    {201, 259200, N_("Come back to 🔆VELMORA and Reveal Pharaoh's Secret!"), N_("Tap to play 🔆VELMORA!")},
+    {202, 604800, N_("You're missing FREE CREDITS and a chance of BIG WIN!"), N_("Tap to play 🔆VELMORA!")},
+    {203, 1296000, N_("Let's enjoy lucky Pyramid and Pharaoh with 🔆VELMORA!!!"), N_("Tap to play 🔆VELMORA!")},
+    {204, 2592000, N_("🔆VELMORA is waiting for your BIG WIN💰💰!!"), N_("Tap to play 🔆VELMORA!")},
+    {205, 5184000, N_("Just SPIN🍒 and get REWARDS on 🔆VELMORA!!!"), N_("Tap to play 🔆VELMORA!")},
+    {206, 7776000, N_("Come & check your LEADERBOARD RANK now! FREE CREDITS are ready!"), N_("Tap to play 🔆VELMORA!")},
 };
 
 // The reminders of a bonus waiting, by Game::Bonus.
 const DelayRow kBonusRows[] = {
-    {101, 0, "★Time to pick your Hourly Free Credits!", "Play VELMORA!"},
-    {102, 0, "★Daily Free Credits are ready!", "Play VELMORA!"},
+    {101, 0, N_("★Time to pick your Hourly Free Credits!"), N_("Play VELMORA!")},
+    {102, 0, N_("★Daily Free Credits are ready!"), N_("Play VELMORA!")},
 };
 
 struct Civil {
@@ -100,9 +101,9 @@ void Game::RegisterNotificationChannel() {
     if (!svc) return;
     NotificationChannel c;
     c.id = kChannel;
-    c.name = "Default Channel";
+    c.name = Tr("Default Channel");
     c.importance = NotificationImportance::Default;
-    c.description = "Generic notifications";
+    c.description = Tr("Generic notifications");
     svc->RegisterChannel(c);
 }
 
@@ -116,8 +117,8 @@ Task Game::RequestNotificationPermission() {
 }
 
 void Game::SendNotifications() {
-    for (const DateRow& r : kDateRows) SendNotification(r.id, std::string(r.date), r.title, r.text);
-    for (const DelayRow& r : kDelayRows) SendNotification(r.id, r.delay, r.title, r.text);
+    for (const DateRow& r : kDateRows) SendNotification(r.id, std::string(r.date), Tr(r.title), Tr(r.text));
+    for (const DelayRow& r : kDelayRows) SendNotification(r.id, r.delay, Tr(r.title), Tr(r.text));
     DateTime now = UtcNow();
     if (!isHourly) RemindOfBonus(Bonus::Hourly, player.due(Bonus::Hourly), now);
     if (!isDaily) RemindOfBonus(Bonus::Daily, player.due(Bonus::Daily), now);
@@ -125,7 +126,7 @@ void Game::SendNotifications() {
 
 void Game::RemindOfBonus(Bonus which, DateTime due, DateTime now) {
     const DelayRow& r = kBonusRows[static_cast<size_t>(which)];
-    SendNotification(r.id, SecondsUntil(due, now), r.title, r.text);
+    SendNotification(r.id, SecondsUntil(due, now), Tr(r.title), Tr(r.text));
 }
 
 void Game::SendNotification(int32_t id, const std::string& fireDate, const std::string& title,

@@ -8,6 +8,7 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameDialogs.h"
 #include "Scripts/MachineMath.h"
+#include "Scripts/Translation.h"
 #include "platform/Platform.h"
 
 // The rules screen and the sound switch. Every figure on the rules screen is asked of the
@@ -32,13 +33,13 @@ std::string Percent(double ratio) {
 // "hour", "day", "5 minutes": a bonus period as the player reads it.
 std::string Period(double seconds) {
     const auto whole = static_cast<long long>(seconds);
-    auto unit = [](long long n, const char* one) {
-        return n == 1 ? std::string(one) : std::to_string(n) + " " + one + "s";
+    auto unit = [](long long n, std::string one, const std::string& many) {
+        return n == 1 ? one : Fill(many, {std::to_string(n)});
     };
-    if (whole % 86400 == 0) return unit(whole / 86400, "day");
-    if (whole % 3600 == 0) return unit(whole / 3600, "hour");
-    if (whole % 60 == 0) return unit(whole / 60, "minute");
-    return unit(whole, "second");
+    if (whole % 86400 == 0) return unit(whole / 86400, Tr("day"), Tr("{0} days"));
+    if (whole % 3600 == 0) return unit(whole / 3600, Tr("hour"), Tr("{0} hours"));
+    if (whole % 60 == 0) return unit(whole / 60, Tr("minute"), Tr("{0} minutes"));
+    return unit(whole, Tr("second"), Tr("{0} seconds"));
 }
 
 constexpr int32_t kBlank = 0, kSuper = 1;
@@ -68,12 +69,12 @@ struct RulesPanel {
 
     void Pays() const {
         // ---- the pay table: three alike, then the same with one and with two super symbols
-        Label("Pays Heading", "PAYS PER LINE AT " + std::to_string(bet) + (bet == 1 ? " LINE" : " LINES"), 24, kGold,
+        Label("Pays Heading", Fill(bet == 1 ? Tr("PAYS PER LINE AT {0} LINE") : Tr("PAYS PER LINE AT {0} LINES"), {std::to_string(bet)}), 24, kGold,
               Vec2(500, 40), Vec3(0, 355, 0));
         const float cols[3] = {-25, 95, 200};
-        Label("Pays Column 0", "three\nalike", 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 316, 0));
-        Label("Pays Column 1", "two and\n1 SUPER", 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 316, 0));
-        Label("Pays Column 2", "one and\n2 SUPER", 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[2], 316, 0));
+        Label("Pays Column 0", Tr("three\nalike"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 316, 0));
+        Label("Pays Column 1", Tr("two and\n1 SUPER"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 316, 0));
+        Label("Pays Column 2", Tr("one and\n2 SUPER"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[2], 316, 0));
         float y = 275;
         for (int32_t s = 2; s <= 5; ++s, y -= 50) {
             Symbol(s, Vec3(-170, y, 0));
@@ -84,17 +85,18 @@ struct RulesPanel {
         }
         Symbol(kSuper, Vec3(-170, y, 0));
         const int32_t triple = Pay(kSuper, kSuper, kSuper, bet);
-        std::string superLine = "3 SUPER: " + std::to_string(triple);
         const int32_t bet8 = Pay(kSuper, kSuper, kSuper, 8);
-        if (bet != 8 && bet8 != triple) superLine += "  (" + std::to_string(bet8) + " at 8 lines)";
+        const std::string superLine = bet != 8 && bet8 != triple
+                                          ? Fill(Tr("3 SUPER: {0}  ({1} at 8 lines)"), {std::to_string(triple), std::to_string(bet8)})
+                                          : Fill(Tr("3 SUPER: {0}"), {std::to_string(triple)});
         Label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(75, y, 0));
         y -= 45;
-        Label("Pay Mixed", "Any 3 bars mixed: " + std::to_string(Pay(3, 4, 5, bet)) + "   with SUPER: " +
-                               std::to_string(Pay(kSuper, 4, 5, bet)) + "   2 SUPER + blank: " +
-                               std::to_string(Pay(kSuper, kSuper, kBlank, bet)),
+        Label("Pay Mixed", Fill(Tr("Any 3 bars mixed: {0}   with SUPER: {1}   2 SUPER + blank: {2}"),
+                               {std::to_string(Pay(3, 4, 5, bet)), std::to_string(Pay(kSuper, 4, 5, bet)),
+                                std::to_string(Pay(kSuper, kSuper, kBlank, bet))}),
               20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
         y -= 47;
-        Label("Super Symbol", SuperText() + " Only the lines bet pay, and their wins add up.", 20, g.TEXT_COLOR,
+        Label("Super Symbol", SuperText() + Tr(" Only the lines bet pay, and their wins add up."), 20, g.TEXT_COLOR,
               Vec2(500, 68), Vec3(0, y, 0));
     }
 
@@ -116,10 +118,10 @@ struct RulesPanel {
         const int32_t pair = SuperMultiple(1), any = SuperMultiple(2);
         const bool bars = Pay(kSuper, 3, 4, bet) > 0 && Pay(kSuper, 3, 5, bet) > 0 && Pay(kSuper, 4, 5, bet) > 0;
         const bool blank = Pay(kSuper, kSuper, kBlank, bet) > 0;
-        if (pair > 0) one.push_back("a pair (x" + std::to_string(pair) + ")");
-        if (bars) one.push_back("mixed bars");
-        if (any > 0) two.push_back("any symbol (x" + std::to_string(any) + ")");
-        if (blank) two.push_back("a blank");
+        if (pair > 0) one.push_back(Fill(Tr("a pair (x{0})"), {std::to_string(pair)}));
+        if (bars) one.push_back(Tr("mixed bars"));
+        if (any > 0) two.push_back(Fill(Tr("any symbol (x{0})"), {std::to_string(any)}));
+        if (blank) two.push_back(Tr("a blank"));
         // Whether every other line with one or two of it pays nothing.
         bool restPaysNothing = true;
         for (int32_t a = 0; a <= 5; ++a)
@@ -133,19 +135,20 @@ struct RulesPanel {
             if (a != kSuper && !(a == kBlank ? blank : any > 0) && Pay(kSuper, kSuper, a, bet) != 0) restPaysNothing = false;
         auto either = [](const std::vector<std::string>& v) {
             std::string out;
-            for (size_t i = 0; i < v.size(); ++i) out += (i == 0 ? "" : i + 1 == v.size() ? " or " : ", ") + v[i];
+            for (size_t i = 0; i < v.size(); ++i) out += (i == 0 ? std::string() : i + 1 == v.size() ? Tr(" or ") : Tr(", ")) + v[i];
             return out;
         };
         std::string text;
-        if (!one.empty()) text += "One SUPER completes " + either(one);
-        if (!two.empty()) text += (text.empty() ? "Two SUPER complete " : "; two complete ") + either(two);
-        if (text.empty()) text = "SUPER completes nothing but 3 SUPER";
-        return text + (restPaysNothing ? "; with anything else SUPER pays 0." : ".");
+        if (!one.empty()) text += Fill(Tr("One SUPER completes {0}"), {either(one)});
+        if (!two.empty())
+            text += Fill(text.empty() ? Tr("Two SUPER complete {0}") : Tr("; two complete {0}"), {either(two)});
+        if (text.empty()) text = Tr("SUPER completes nothing but 3 SUPER");
+        return text + (restPaysNothing ? Tr("; with anything else SUPER pays 0.") : TrC("end of a sentence", "."));
     }
 
     void Lines() const {
         // ---- the nine lines, drawn as the reels show them
-        Label("Lines Heading", "THE " + std::to_string(Machine::PAYLINES) + " LINES", 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
+        Label("Lines Heading", Fill(Tr("THE {0} LINES"), {std::to_string(Machine::PAYLINES)}), 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
         for (int p = 0; p < Machine::PAYLINES; ++p) {
             const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -108.0f - 68.0f * static_cast<float>(p / 3), 0);
             SceneObject* cell = Game::CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 62), kWhite,
@@ -169,18 +172,19 @@ struct RulesPanel {
         const machine_math::ParRow* ordinary = machine_math::FindRow(par, bet, false);
         const machine_math::ParRow* lucky = machine_math::FindRow(par, bet, true);
         if (ordinary && lucky)
-            Label("Return", "Return to player at " + std::to_string(bet) + (bet == 1 ? " line: " : " lines: ") +
-                                Percent(ordinary->rtp) + " (lucky run: " + Percent(lucky->rtp) + ")",
+            Label("Return", Fill(bet == 1 ? Tr("Return to player at {0} line: {1} (lucky run: {2})")
+                                         : Tr("Return to player at {0} lines: {1} (lucky run: {2})"),
+                                {std::to_string(bet), Percent(ordinary->rtp), Percent(lucky->rtp)}),
                   20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, -300, 0));
 
         // ---- the free credits
-        Label("Free Heading", "FREE CREDITS", 24, kGold, Vec2(500, 36), Vec3(0, -338, 0));
+        Label("Free Heading", Tr("FREE CREDITS"), 24, kGold, Vec2(500, 36), Vec3(0, -338, 0));
         const Player::BonusRule &hourly = Player::RuleOf(Player::Bonus::Hourly), &daily = Player::RuleOf(Player::Bonus::Daily),
                                 &video = Player::RuleOf(Player::Bonus::Video);
-        Label("Free Timed", std::to_string(hourly.reward) + " credits every " + Period(hourly.period) + ", " +
-                                std::to_string(daily.reward) + " every " + Period(daily.period),
+        Label("Free Timed", Fill(Tr("{0} credits every {1}, {2} every {3}"), {std::to_string(hourly.reward), Period(hourly.period),
+                                                                std::to_string(daily.reward), Period(daily.period)}),
               20, g.TEXT_COLOR, Vec2(500, 30), Vec3(0, -370, 0));
-        Label("Free Video", std::to_string(video.reward) + " for watching a video, once every " + Period(video.period),
+        Label("Free Video", Fill(Tr("{0} for watching a video, once every {1}"), {std::to_string(video.reward), Period(video.period)}),
               20, g.TEXT_COLOR, Vec2(500, 30), Vec3(0, -398, 0));
     }
 };
@@ -195,7 +199,7 @@ void Game::ShowRules(std::function<void()> onClosed) {
     *state = bg;
     SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 900), kWhite, Image::Type::Sliced);
     Place(popup, bg, DialogPanelPosition(*this));
-    DialogTitle(*this, popup, "RULES", Vec3(0, 405, 0));
+    DialogTitle(*this, popup, Tr("RULES"), Vec3(0, 405, 0));
     DialogCloseButton(*this, popup, Vec3(263, 443, 0), true, [this, state, onClosed = std::move(onClosed)] {
         if (SceneObject* o = state->get()) o->Destroy();
         isRulesView = false;

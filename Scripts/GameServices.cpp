@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Scripts/Game.h"
+#include "Scripts/Translation.h"
 #include "Scripts/GameDialogs.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
@@ -87,16 +88,7 @@ void Game::OnReview() {
 }
 
 std::string Game::Language() const {
-    static const std::pair<const char*, const char*> kCodes[] = {
-        {"Arabic", "ar"},   {"Chinese", "zh"},    {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},
-        {"French", "fr"},   {"German", "de"},     {"Indonesian", "id"},        {"Italian", "it"},
-        {"Japanese", "ja"}, {"Korean", "ko"},     {"Portuguese", "pt"},        {"Russian", "ru"},
-        {"Spanish", "es"},  {"Thai", "th"},       {"Turkish", "tr"},           {"Vietnamese", "vi"},
-    };
-    const std::string lang = CurrentPlatform().system ? CurrentPlatform().system->Language() : "";
-    for (auto& [name, code] : kCodes)
-        if (lang == name) return code;
-    return "en";
+    return tr::CodeOf(CurrentPlatform().system ? CurrentPlatform().system->Language() : "");
 }
 
 // ---- cross-promotion ----
@@ -259,7 +251,7 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     download->AttachTo(banner, Keep::Local);
     download->SetLocalPosition(at.download);
     download->SetLocalScale(Vec3(1 / s, 1 / s, 1));
-    SceneObject* label = CreateLabel("Download Label", COMMON_FONT, "DOWNLOAD", 42, Color(1, 1, 1, 1), Vec2(360, 80),
+    SceneObject* label = CreateLabel("Download Label", COMMON_FONT, Tr("DOWNLOAD"), 42, Color(1, 1, 1, 1), Vec2(360, 80),
                                      Align::MiddleCenter, 1);
     Outline* outline = label->Add<Outline>();
     outline->color = Color(0, 0, 0, 0.7f);

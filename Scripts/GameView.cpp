@@ -6,6 +6,7 @@
 #include "Scripts/Game.h"
 #include "Scripts/Number.h"
 #include "Scripts/Reel.h"
+#include "Scripts/Translation.h"
 #include "platform/Platform.h"
 
 Game::ViewLayout Game::ComputeLayout() const {
@@ -103,15 +104,15 @@ void Game::InitGameView() {
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
-                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", "BET LINES", nullptr);
+                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), nullptr);
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
     win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", "8,888", "Win Number", FormatN0(spin.win),
-                     100, Align::MiddleRight, "Win Label", "WINNINGS", nullptr);
+                     100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), nullptr);
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", "888,888,888", "Credit Number",
-          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", "CREDITS", &creditNumber);
+          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), &creditNumber);
     credit_main = creditNumber->Add<Number>();
     credit_main->SetNumber(player.credit());
 

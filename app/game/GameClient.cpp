@@ -1,4 +1,5 @@
 #include "app/game/GameClient.h"
+#include "app/game/GameLanguage.h"
 #include "app/game/HouseAdLook.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
 #include "Scripts/SecurityPrefs.h"
+#include "Scripts/Translation.h"
 #include "platform/Audio.h"
 #include "app/game/Json.h"
 #include "BuildSettings.h"
@@ -41,6 +43,12 @@ void GameClient::Build(Session& session) {
     crypto::Prepare();
     session_ = &session;
     Platform& p = session.platform();
+    // The player's language: --lang (or the settings file), else the system's.
+    std::string why;
+    const std::string& lang = session.options().lang;
+    if (!UseLanguage(lang.empty() ? tr::CodeOf(p.system ? p.system->Language() : "") : lang, &why) && p.system)
+        p.system->DebugLog(System::Level::Warning, "texts in English: " + why);
+    houseads::SetLook(GameHouseAdLook());  // again, in the player's words
     if (p.system) p.system->storeWebPrefix = build_settings::kStoreWebUrl;
     // The local services list what the game names and pay what its ad unit pays.
     gameService_ = std::make_unique<SimGameService>(GameServiceCatalogue(),
@@ -134,7 +142,7 @@ std::string GameClient::DumpJson() const {
     o << "], \"paylineAlpha\": [";
     for (size_t i = 0; i < g._paylines.size(); ++i) o << (i ? ", " : "") << g._paylines[i]->color().a;
     o << "], \"finishedSpins\": " << g.finishedSpins;
-    o << ", \"isSound\": " << (p.sound() ? "true" : "false");
+    o << ", \"isSound\": " << (p.sound() ? "true" : "false") << ", \"lang\": " << json::String(tr::Lang());
     o << ", \"isBanner\": " << (g.isBanner ? "true" : "false")
       << ", \"bannerPicture\": " << json::String(g.bannerPicturePath);
     if (GameService* gs = CurrentPlatform().gameService) {

@@ -1,5 +1,7 @@
 #include "app/shell/Options.h"
 
+#include "Scripts/Translation.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -212,6 +214,14 @@ const std::vector<Option> kOptions = {
          std::string why;
          if (TimeZone::Named(o.tz, &why)) return true;
          error = "--tz: " + why;
+         return false;
+     }},
+    {"--lang", "CODE", "the language of the game's texts: ar zh tw fr de id it ja ko pt ru es th tr vi en (default: the system's)",
+     true,
+     [](AppOptions& o, const std::string& v, State&, std::string& error) {
+         o.lang = v;
+         if (tr::Known(v)) return true;
+         error = "--lang: unknown language '" + v + "' (ar zh tw fr de id it ja ko pt ru es th tr vi en)";
          return false;
      }},
     // The tools: a settings file that turned every start into one would keep the game from starting.

@@ -36,6 +36,7 @@ struct AppOptions {
     std::string caFile;           // extra trusted certificates (PEM) for HTTPS
     std::string cacheDir;         // the temporary cache directory ("" for the default)
     std::string tz;               // time zone of the device's local clock ("" : the system's)
+    std::string lang;             // the language the game speaks ("" : the system's)
     bool notifyDue = false;       // post the notifications that are due, then exit
     bool listNotifications = false;  // print the notification schedule, then exit
     bool json = false;            // with listNotifications: as a JSON array

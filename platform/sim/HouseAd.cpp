@@ -27,6 +27,13 @@ SceneObject* Child(SceneObject* parent, const std::string& name, Vec3 pos) {
 }  // namespace
 
 void SetLook(Look l) { CurrentLook() = std::move(l); }
+
+std::string Filled(std::string pattern, const std::string& first, const std::string& second) {
+    const std::pair<const char*, const std::string*> marks[] = {{"{0}", &first}, {"{1}", &second}};
+    for (auto [mark, value] : marks)
+        if (size_t at = pattern.find(mark); at != std::string::npos) pattern.replace(at, 3, *value);
+    return pattern;
+}
 const Look& look() { return CurrentLook(); }
 
 float UnitsPerPixel() {
@@ -110,7 +117,7 @@ SceneObject* AddCreative(SceneObject* parent, Area a, std::function<void()> onCl
              static_cast<int>(a.h * 0.042f), Color(1, 1, 1, 0.9f), Vec2(a.w * 0.78f, a.h * 0.1f), Vec3(0, y, 0));
     const float bh = std::max(60.0f, a.h * 0.1f);
     AddButton(panel, "Ad Play Button", l.primaryButton, Vec2(a.w * 0.5f, bh), Vec3(0, -a.h * 0.5f + bh * 0.5f + a.h * 0.08f, 0),
-              std::move(onClick), "PLAY FREE");
+              std::move(onClick), l.words.playFree);
     return panel;
 }
 }  // namespace houseads

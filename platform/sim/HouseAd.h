@@ -23,7 +23,18 @@ struct Look {
     std::string bannerPitch;  // the banner's line
     std::string consentText;  // the consent form's question
     std::string serviceName;  // under the game service's screen titles
+    // The screens' own words in the player's language ({0}, {1}: a number or a day).
+    struct Words {
+        std::string consentTitle = "YOUR PRIVACY", decline = "DECLINE", accept = "ACCEPT";
+        std::string play = "PLAY", playFree = "PLAY FREE", ad = "AD", rewardedAd = "REWARDED AD";
+        std::string closeIn = "Close in {0}", rewardIn = "Reward in {0} s", rewardEarned = "Reward earned";
+        std::string signInTitle = "SIGN IN", signIn = "Sign In", cancel = "Cancel", close = "Close";
+        std::string leaderboardTitle = "LEADERBOARD", achievementsTitle = "ACHIEVEMENTS", you = "You";
+        std::string unlockedOn = "Unlocked on {0}", locked = "Locked", unlockedCount = "{0} of {1} unlocked";
+    } words;
 };
+// A pattern of Words with its {0} and {1} filled in.
+std::string Filled(std::string pattern, const std::string& first, const std::string& second = "");
 void SetLook(Look look);
 const Look& look();
 

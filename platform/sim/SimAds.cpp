@@ -260,7 +260,7 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
         houseads::AddImage(o, "Consent Panel", houseads::look().panel, Vec2(w, h), Vec3(safe.cx, safe.cy, 0));
     houseads::AddImage(panel, "Consent Icon", houseads::look().icon, Vec2(120, 120), Vec3(0, h * 0.5f - 115, 0),
                        Color(1, 1, 1, 1), Image::Type::Simple);
-    houseads::AddLabel(panel, "Consent Title", "YOUR PRIVACY", 44, Color(1.0f, 0.84f, 0.38f, 1),
+    houseads::AddLabel(panel, "Consent Title", houseads::look().words.consentTitle, 44, Color(1.0f, 0.84f, 0.38f, 1),
                        Vec2(w * 0.8f, 60), Vec3(0, h * 0.5f - 215, 0), Align::MiddleCenter, true);
     houseads::AddLabel(panel, "Consent Text", houseads::look().consentText, 26, kCaption, Vec2(w * 0.8f, h * 0.38f), Vec3(0, -h * 0.04f, 0));
     auto answer = [token = sim, cb = std::make_shared<std::function<void(std::optional<ads::FormError>)>>(
@@ -273,9 +273,9 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
     };
     const float by = -h * 0.5f + 90;
     houseads::AddButton(panel, "Consent Decline Button", houseads::look().secondaryButton, Vec2(w * 0.38f, 80),
-                        Vec3(-w * 0.21f, by, 0), [answer] { answer(false); }, "DECLINE");
+                        Vec3(-w * 0.21f, by, 0), [answer] { answer(false); }, houseads::look().words.decline);
     houseads::AddButton(panel, "Consent Accept Button", houseads::look().primaryButton, Vec2(w * 0.38f, 80),
-                        Vec3(w * 0.21f, by, 0), [answer] { answer(true); }, "ACCEPT");
+                        Vec3(w * 0.21f, by, 0), [answer] { answer(true); }, houseads::look().words.accept);
     s.consentOverlay_ = o;
 }
 
@@ -372,12 +372,12 @@ void SimAds::ShowBanner(Banner& banner) {
     SceneObject* play = houseads::AddImage(root, "Ad Banner Play", houseads::look().primaryButton, Vec2(playW, h * 0.6f),
                                            Vec3(w * 0.5f - 24 - playW * 0.5f, 0, 0));
     play->Get<Image>()->hitTarget = false;
-    houseads::AddLabel(play, "Ad Banner Play Label", "PLAY", static_cast<int>(h * 0.26f), Color(1, 1, 1, 1),
+    houseads::AddLabel(play, "Ad Banner Play Label", houseads::look().words.play, static_cast<int>(h * 0.26f), Color(1, 1, 1, 1),
                        Vec2(playW * 0.8f, h * 0.45f), Vec3(0, 2, 0), Align::MiddleCenter, true);
     SceneObject* tag = houseads::AddImage(root, "Ad Banner Tag", houseads::look().tag, Vec2(44, 26),
                                           Vec3(textLeft + textW - 26, h * 0.18f, 0));
     tag->Get<Image>()->hitTarget = false;
-    houseads::AddLabel(tag, "Ad Banner Tag Label", "AD", 18, kCaption, Vec2(40, 24), Vec3(0, 1, 0));
+    houseads::AddLabel(tag, "Ad Banner Tag Label", houseads::look().words.ad, 18, kCaption, Vec2(40, 24), Vec3(0, 1, 0));
     bannerObject_ = root;
     shownBanner_ = banner.weak_from_this();
     overlay::Layer(scene);  // full-screen overlays stay above the banner
@@ -446,7 +446,7 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
             });
         };
         const float top = safe.Top() - 60;
-        houseads::AddLabel(o, "Ad Tag", isRewarded ? "REWARDED AD" : "AD", 24, kCaption, Vec2(220, 40),
+        houseads::AddLabel(o, "Ad Tag", isRewarded ? houseads::look().words.rewardedAd : houseads::look().words.ad, 24, kCaption, Vec2(220, 40),
                            Vec3(safe.Left() + 130, top, 0), Align::MiddleLeft);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
         const float by = safe.cy - 10 - ch * 0.5f - 50;
@@ -508,9 +508,7 @@ void SimAds::UpdateShowing(double now) {
         }
         const int left = SecondsLeft(closable - elapsed);
         if (left != s.shownSecond && s.countdown && s.overlay) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "Close in %d", left);
-            s.countdown->SetText(buf);
+            s.countdown->SetText(houseads::Filled(houseads::look().words.closeIn, std::to_string(left)));
             s.shownSecond = left;
         }
         return;
@@ -528,7 +526,7 @@ void SimAds::UpdateShowing(double now) {
     }
     if (elapsed >= length) {
         s.ended = true;
-        if (s.countdown && s.overlay) s.countdown->SetText("Reward earned");
+        if (s.countdown && s.overlay) s.countdown->SetText(houseads::look().words.rewardEarned);
         auto rew = s.rewarded;
         Post(0, [rew, reward = reward_] {
             if (rew->destroyed) return;
@@ -538,9 +536,7 @@ void SimAds::UpdateShowing(double now) {
     }
     const int left = SecondsLeft(length - elapsed);
     if (left != s.shownSecond && s.countdown && s.overlay) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "Reward in %d s", left);
-        s.countdown->SetText(buf);
+        s.countdown->SetText(houseads::Filled(houseads::look().words.rewardIn, std::to_string(left)));
         s.shownSecond = left;
     }
 }

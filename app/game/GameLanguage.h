@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The folders a language's compiled catalog (<dir>/<code>/LC_MESSAGES/velmora.mo) is looked for
+// in: the build tree's for a program run from it, then beside the installed assets.
+std::vector<std::string> LocaleCandidates();
+// The game speaks `code` from here on: its catalog is read from the first folder holding it.
+// English, or a language whose catalog is missing or unreadable, draws the English texts
+// (`why` says which it was when not English).
+bool UseLanguage(const std::string& code, std::string* why = nullptr);
