@@ -43,9 +43,8 @@ with tempfile.TemporaryDirectory() as tmp:
     check("texts extracted from the sources", rc == 0 and len(source) > 100, f"{len(source)} texts")
 
     langs = [l.strip() for l in (root / "po/LINGUAS").read_text().splitlines() if l.strip() and not l.startswith("#")]
-    known = "ar zh tw fr de id it ja ko pt ru es th tr vi en".split()
-    check("LINGUAS names languages of the game, English among them",
-          "en" in langs and all(l in known for l in langs) and len(set(langs)) == len(langs), " ".join(langs))
+    check("LINGUAS names the sixteen languages", sorted(langs) == sorted(
+        "ar zh tw fr de id it ja ko pt ru es th tr vi en".split()), " ".join(langs))
     for lang in langs:
         po = root / "po" / f"{lang}.po"
         rc, stats = compiled(po, tmp / f"{lang}.mo")
