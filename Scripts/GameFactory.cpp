@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Scripts/Game.h"
+#include "Scripts/Translation.h"
 #include "platform/Platform.h"
 #include "platform/Resources.h"
 
@@ -29,6 +30,7 @@ bool Game::IsZeroSize(Vec2 size) {
 }
 
 std::string Game::FormatN0(int64_t value) {
+    if (const auto& player = tr::Numbers()) return player(value);
     char digits[32];
     // The magnitude as unsigned: the lowest count has no positive twin.
     const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);

@@ -108,10 +108,10 @@ void Game::InitGameView() {
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
-    win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", "8,888", "Win Number", FormatN0(spin.win),
+    win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", FormatN0(8888), "Win Number", FormatN0(spin.win),
                      100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), nullptr);
     SceneObject* creditNumber = nullptr;
-    Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", "888,888,888", "Credit Number",
+    Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", FormatN0(888888888), "Credit Number",
           FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), &creditNumber);
     credit_main = creditNumber->Add<Number>();
     credit_main->SetNumber(player.credit());

@@ -78,6 +78,14 @@ void Use(Catalog catalog, std::string lang) {
     CurrentLang() = lang.empty() ? "en" : std::move(lang);
 }
 const std::string& Lang() { return CurrentLang(); }
+namespace {
+std::function<std::string(int64_t)>& CurrentNumbers() {
+    static std::function<std::string(int64_t)> f;
+    return f;
+}
+}  // namespace
+void UseNumbers(std::function<std::string(int64_t)> format) { CurrentNumbers() = std::move(format); }
+const std::function<std::string(int64_t)>& Numbers() { return CurrentNumbers(); }
 bool Known(std::string_view code) {
     for (const char* c : {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi", "en"})
         if (code == c) return true;

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ void Use(Catalog catalog, std::string lang);
 const std::string& Lang();
 // The sixteen languages the game speaks, by the codes Game::Language() gives.
 bool Known(std::string_view code);
+// How the player's numbers are written ("1.234.567"); none keeps the game's own grouping (English).
+void UseNumbers(std::function<std::string(int64_t)> format);
+const std::function<std::string(int64_t)>& Numbers();
 // The code of a system's language name ("German": "de"); "en" for any other.
 std::string CodeOf(std::string_view systemLanguage);
 }  // namespace tr

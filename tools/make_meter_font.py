@@ -8,6 +8,10 @@ row must fit its box at 45 or it is drawn smaller than the value. This face is D
 4.6 em, its digits 0.72 em tall and sitting 0.11 em low in the line (the meters' labels stand
 5 units above the centre of their LCD windows), and the comma a cell of its own 0.22 em wide.
 Every digit has the same advance, so a right-aligned value puts each digit over an eight.
+The other grouping separators of the game's languages take the comma's cell too, so a value
+grouped the player's way still sits over the row of eights grouped the same way: the period
+(DSEG's point, centred), the apostrophe and right single quote (the comma raised to the top),
+the no-break and narrow no-break spaces (blank). The meters show Latin digits in every language.
 
 Needs python3-fonttools and fonts-dseg. The result is committed; the game never runs this.
 Usage: tools/make_meter_font.py [OUT.ttf]
@@ -33,6 +37,17 @@ def redraw(font, name, dx, dy):
     upm = font["head"].unitsPerEm
     glyphs[name].draw(TransformPen(pen, (SX, 0, 0, SY, dx * upm, dy * upm)))
     return pen.glyph()
+
+
+def redraw_cell(font, name, g, glyf, dy):
+    """A redrawn glyph moved to the middle of the comma's cell."""
+    upm = font["head"].unitsPerEm
+    pen = TTGlyphPen(font.getGlyphSet())
+    dx = COMMA_ADVANCE * upm / 2 - (g.xMin + g.xMax) / 2
+    g.draw(TransformPen(pen, (1, 0, 0, 1, dx, dy * upm)), glyf)
+    out = pen.glyph()
+    out.recalcBounds(glyf)
+    return out
 
 
 def main():
@@ -64,6 +79,22 @@ def main():
     for table in font["cmap"].tables:
         if table.isUnicode():
             table.cmap[ord(",")] = "comma"
+    # The other separators in the comma's cell.
+    pname = font.getBestCmap()[ord(".")]
+    pg = font["glyf"][pname]  # already redrawn above
+    period = redraw_cell(font, pname, pg, glyf, 0)
+    raised = redraw(comma_src, cname, COMMA_ADVANCE / 2 - cx, ty + SY * 0.78)
+    raised.recalcBounds(glyf)
+    blank = TTGlyphPen(font.getGlyphSet()).glyph()
+    extra = {"period": (period, "."), "quoteright": (raised, "'\u2019"), "nbspace": (blank, "\u00a0\u202f")}
+    font.setGlyphOrder(font.getGlyphOrder() + [n for n in extra if n not in font.getGlyphOrder()])
+    for name, (g, chars) in extra.items():
+        glyf[name] = g
+        hmtx[name] = (round(COMMA_ADVANCE * upm), getattr(g, "xMin", 0))
+        for table in font["cmap"].tables:
+            if table.isUnicode():
+                for ch in chars:
+                    table.cmap[ord(ch)] = name
     font["maxp"].numGlyphs = len(font.getGlyphOrder())
     if "post" in font and hasattr(font["post"], "extraNames"):
         font["post"].formatType = 3.0  # glyph names are not needed

@@ -1,8 +1,10 @@
 #include "app/game/GameClient.h"
 #include "app/game/GameLanguage.h"
+#include "app/game/GameNumbers.h"
 #include "app/game/HouseAdLook.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "Scripts/Game.h"
@@ -48,6 +50,16 @@ void GameClient::Build(Session& session) {
     const std::string& lang = session.options().lang;
     if (!UseLanguage(lang.empty() ? tr::CodeOf(p.system ? p.system->Language() : "") : lang, &why) && p.system)
         p.system->DebugLog(System::Level::Warning, "texts in English: " + why);
+    // Numbers the player's way, from the same language and the system's region; plain English
+    // keeps the game's own grouping.
+    std::string systemLocale;
+    for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"})
+        if (const char* v = std::getenv(var); v && *v) {
+            systemLocale = v;
+            break;
+        }
+    const std::string numbers = NumberLocale(tr::Lang(), systemLocale);
+    tr::UseNumbers(numbers == "en" || numbers == "en-US" ? nullptr : LocaleNumbers(numbers));
     houseads::SetLook(GameHouseAdLook());  // again, in the player's words
     if (p.system) p.system->storeWebPrefix = build_settings::kStoreWebUrl;
     // The local services list what the game names and pay what its ad unit pays.
