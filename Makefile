@@ -11,7 +11,7 @@ TSAN_BUILD ?= build-tsan
 # both; unset, a build keeps what its directory was last configured with.
 WERROR_CHOICE = $(if $(WERROR),-DVELMORA_WERROR=$(WERROR))
 CMAKE_CHOICES = $(WERROR_CHOICE) $(if $(BENCH),-DVELMORA_BENCH=$(BENCH))
-DEB_PACKAGES := cmake make g++ pkg-config gettext libicu-dev libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
+DEB_PACKAGES := cmake make g++ pkg-config gettext libicu-dev fonts-noto-cjk fonts-noto-core python3-fonttools libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
 	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev python3 python3-cryptography \
 	dpkg-dev file xvfb xauth openmpi-bin libopenmpi-dev appstream
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

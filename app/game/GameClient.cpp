@@ -50,6 +50,7 @@ void GameClient::Build(Session& session) {
     const std::string& lang = session.options().lang;
     if (!UseLanguage(lang.empty() ? tr::CodeOf(p.system ? p.system->Language() : "") : lang, &why) && p.system)
         p.system->DebugLog(System::Level::Warning, "texts in English: " + why);
+    UseLanguageFace(tr::Lang());
     // Numbers the player's way, from the same language and the system's region; plain English
     // keeps the game's own grouping.
     std::string systemLocale;

@@ -5,6 +5,7 @@
 #include "InstallPaths.h"
 #include "Scripts/Translation.h"
 #include "platform/Files.h"
+#include "platform/sdl/SdlText.h"
 
 std::vector<std::string> LocaleCandidates() {
     std::vector<std::string> out;
@@ -17,6 +18,32 @@ std::vector<std::string> LocaleCandidates() {
     if (!exeDir.empty()) out.push_back(files::Join(files::Join(exeDir, install_paths::kBinToAssets), "../locale"));
     out.push_back(files::Join(install_paths::kAssetsDir, "../locale"));
     return out;
+}
+
+void UseLanguageFace(const std::string& code) {
+    struct Face {
+        const char *lang, *script;
+        bool rtl;
+    };
+    static constexpr Face kFaces[] = {{"ja", "", false}, {"ko", "", false}, {"zh", "", false},
+                                      {"tw", "", false}, {"th", "Thai", false}, {"ar", "Arab", true}};
+    std::vector<FallbackFace> faces;
+    std::error_code ec;
+    for (const Face& f : kFaces) {
+        if (code != f.lang) continue;
+        const std::string name = "velmora-" + code + ".otf";
+        std::vector<std::string> dirs;
+        for (const std::string& locale : LocaleCandidates()) dirs.push_back(files::Join(locale, "../fonts"));
+        const std::string exeDir = files::ExecutableDir();
+        if (!exeDir.empty()) dirs.push_back(files::Join(files::Join(exeDir, install_paths::kBinToAssets), "Fonts"));
+        dirs.push_back(files::Join(install_paths::kAssetsDir, "Fonts"));
+        for (const std::string& d : dirs)
+            if (std::filesystem::is_regular_file(files::Join(d, name), ec)) {
+                faces.push_back({files::Join(d, name), f.script, f.rtl});
+                break;
+            }
+    }
+    SetFallbackFaces(std::move(faces));
 }
 
 bool UseLanguage(const std::string& code, std::string* why) {

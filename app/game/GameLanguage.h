@@ -9,3 +9,6 @@ std::vector<std::string> LocaleCandidates();
 // English, or a language whose catalog is missing or unreadable, draws the English texts
 // (`why` says which it was when not English).
 bool UseLanguage(const std::string& code, std::string* why = nullptr);
+// The face a language's script needs beside the text font (subset at build to its catalog's
+// characters), as the text renderer's fallback; none for the languages the text font covers.
+void UseLanguageFace(const std::string& code);

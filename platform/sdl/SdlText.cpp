@@ -106,7 +106,54 @@ uint32_t NextChar(const std::string& s, uint32_t p) {
 }
 
 constexpr float kEps = 0.5f;  // pixels of slack in the fit tests
+
+std::vector<FallbackFace>& Faces() {
+    static std::vector<FallbackFace> faces;
+    return faces;
+}
+
+uint32_t CodePoint(const std::string& s, uint32_t p) {
+    const unsigned char b = static_cast<unsigned char>(s[p]);
+    const int len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+    uint32_t cp = len == 1 ? b : b & (0x3fu >> (len - 1));
+    for (int k = 1; k < len && p + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[p + k]) & 0x3f);
+    return cp;
+}
+
+bool InScript(uint32_t cp, const std::string& script) {
+    if (script == "Arab")
+        return (cp >= 0x0600 && cp <= 0x06ff) || (cp >= 0x0750 && cp <= 0x077f) || (cp >= 0xfb50 && cp <= 0xfdff) ||
+               (cp >= 0xfe70 && cp <= 0xfeff);
+    if (script == "Thai") return cp >= 0x0e00 && cp <= 0x0e7f;
+    return false;
+}
+
+// Spaces and punctuation stay in the run they are in, so a sentence of one script is shaped
+// whole; digits and letters go to their own face.
+bool Neutral(uint32_t cp) {
+    return cp == ' ' || cp == 0xa0 || (cp < 0x80 && std::string_view("!?.,:;'\"()-").find(static_cast<char>(cp)) !=
+                                                        std::string_view::npos) ||
+           cp == 0x060c || cp == 0x061f;
+}
+
+// Where a line may break besides spaces: between Chinese, Japanese or Thai characters (they put
+// no spaces between words), never before a closing mark or a Thai vowel or tone mark.
+bool BreaksBefore(uint32_t prev, uint32_t cp) {
+    auto cjk = [](uint32_t c) {
+        return (c >= 0x3040 && c <= 0x30ff) || (c >= 0x3400 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) ||
+               (c >= 0xff01 && c <= 0xff5e);
+    };
+    auto thai = [](uint32_t c) { return c >= 0x0e01 && c <= 0x0e5b; };
+    auto thaiMark = [](uint32_t c) { return c == 0x0e31 || (c >= 0x0e33 && c <= 0x0e3a) || (c >= 0x0e47 && c <= 0x0e4e); };
+    static const std::u32string_view kClosing = U"、。，．！？：；）」』〕】〜ー・ゃゅょっャュョッぁぃぅぇぉァィゥェォ!?.,:;)";
+    if (kClosing.find(static_cast<char32_t>(cp)) != std::u32string_view::npos) return false;
+    if (thaiMark(cp) || (thai(prev) && (cp == 0x0e30 || cp == 0x0e32 || cp == 0x0e45))) return false;
+    if (prev >= 0x0e40 && prev <= 0x0e44) return false;  // a leading vowel stays with its consonant
+    return (cjk(prev) || thai(prev)) && (cjk(cp) || thai(cp));
+}
 }  // namespace
+
+void SetFallbackFaces(std::vector<FallbackFace> faces) { Faces() = std::move(faces); }
 
 void PrefetchFontFile(const std::string& file) { FontFileBytes(file); }
 
@@ -123,6 +170,13 @@ TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
         font = rw ? ttf->TTF_OpenFontRW(rw, 1, pixelSize) : ttf->TTF_OpenFont(file.c_str(), pixelSize);
         why = SDL_GetError();
     }
+    // A fallback face is shaped as its script, and right to left where that script runs so.
+    if (font)
+        for (const FallbackFace& f : Faces())
+            if (f.file == file && !f.script.empty()) {
+                ttf->TTF_SetFontScriptName(font, f.script.c_str());
+                ttf->TTF_SetFontDirection(font, f.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+            }
     if (!font && cache.failed.insert(file).second && CurrentPlatform().system)
         CurrentPlatform().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);
     cache.fonts.emplace(FontKey{file, pixelSize}, font);
@@ -205,6 +259,48 @@ void TextLayouter::Parse(std::string_view text, bool rich, std::string& plain) {
     if (spans_.empty()) spans_.push_back({0, static_cast<uint32_t>(plain.size()), 0, false, Color()});
 }
 
+void TextLayouter::SplitByFace(const std::string& plain, std::string_view fontFile) {
+    const std::vector<FallbackFace>& faces = Faces();
+    const TtfApi* ttf = TtfLibrary();
+    if (faces.empty() || !ttf) return;
+    // Which faces have a glyph does not depend on the size.
+    TTF_Font* own = OpenFont(fontFile, 16);
+    std::vector<TTF_Font*> fb;
+    for (const FallbackFace& f : faces) fb.push_back(OpenFont(f.file, 16));
+    auto has = [&](int face, uint32_t cp) {
+        TTF_Font* f = face < 0 ? own : fb[static_cast<size_t>(face)];
+        return f && ttf->TTF_GlyphIsProvided32(f, cp);
+    };
+    auto faceOf = [&](uint32_t cp) {
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (!faces[i].script.empty() && InScript(cp, faces[i].script) && has(static_cast<int>(i), cp))
+                return static_cast<int>(i);
+        if (!own || has(-1, cp)) return -1;
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (has(static_cast<int>(i), cp)) return static_cast<int>(i);
+        return -1;  // drawn as the text font's missing-glyph box
+    };
+    std::vector<Span> out;
+    for (const Span& s : spans_) {
+        uint32_t start = s.begin;
+        int face = -2;  // none yet
+        for (uint32_t p = s.begin; p < s.end; p = NextChar(plain, p)) {
+            const uint32_t cp = CodePoint(plain, p);
+            const int f = face != -2 && Neutral(cp) && has(face, cp) ? face : faceOf(cp);
+            if (face == -2) face = f;
+            if (f == face) continue;
+            Span t = s;
+            t.begin = start, t.end = p, t.face = face;
+            out.push_back(t);
+            start = p, face = f;
+        }
+        Span t = s;
+        t.begin = start, t.end = s.end, t.face = face < -1 ? -1 : face;
+        out.push_back(t);
+    }
+    spans_ = std::move(out);
+}
+
 size_t TextLayouter::SpanAt(uint32_t pos) const {
     auto it = std::upper_bound(spans_.begin(), spans_.end(), pos, [](uint32_t p, const Span& s) { return p < s.begin; });
     return it == spans_.begin() ? 0 : static_cast<size_t>(it - spans_.begin() - 1);
@@ -258,6 +354,17 @@ void TextLayouter::EmitLine(const std::string& plain, uint32_t begin, uint32_t e
         return;
     }
     l.runCount = static_cast<uint32_t>(out.runs.size()) - l.firstRun;
+    // A line that starts right to left (its first letter) places its runs from the right; each
+    // run's own letters are ordered by the shaper.
+    bool rtl = false;
+    for (uint32_t p = begin; p < end; p = NextChar(plain, p)) {
+        const uint32_t cp = CodePoint(plain, p);
+        if (Neutral(cp) || (cp >= '0' && cp <= '9')) continue;
+        rtl = InScript(cp, "Arab");
+        break;
+    }
+    if (rtl)
+        for (uint32_t r = l.firstRun; r < out.runs.size(); ++r) out.runs[r].x = x - (out.runs[r].x + out.runs[r].width);
     l.y = line_.y;
     l.width = x;
     l.height = skip;
@@ -280,7 +387,10 @@ void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
     for (size_t i = 0; i < spans_.size(); ++i) {
         float sz = spans_[i].size > 0 ? spans_[i].size : static_cast<float>(size);
         int px = std::max(1, static_cast<int>(std::lround(sz * unit_)));
-        TTF_Font* f = OpenFont(style.fontFile, px);
+        const int face = spans_[i].face;
+        TTF_Font* f = OpenFont(face < 0 || static_cast<size_t>(face) >= Faces().size() ? style.fontFile
+                                                                                    : std::string_view(Faces()[static_cast<size_t>(face)].file),
+                               px);
         fonts_[i] = {f, px, f ? static_cast<float>(TtfLibrary()->TTF_FontAscent(f)) : 0.0f,
                      f ? static_cast<float>(TtfLibrary()->TTF_FontLineSkip(f)) : 0.0f};
     }
@@ -301,8 +411,14 @@ void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
             uint32_t ws = i;
             while (ws < b && plain[ws] == ' ') ++ws;
             if (ws == b) break;
-            uint32_t we = ws;
-            while (we < b && plain[we] != ' ') ++we;
+            // The word runs to the next space, or to where the script lets a line break.
+            uint32_t we = ws, prev = 0;
+            while (we < b && plain[we] != ' ') {
+                const uint32_t cp = CodePoint(plain, we);
+                if (we > ws && BreaksBefore(prev, cp)) break;
+                prev = cp;
+                we = NextChar(plain, we);
+            }
             if (Measure(plain, lineStart, we) <= maxWidth_ + kEps) {
                 cur = i = we;
                 hasWord = true;
@@ -342,6 +458,7 @@ void TextLayouter::Layout(const Style& style, CanvasRect rect, float pixelsPerUn
     maxWidth_ = out.width = rect.w * pixelsPerUnit;
     maxHeight_ = out.height = rect.h * pixelsPerUnit;
     Parse(style.text, style.richText, out.plain);
+    SplitByFace(out.plain, style.fontFile);
     if (unit_ <= 0 || style.fontFile.empty()) {
         out.runs.clear();
         out.lines.clear();

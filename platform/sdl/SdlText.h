@@ -55,6 +55,17 @@ TTF_Font* OpenFont(std::string_view file, int pixelSize);
 // Reads a font file into memory ahead of its first OpenFont (any thread).
 void PrefetchFontFile(const std::string& file);
 
+// Faces for the characters a text's own font lacks, tried in order, each character drawn by the
+// first face that has it. A face with a script (ISO 15924, as "Arab" or "Thai") is shaped as that
+// script (right to left when `rtl`) and preferred for the script's letters even where the text's
+// font has them; a line whose first letter is right to left places its runs right to left.
+struct FallbackFace {
+    std::string file;
+    std::string script;
+    bool rtl = false;
+};
+void SetFallbackFaces(std::vector<FallbackFace> faces);
+
 // Lays out text, reusing the storage of the layouts it fills.
 //  - word wrap to the rect width at spaces; a word longer than the width is split between
 //    characters; "\n" starts a new line;
@@ -87,6 +98,7 @@ private:
         float size;  // canvas units; 0 = the base size
         bool hasColor;
         Color color;
+        int face = -1;  // into the fallback faces; -1: the text's own font
     };
     struct SpanFont {
         TTF_Font* font;
@@ -94,6 +106,7 @@ private:
         float ascent, lineSkip;
     };
     void Parse(std::string_view text, bool rich, std::string& plain);
+    void SplitByFace(const std::string& plain, std::string_view fontFile);
     void LayoutAt(int size, const Style& style, TextLayout& out);
     float Measure(const std::string& plain, uint32_t begin, uint32_t end);
     void EmitLine(const std::string& plain, uint32_t begin, uint32_t end, TextLayout& out);
