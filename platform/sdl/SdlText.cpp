@@ -328,7 +328,7 @@ void TextLayouter::EmitLine(const std::string& plain, uint32_t begin, uint32_t e
     size_t s = SpanAt(begin);
     if (begin == end) {
         skip = fonts_[s].lineSkip;
-        ascent = fonts_[s].ascent;
+        ascent = fonts_[s].lineAscent;
     }
     for (; s < spans_.size() && spans_[s].begin < end; ++s) {
         uint32_t a = std::max(begin, spans_[s].begin), b = std::min(end, spans_[s].end);
@@ -345,7 +345,7 @@ void TextLayouter::EmitLine(const std::string& plain, uint32_t begin, uint32_t e
         r.color = spans_[s].color;
         x += r.width;
         skip = std::max(skip, fonts_[s].lineSkip);
-        ascent = std::max(ascent, fonts_[s].ascent);
+        ascent = std::max(ascent, fonts_[s].lineAscent);
         out.runs.push_back(r);
     }
     if (line_.y + skip > maxHeight_ + kEps) {  // truncated: this line and all after it
@@ -393,6 +393,14 @@ void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
                                px);
         fonts_[i] = {f, px, f ? static_cast<float>(TtfLibrary()->TTF_FontAscent(f)) : 0.0f,
                      f ? static_cast<float>(TtfLibrary()->TTF_FontLineSkip(f)) : 0.0f};
+        fonts_[i].lineAscent = fonts_[i].ascent;
+        // A fallback face's glyphs sit on the text font's lines: its taller line box would push
+        // the text down and out of its box.
+        if (face >= 0)
+            if (TTF_Font* own = OpenFont(style.fontFile, px)) {
+                fonts_[i].lineAscent = static_cast<float>(TtfLibrary()->TTF_FontAscent(own));
+                fonts_[i].lineSkip = static_cast<float>(TtfLibrary()->TTF_FontLineSkip(own));
+            }
     }
     if (!fonts_[0].font) {
         out.fits = false;

@@ -104,6 +104,7 @@ private:
         TTF_Font* font;
         int pixelSize;
         float ascent, lineSkip;
+        float lineAscent;  // the line's: the text font's even for a fallback face's run
     };
     void Parse(std::string_view text, bool rich, std::string& plain);
     void SplitByFace(const std::string& plain, std::string_view fontFile);

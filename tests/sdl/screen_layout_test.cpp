@@ -10,6 +10,9 @@
 #include "Scripts/VideoAdsScript.h"
 #include "app/shell/App.h"
 #include "platform/sdl/SdlText.h"
+#include "Scripts/Translation.h"
+#include "app/game/GameLanguage.h"
+#include "app/game/GameNumbers.h"
 
 namespace {
 // What a text takes on screen: the union of its laid-out lines, in canvas units.
@@ -91,6 +94,17 @@ struct ScreenLayout : AdsFixture {
             TextLayout l = LayoutText(*c.text, c.rect, ppu, c.scale);
             EXPECT_TRUE(l.fits && !l.brokeWord) << at << "\"" << c.text->text() << "\" (" << o->name()
                                                 << ") does not fit its box";
+            // No character drawn as the missing-glyph box: each one's run's face has it.
+            for (const TextRun& run : l.runs)
+                for (uint32_t p = run.begin; p < run.end;) {
+                    const unsigned char c0 = static_cast<unsigned char>(l.plain[p]);
+                    const int len = c0 < 0x80 ? 1 : c0 < 0xe0 ? 2 : c0 < 0xf0 ? 3 : 4;
+                    uint32_t cp = len == 1 ? c0 : c0 & (0x3fu >> (len - 1));
+                    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(l.plain[p + k]) & 0x3f);
+                    EXPECT_TRUE(cp == '\n' || TTF_GlyphIsProvided32(run.font, cp))
+                        << at << "\"" << c.text->text() << "\" (" << o->name() << ") has no glyph for U+" << std::hex << cp;
+                    p += static_cast<uint32_t>(len);
+                }
             if (l.lines.empty()) continue;
             // From the cap height to the descenders of each line's largest font, as the eye sees it.
             float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;  // pixels from the box's top left
@@ -365,6 +379,79 @@ TEST_F(ScreenLayout, PanelTextsKeepTheirMarginInsideTheFrame) {
         Step(1);
         check(TopPopup(), "free credits, short");
         EXPECT_EQ(Lines(TopPopup()->FindDeep("Short Credits")), 1u);
+    }
+}
+
+// Every screen a session passes through, in every language on every device: each text fits its
+// box (best fit may shrink it no lower than its minimum), keeps to its button or panel, and has a
+// glyph for every character.
+TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
+    struct English {
+        ~English() {
+            UseLanguage("en");
+            UseLanguageFace("en");
+            tr::UseNumbers(nullptr);
+        }
+    } english;
+    for (const char* lang : {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi"}) {
+        std::string why;
+        ASSERT_TRUE(UseLanguage(lang, &why)) << why;
+        UseLanguageFace(lang);
+        tr::UseNumbers(LocaleNumbers(NumberLocale(lang, "")));
+        for (const Device& d : Devices()) {
+            SCOPED_TRACE(std::string(lang) + " " + d.name);
+            device = std::string(d.name) + " [" + lang + "]";
+            sim.adsDuration = 6;
+            sim.adsFill = sim.rewardedFill = sim.videoFill = true;
+            sim.consent = SimSettings::Consent::Required;
+            Start(d);
+            device = std::string(d.name) + " [" + lang + "]";
+            Step(1.5);
+            ASSERT_EQ(Overlay(), "consent");
+            Check(OverlayObject(), "consent form", true);
+            ASSERT_TRUE(Click("Consent Accept Button"));
+            Step(1.5);
+            Check(tp->scene.FindRoot("Ad Banner"), "banner", true);
+            {
+                // The main view: its texts fit and have their glyphs (the cabinet's geometry is
+                // the meters' test's).
+                DrawList list;
+                BuildDrawList(tp->scene, list);
+                Inks(list, game->gameView, device + ", main view: ");
+            }
+            game->ShowInfo();
+            Check(TopPopup(), "information popup", false);
+            ASSERT_TRUE(Click("Close"));
+            Step(0.1);
+            ASSERT_EQ(Overlay(), "interstitial");
+            Check(OverlayObject(), "interstitial counting down", true);
+            Step(sim.adsDuration / 3 + 0.1);
+            ASSERT_TRUE(Click("Ad Close Button"));
+            Step(0.5);
+            tp->clock.ShiftWall(2 * 3600);
+            game->ShowFreeCredits();
+            Step(1);
+            Check(TopPopup(), "free credits, all available", false);
+            ASSERT_TRUE(Click("Video Button"));
+            Step(0.5);
+            Check(OverlayObject(), "rewarded video playing", true);
+            Step(sim.adsDuration);
+            Check(OverlayObject(), "rewarded video earned", true);
+            ASSERT_TRUE(Click("Ad Close Button"));
+            Step(0.5);
+            Check(TopPopup(), "earned credits alert", false);
+            ASSERT_TRUE(Click("Ok Button"));
+            Step(0.2);
+            ASSERT_TRUE(Click("Hourly Button"));
+            ASSERT_TRUE(Click("Daily Button"));
+            Step(1.5);
+            Check(TopPopup(), "free credits, all cooling down", false);
+            game->ShowReviewAlert(true);
+            Check(TopPopup(), "review prompt", false);
+            game->ShowRules();
+            Step(0.5);
+            Check(TopPopup(), "rules", false);
+        }
     }
 }
 }  // namespace
