@@ -31,6 +31,20 @@ for args in "--device toaster" "--screen 12" "--frames 0" "--safe-area 0,0,700,1
     check "usage $args" 2 $?
 done
 
+# Sessions in German and in Japanese: consent, spins, free credits, information, rules, sound;
+# the dump names the language, from --lang or from the system's (LANG), and --lang refuses others.
+lang_script="$DIR/lang.txt"
+printf 'wait 2\nclick Consent Accept Button\nwait 1\nclick Spin Button\nidle\nclick Free Credit Button\nwait 1\nclick Close\nwait 8\nclick Settings Button\nwait 1\nclick Rules Button\nwait 1\nkey M\ndump %s/lang.json\n' "$DIR" >"$lang_script"
+for l in de ja; do
+    "$GAME" --headless --lang "$l" --sim ads.fill=0 --sim video.fill=0 --script "$lang_script" --data-dir "$DIR/data-lang-$l"
+    check "session in $l" "0 $l 1" "$? $(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["lang"], d["spinCount"])' "$DIR/lang.json")"
+done
+rm -f "$DIR/lang.json"
+LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= "$GAME" --headless --sim ads.fill=0 --sim video.fill=0 --script "$lang_script" --data-dir "$DIR/data-lang-sys" >/dev/null 2>&1
+check "the system's language" ja "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["lang"])' "$DIR/lang.json")"
+"$GAME" --headless --lang xx >/dev/null 2>&1
+check "usage --lang xx" 2 $?
+
 # A scripted session of 60 spins, dumping after each.
 script="$DIR/session.txt"
 : >"$script"

@@ -280,13 +280,30 @@ void TextLayouter::SplitByFace(const std::string& plain, std::string_view fontFi
             if (has(static_cast<int>(i), cp)) return static_cast<int>(i);
         return -1;  // drawn as the text font's missing-glyph box
     };
+    // In a right-to-left text, spaces and punctuation go with the right-to-left face: a space
+    // between a number and a word then stays between them, and brackets are mirrored.
+    int rtlFace = -1;
+    for (uint32_t p = 0; p < plain.size(); p = NextChar(plain, p)) {
+        const uint32_t cp = CodePoint(plain, p);
+        if (Neutral(cp) || (cp >= '0' && cp <= '9')) continue;
+        const int f = faceOf(cp);
+        if (f >= 0 && faces[static_cast<size_t>(f)].rtl) rtlFace = f;
+        break;
+    }
     std::vector<Span> out;
     for (const Span& s : spans_) {
         uint32_t start = s.begin;
         int face = -2;  // none yet
         for (uint32_t p = s.begin; p < s.end; p = NextChar(plain, p)) {
             const uint32_t cp = CodePoint(plain, p);
-            const int f = face != -2 && Neutral(cp) && has(face, cp) ? face : faceOf(cp);
+            // A point or comma inside a number is the number's ("96.13").
+            const uint32_t next = NextChar(plain, p);
+            const bool inNumber = (cp == '.' || cp == ',') && p > 0 && plain[p - 1] >= '0' && plain[p - 1] <= '9' &&
+                                  next < plain.size() && plain[next] >= '0' && plain[next] <= '9';
+            const bool neutral = Neutral(cp) && !inNumber;
+            const int f = neutral && rtlFace >= 0 && has(rtlFace, cp) ? rtlFace
+                          : face != -2 && (neutral || inNumber) && has(face, cp) ? face
+                                                                   : faceOf(cp);
             if (face == -2) face = f;
             if (f == face) continue;
             Span t = s;
