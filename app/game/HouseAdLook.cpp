@@ -44,6 +44,10 @@ houseads::Look GameHouseAdLook() {
     w.unlockedOn = Tr("Unlocked on {0}");
     w.locked = Tr("Locked");
     w.unlockedCount = Tr("{0} of {1} unlocked");
+    w.videoAd = Tr("VIDEO AD");
+    w.skip = Tr("SKIP");
+    w.closeVideo = TrC("video ad", "CLOSE");
+    w.videoEndsIn = Tr("Video ends in {0} s");
     return l;
 }
 

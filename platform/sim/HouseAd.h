@@ -31,6 +31,7 @@ struct Look {
         std::string signInTitle = "SIGN IN", signIn = "Sign In", cancel = "Cancel", close = "Close";
         std::string leaderboardTitle = "LEADERBOARD", achievementsTitle = "ACHIEVEMENTS", you = "You";
         std::string unlockedOn = "Unlocked on {0}", locked = "Locked", unlockedCount = "{0} of {1} unlocked";
+        std::string videoAd = "VIDEO AD", skip = "SKIP", closeVideo = "CLOSE", videoEndsIn = "Video ends in {0} s";
     } words;
 };
 // A pattern of Words with its {0} and {1} filled in.

@@ -93,7 +93,7 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
         houseads::AddBacking(o, kBacking);
         const houseads::Area safe = houseads::SafeArea();
         const float top = safe.Top() - 60;
-        houseads::AddLabel(o, "Ad Tag", "VIDEO AD", 24, kCaption, Vec2(220, 40), Vec3(safe.Left() + 130, top, 0),
+        houseads::AddLabel(o, "Ad Tag", houseads::look().words.videoAd, 24, kCaption, Vec2(220, 40), Vec3(safe.Left() + 130, top, 0),
                            Align::MiddleLeft);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
         const float by = safe.cy - 10 - ch * 0.5f - 50;
@@ -105,7 +105,7 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
             });
         });
         SceneObject* skip = houseads::AddButton(o, "Ad Close Button", houseads::look().secondaryButton, Vec2(140, 60),
-                                                Vec3(safe.Right() - 90, top, 0), [this] { Close(); }, "SKIP");
+                                                Vec3(safe.Right() - 90, top, 0), [this] { Close(); }, houseads::look().words.skip);
         s.skipLabel = skip->child(0)->Get<Text>();
         s.barWidth = cw;
         s.barX = safe.cx - cw * 0.5f;
@@ -152,14 +152,12 @@ void SimVideoAds::Update(double now) {
     if (elapsed >= length) {
         s.ended = true;
         if (live && s.countdown) s.countdown->SetText("");
-        if (live && s.skipLabel) s.skipLabel->SetText("CLOSE");
+        if (live && s.skipLabel) s.skipLabel->SetText(houseads::look().words.closeVideo);
         return;
     }
     const int left = std::max(0, static_cast<int>(std::ceil(length - elapsed - 1e-9)));
     if (left != s.shownSecond && live && s.countdown) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "Video ends in %d s", left);
-        s.countdown->SetText(buf);
+        s.countdown->SetText(houseads::Filled(houseads::look().words.videoEndsIn, std::to_string(left)));
         s.shownSecond = left;
     }
 }

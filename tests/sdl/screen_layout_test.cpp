@@ -451,6 +451,19 @@ TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
             game->ShowRules();
             Step(0.5);
             Check(TopPopup(), "rules", false);
+            // The video network standing in for an interstitial, SKIP then CLOSE.
+            sim.consent = SimSettings::Consent::NotRequired;
+            sim.adsFill = false;
+            Start(d);
+            device = std::string(d.name) + " [" + lang + "]";
+            game->_videoAds->LoadAd();
+            Step(2);
+            game->ShowInterstitial({});
+            Step(0.1);
+            ASSERT_EQ(Overlay(), "video");
+            Check(OverlayObject(), "video ad with SKIP", true);
+            Step(sim.adsDuration);
+            Check(OverlayObject(), "video ad with CLOSE", true);
         }
     }
 }
