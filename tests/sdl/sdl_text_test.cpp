@@ -189,3 +189,35 @@ TEST_F(TextLayoutTest, MixedSizesShareABaseline) {
     for (const TextRun& r : l.runs) EXPECT_GE(l.lines[0].ascent, r.ascent);
     EXPECT_NEAR(l.runs[1].x, Width("a"), 0.5);
 }
+
+// A face for what the text font lacks: each character from the first face that has it, lines
+// broken between Japanese characters but never before a closing mark, and a right-to-left line's
+// runs placed from the right.
+TEST_F(TextLayoutTest, FallbackFacesBreaksBetweenCjkCharactersAndRightToLeftRuns) {
+    const std::string ja = std::string(VELMORA_BUILD_DIR) + "/fonts/velmora-ja.otf";
+    const std::string ar = std::string(VELMORA_BUILD_DIR) + "/fonts/velmora-ar.otf";
+    if (!OpenFont(ja, 20) || !OpenFont(ar, 20)) GTEST_SKIP() << "the build's faces were not made";
+    struct Restore {
+        ~Restore() { SetFallbackFaces({}); }
+    } restore;
+    SetFallbackFaces({{ja, "", false}, {ar, "Arab", true}});
+
+    text.SetText("毎日500無料クレジット！");
+    TextLayout wide = At(1000, 1000);
+    ASSERT_EQ(wide.lines.size(), 1u);
+    ASSERT_EQ(wide.runs.size(), 3u) << "Japanese, the digits in the text font, Japanese";
+    EXPECT_EQ(wide.runs[0].font, OpenFont(ja, 20));
+    EXPECT_EQ(wide.runs[1].font, OpenFont(font->path, 20));
+    EXPECT_TRUE(wide.fits);
+    // Narrower: broken between characters as a whole line, not split as a word too long.
+    TextLayout narrow = At(wide.lines[0].width * 0.6f, 1000);
+    ASSERT_EQ(narrow.lines.size(), 2u);
+    EXPECT_FALSE(narrow.brokeWord);
+    EXPECT_NE(narrow.LineText(1).rfind("！", 0), 0u) << "a line starting with a closing mark";
+
+    text.SetText("مع 15");
+    TextLayout rtl = At(1000, 1000);
+    ASSERT_EQ(rtl.runs.size(), 2u);
+    EXPECT_EQ(rtl.runs[0].font, OpenFont(ar, 20)) << "the Arabic word with its space";
+    EXPECT_GT(rtl.runs[0].x, rtl.runs[1].x) << "the first word stands at the right";
+}
