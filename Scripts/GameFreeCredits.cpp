@@ -237,8 +237,9 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
     if (shortOfLines > 0) {
         // Why the popup came instead of the spin, between the title and the credits.
         SceneObject* why = CreateLabel("Short Credits", COMMON_FONT,
-                                       "Not enough credits for " + std::to_string(shortOfLines) +
-                                           (shortOfLines == 1 ? " line" : " lines"),
+                                       Fill(shortOfLines == 1 ? Tr("Not enough credits for {0} line")
+                                                              : Tr("Not enough credits for {0} lines"),
+                                            {std::to_string(shortOfLines)}),
                                        26, Color(1.0f, 0.84f, 0.36f, 1), Vec2(DIALOG_TEXT_WIDTH - 2 * DIALOG_TEXT_MARGIN, 34));
         Place(why, popup, Vec3(0, 344, 0));
     }

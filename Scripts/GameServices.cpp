@@ -113,7 +113,7 @@ bool Game::BannerIsPng(const std::string& fileName) {
 std::string Game::BannerCacheDir() const { return CurrentPlatform().system ? CurrentPlatform().system->cacheDir : ""; }
 
 void Game::NoOtherGames() {
-    if (!isBanner) ShowAlert("More Games", "No other games right now.", "OK");
+    if (!isBanner) ShowAlert(Tr("More Games"), Tr("No other games right now."), Tr("OK"));
 }
 
 Task Game::WWWBannerInfo(bool asked) {
