@@ -181,7 +181,7 @@ std::string TableText(const Table& t) {
     };
     measure(t.head);
     for (const auto& r : t.rows) measure(r);
-    std::string out = t.title + "\n";
+    std::string out = t.title.empty() ? "" : t.title + "\n";
     if (!t.note.empty()) out += t.note + "\n";
     auto line = [&](const std::vector<std::string>& row) {
         std::string s;
