@@ -552,8 +552,8 @@ std::vector<Bankroll> FindBankrolls(int bet, int64_t sessions, uint64_t seed, in
 
 // ---- the report ----
 
-int64_t SpreadSessionsFor(int64_t spins) { return std::max<int64_t>(100, spins / kSpreadSessionSpins); }
-int64_t RuinSessionsFor(int64_t spins) { return std::max<int64_t>(500, spins / 10'000); }
+int64_t SpreadSessionsFor(int64_t spins) { return std::max<int64_t>(20, spins / kSpreadSessionSpins); }
+int64_t RuinSessionsFor(int64_t spins) { return std::max<int64_t>(50, spins / 10'000); }
 
 Mixed InPlay(double ordinary, double lucky, const LongRun& run) {
     auto mix = [&](double s) { return (1 - s) * ordinary + s * lucky; };

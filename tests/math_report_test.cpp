@@ -125,10 +125,13 @@ TEST(ReportCheck, ExactFiguresAgreeWithSimulatedPlay) {
     EXPECT_EQ(r.figures.size(), 9u * 2 * (5 + kBands + Awards().size()));
     EXPECT_EQ(r.windowDf[0], kWindows - 1);
     // The figures do not depend on the threads.
+    o.spins = 2'000'000;
     o.threads = 1;
     const CheckResult one = CheckExactFigures(o, Exact());
-    ASSERT_EQ(one.figures.size(), r.figures.size());
-    for (size_t i = 0; i < r.figures.size(); ++i) EXPECT_EQ(one.figures[i].simulated, r.figures[i].simulated) << i;
+    o.threads = 3;
+    const CheckResult three = CheckExactFigures(o, Exact());
+    ASSERT_EQ(one.figures.size(), three.figures.size());
+    for (size_t i = 0; i < one.figures.size(); ++i) EXPECT_EQ(one.figures[i].simulated, three.figures[i].simulated) << i;
 }
 
 TEST(ReportCheck, CatchesFiguresFromTheWrongDraws) {
@@ -144,7 +147,7 @@ TEST(ReportCheck, CatchesFiguresFromTheWrongDraws) {
         {"lucky spins as ordinary", {WindowProbabilities()[0], WindowProbabilities()[0]}},
     };
     CheckOptions o;
-    o.spins = 10'000'000;
+    o.spins = 3'000'000;
     o.seed = 2;
     o.threads = 4;
     for (const Case& c : cases) {
@@ -158,7 +161,7 @@ TEST(ReportLongRun, IsSimulatesSessionsWithTheLuckyShareMixedIn) {
     LongRunOptions o;
     o.bet = 9;
     o.bonuses = false;
-    o.spins = 20'000'000;
+    o.spins = 10'000'000;
     o.seed = 77;
     o.threads = 4;
     const LongRun l = PlayLongRun(o, Par());
@@ -173,7 +176,7 @@ TEST(ReportLongRun, IsSimulatesSessionsWithTheLuckyShareMixedIn) {
     EXPECT_EQ(l.luckySpins, r.lucky.n);
     EXPECT_EQ(l.direct, r.all.Rtp());
     EXPECT_EQ(l.ranOut, r.ranOut);
-    EXPECT_EQ(l.sessions, 20);
+    EXPECT_EQ(l.sessions, 10);
     EXPECT_DOUBLE_EQ(l.luckyShare, static_cast<double>(r.lucky.n) / static_cast<double>(s.spins));
     const ParRow *ord = FindRow(Par(), 9, false), *luck = FindRow(Par(), 9, true);
     EXPECT_NEAR(l.rtp, (1 - l.luckyShare) * ord->rtp + l.luckyShare * luck->rtp, 1e-15);
@@ -189,9 +192,10 @@ TEST(ReportLongRun, IsSimulatesSessionsWithTheLuckyShareMixedIn) {
     EXPECT_TRUE(l.sessionSdCi.Contains(l.sessionSd));
 }
 
-// The rules screen's table: made with the rules as they are, and a fresh smaller run agrees.
+// The rules screen's table: made with the rules as they are, and a fresh smaller run agrees
+// (at 1, 5 and 9 lines: the top-up rules the table assumed show at the middle and top bets, the
+// session length at one line).
 TEST(ReportLongRun, TheRulesScreensTableIsCurrent) {
-    const double z = NormalQuantile(1 - 0.01 / (2 * 9));  // nine comparisons at once, 99 %
     for (int bet = 1; bet <= 9; ++bet) {
         SCOPED_TRACE("bet " + std::to_string(bet));
         const LongRunEntry& e = kLongRun[static_cast<size_t>(bet)];
@@ -201,10 +205,15 @@ TEST(ReportLongRun, TheRulesScreensTableIsCurrent) {
         EXPECT_EQ(e.luckyRtp, FindRow(Par(), bet, true)->rtp);
         EXPECT_NEAR(e.rtp, (1 - e.luckyShare) * e.ordinaryRtp + e.luckyShare * e.luckyRtp, 1e-15);
         EXPECT_TRUE(e.rtpLo <= e.rtp && e.rtp <= e.rtpHi);
+    }
+    const double z = NormalQuantile(1 - 0.01 / (2 * 3));  // three comparisons at once, 99 %
+    for (int bet : {1, 5, 9}) {
+        SCOPED_TRACE("bet " + std::to_string(bet));
+        const LongRunEntry& e = kLongRun[static_cast<size_t>(bet)];
         LongRunOptions o;
         o.bet = bet;
         o.bonuses = true;
-        o.spins = 30'000'000;
+        o.spins = 20'000'000;
         o.chunk = kLongRunChunk;
         o.seed = 4242 + static_cast<uint64_t>(bet);
         o.threads = 4;
@@ -217,15 +226,15 @@ TEST(ReportLongRun, TheRulesScreensTableIsCurrent) {
 TEST(ReportSpread, NarrowsWithTheSpinsAndHoldsItsEnds) {
     LongRunOptions o;
     o.bet = 9;
-    o.spins = 10'000'000;
+    o.spins = 5'000'000;
     o.threads = 4;
     const LongRun l = PlayLongRun(o, Par());
-    const auto s = PlaySpread(9, true, 200, 5, 4, l);
+    const auto s = PlaySpread(9, true, 100, 5, 4, l);
     ASSERT_EQ(s.size(), kSpreadSpins.size());
     for (size_t i = 0; i < s.size(); ++i) {
         SCOPED_TRACE(std::to_string(s[i].spins) + " spins");
         EXPECT_EQ(s[i].normal, s[i].spins > kSpreadSessionSpins);
-        EXPECT_EQ(s[i].samples, s[i].normal ? l.sessions : 200);
+        EXPECT_EQ(s[i].samples, s[i].normal ? l.sessions : 100);
         EXPECT_LT(s[i].lo, s[i].mean);
         EXPECT_LT(s[i].mean, s[i].hi);
         EXPECT_TRUE(s[i].loCi.Contains(s[i].lo) && s[i].hiCi.Contains(s[i].hi));

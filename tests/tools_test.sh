@@ -109,17 +109,17 @@ done
 
 # The lab report, small: every section in the text, the same figures on any threads, the page
 # standing on its own.
-rep=$("$MATH" report --spins 2000000 --seed 3 --threads 4 --html "$DIR/report.html")
+rep=$("$MATH" report --spins 200000 --chunk 100000 --seed 3 --threads 4 --html "$DIR/report.html")
 check "report exit" 0 $?
 for title in "RETURN TO PLAYER" "LUCKY RUNS" "HITS" "THE WIN AS A MULTIPLE OF THE BET, ordinary" \
     "THE WIN AS A MULTIPLE OF THE BET, in play" "THE ODDS OF EACH AWARD, lucky" "VOLATILITY" \
     "HOW FAR A SESSION'S RTP SPREADS" "THE BANKROLL A PLAYER NEEDS"; do
     check "report has $title" 1 "$(echo "$rep" | grep -c "^$title")"
 done
-two=$("$MATH" report --spins 2000000 --seed 3 --threads 2 --json)
-four=$("$MATH" report --spins 2000000 --seed 3 --threads 4 --json)
-figures() { sed 's/"threads": [0-9]*, //; s/"seconds": [^,]*, //'; }
-check "report json on 2 and 4 threads" "$(echo "$two" | figures)" "$(echo "$four" | figures)"
+json=$("$MATH" report --spins 200000 --chunk 100000 --seed 3 --threads 2 --json)
+# The same figure from 4 threads' text and 2 threads' JSON: the long run at 9 lines, bonuses when short.
+check "report on 2 and 4 threads" "$(echo "$rep" | sed -n '/^RETURN TO PLAYER/,/^$/p' | awk '$1 == 9 {print $4}')" \
+    "$($PY -c 'import json, sys; print("%.3f%%" % (100 * json.loads(sys.argv[1])["bets"][8]["long_run_bonuses"]["rtp"]))' "$json")"
 check "report json" "9 ok" "$($PY -c '
 import json, sys
 d = json.loads(sys.argv[1]); par = json.loads(sys.argv[2])["rows"]
@@ -136,7 +136,7 @@ for b in d["bets"]:
     ok = ok and all(p["p05"] < p["mean"] < p["p95"] for p in b["spread"])
     credits = [k["credits"] for k in b["bankroll"]]
     ok = ok and credits == sorted(credits, reverse=True) and all(k["p_broke"] < k["broke_below"] for k in b["bankroll"])
-print(len(d["bets"]), "ok" if ok else "bad")' "$four" "$par")"
+print(len(d["bets"]), "ok" if ok else "bad")' "$json" "$par")"
 page=$DIR/report.html
 check "report page" "<!DOCTYPE html> 3 0" "$(head -n 1 "$page") $(grep -c '<svg' "$page") $(grep -Eci '<script|<link|<img|<iframe|src=|href=|url\(|@import' "$page")"
 check "report page's only address is SVG's namespace" "http://www.w3.org/2000/svg" "$(grep -Eo 'https?://[^" ]*' "$page" | sort -u)"

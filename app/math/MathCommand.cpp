@@ -361,10 +361,11 @@ int Usage(const char* why) {
                  "  (at most %lld spins); --progress: spins done, rate and time left on standard error (shown\n"
                  "  anyway when it is a terminal); under mpirun the processes share the sessions, T threads\n"
                  "  each (default: their share of the cores), and rank 0 reports the same figures\n"
-                 "       velmora-math report [--spins N] [--seed S] [--threads T] [--json] [--html FILE] [--progress]\n"
+                 "       velmora-math report [--spins N] [--seed S] [--threads T] [--chunk C] [--json] [--html FILE] [--progress]\n"
                  "  every bet's figures for a test lab: exact per spin where the draws give them, simulated where\n"
                  "  the lucky runs make them depend on the path (99 %% intervals; N spins per bet and long run,\n"
-                 "  default %lld); --html FILE: a self-contained page with the tables and plots\n"
+                 "  default %lld, in sessions of C, default %lld); --html FILE: a self-contained page with\n"
+                 "  the tables and plots\n"
                  "       velmora-math check [--spins N] [--seed S] [--threads T] [--chunk C] [--json]\n"
                  "  the report's exact figures against N simulated spins (default 10^10); exit 3 when one is off\n"
                  "       velmora-math stream [--seed S] [--stream K] [--bytes N]\n"
@@ -378,7 +379,8 @@ int Usage(const char* why) {
                  "exit codes: 0 done, 1 the run was lost (a process of an MPI run) or a file not written, 2 wrong usage,\n"
                  "  3 check: a figure off\n",
                  static_cast<long long>(kMaxRunSpins), static_cast<int>(Player::START_CREDITS), static_cast<long long>(kDefaultChunk),
-                 static_cast<long long>(kMaxSpins), static_cast<long long>(ReportOptions{}.spins));
+                 static_cast<long long>(kMaxSpins), static_cast<long long>(ReportOptions{}.spins),
+                 static_cast<long long>(kDefaultChunk));
     return why ? 2 : 0;
 }
 

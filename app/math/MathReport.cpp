@@ -30,7 +30,7 @@ std::optional<LabCommand> ParseLabArgs(const std::string& command, const std::ve
     };
     static const Option options[] = {
         {"--spins", true, "report check draws longrun"}, {"--seed", true, "report check stream draws longrun"},
-        {"--threads", true, "report check draws longrun"}, {"--chunk", true, "check longrun"},
+        {"--threads", true, "report check draws longrun"}, {"--chunk", true, "report check longrun"},
         {"--json", false, "report check draws longrun"},   {"--html", true, "report"},
         {"--header", false, "longrun"},                    {"--progress", false, "report"},
         {"--stream", true, "stream"},                      {"--bytes", true, "stream"},
@@ -328,7 +328,10 @@ std::vector<Table> ReportTables(const Report& r) {
         static const char* names[3] = {"ordinary spins (exact)", "lucky spins (exact)", "in play (the long run's mix)"};
         Table t{std::string("awards-") + (kind == 0 ? "ordinary" : kind == 1 ? "lucky" : "play"),
                 std::string("THE ODDS OF EACH AWARD, ") + names[kind],
-                "1 in N spins shows it on at least one of the lines bet; pays: one line of it", {"award", "pays"}, {}};
+                "1 in N spins shows it on at least one of the lines bet (its probability per spin is 1 / N; --json gives it); "
+                "pays: one line of it",
+                {"award", "pays"},
+                {}};
         for (int bet = 1; bet <= 9; ++bet) t.head.push_back("bet " + std::to_string(bet));
         for (size_t a = 0; a < awards.size(); ++a) {
             std::vector<std::string> row{awards[a].name, PayText(awards[a])};
@@ -894,6 +897,7 @@ int RunLabCommand(const std::string& command, const std::vector<std::string>& ar
         o.spins = c->spins;
         o.seed = c->seed;
         o.threads = c->threads;
+        o.chunk = c->chunk;
         const bool progress = c->progress || isatty(STDERR_FILENO);
         size_t shown = 0;
         const Report r = MakeReport(o, [&](const std::string& step) {
