@@ -9,11 +9,12 @@
 #include "Scripts/GameDialogs.h"
 #include "Scripts/MachineMath.h"
 #include "Scripts/Translation.h"
+#include "Scripts/MachineMathLongRun.h"
 #include "platform/Platform.h"
 
 // The rules screen and the sound switch. Every figure on the rules screen is asked of the
-// machine (its line rules, its mathematics) or read from the game's constants, so the screen
-// cannot drift from what the reels pay.
+// machine (its line rules, its mathematics, the long-run table made by velmora-math longrun) or
+// read from the game's constants, so the screen cannot drift from what the reels pay.
 
 namespace {
 const Color kWhite(1, 1, 1, 1);
@@ -70,13 +71,13 @@ struct RulesPanel {
     void Pays() const {
         // ---- the pay table: three alike, then the same with one and with two super symbols
         Label("Pays Heading", Fill(bet == 1 ? Tr("PAYS PER LINE AT {0} LINE") : Tr("PAYS PER LINE AT {0} LINES"), {std::to_string(bet)}), 24, kGold,
-              Vec2(500, 40), Vec3(0, 355, 0));
+              Vec2(500, 40), Vec3(0, 358, 0));
         const float cols[3] = {-25, 95, 200};
-        Label("Pays Column 0", Tr("three\nalike"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 316, 0));
-        Label("Pays Column 1", Tr("two and\n1 SUPER"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 316, 0));
-        Label("Pays Column 2", Tr("one and\n2 SUPER"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[2], 316, 0));
-        float y = 275;
-        for (int32_t s = 2; s <= 5; ++s, y -= 50) {
+        Label("Pays Column 0", Tr("three\nalike"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 322, 0));
+        Label("Pays Column 1", Tr("two and\n1 SUPER"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 322, 0));
+        Label("Pays Column 2", Tr("one and\n2 SUPER"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[2], 322, 0));
+        float y = 282;
+        for (int32_t s = 2; s <= 5; ++s, y -= 46) {
             Symbol(s, Vec3(-170, y, 0));
             const int32_t row[3] = {Pay(s, s, s, bet), Pay(kSuper, s, s, bet), Pay(kSuper, kSuper, s, bet)};
             for (int c = 0; c < 3; ++c)
@@ -90,12 +91,12 @@ struct RulesPanel {
                                           ? Fill(Tr("3 SUPER: {0}  ({1} at 8 lines)"), {std::to_string(triple), std::to_string(bet8)})
                                           : Fill(Tr("3 SUPER: {0}"), {std::to_string(triple)});
         Label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(75, y, 0));
-        y -= 45;
+        y -= 40;
         Label("Pay Mixed", Fill(Tr("Any 3 bars mixed: {0}   with SUPER: {1}   2 SUPER + blank: {2}"),
                                {std::to_string(Pay(3, 4, 5, bet)), std::to_string(Pay(kSuper, 4, 5, bet)),
                                 std::to_string(Pay(kSuper, kSuper, kBlank, bet))}),
               20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
-        y -= 47;
+        y -= 50;
         Label("Super Symbol", SuperText() + Tr(" Only the lines bet pay, and their wins add up."), 20, g.TEXT_COLOR,
               Vec2(500, 68), Vec3(0, y, 0));
     }
@@ -148,13 +149,13 @@ struct RulesPanel {
 
     void Lines() const {
         // ---- the nine lines, drawn as the reels show them
-        Label("Lines Heading", Fill(Tr("THE {0} LINES"), {std::to_string(Machine::PAYLINES)}), 24, kGold, Vec2(500, 36), Vec3(0, -64, 0));
+        Label("Lines Heading", Fill(Tr("THE {0} LINES"), {std::to_string(Machine::PAYLINES)}), 24, kGold, Vec2(500, 32), Vec3(0, -44, 0));
         for (int p = 0; p < Machine::PAYLINES; ++p) {
-            const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -108.0f - 68.0f * static_cast<float>(p / 3), 0);
-            SceneObject* cell = Game::CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 62), kWhite,
+            const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -86.0f - 60.0f * static_cast<float>(p / 3), 0);
+            SceneObject* cell = Game::CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 56), kWhite,
                                             Image::Type::Sliced);
             Place(cell, popup, at);
-            Place(Game::CreateImage("Line Picture", "Images/line_" + std::to_string(p + 1), Vec2(150, 60), kWhite,
+            Place(Game::CreateImage("Line Picture", "Images/line_" + std::to_string(p + 1), Vec2(150, 54), kWhite,
                               Image::Type::Simple),
                   cell, Vec3(0, 0, 0));
             SceneObject* number =
@@ -162,7 +163,7 @@ struct RulesPanel {
             number->Add<Outline>()->color = Color(0, 0, 0, 1);
             // In the corner the line's left end leaves free: below it when the line starts on the top row.
             const bool startsOnTop = Machine::LINES[static_cast<size_t>(p)][0] == 2;
-            Place(number, cell, Vec3(-62, startsOnTop ? -18.0f : 18.0f, 0));
+            Place(number, cell, Vec3(-62, startsOnTop ? -15.0f : 15.0f, 0));
         }
     }
 
@@ -175,17 +176,31 @@ struct RulesPanel {
             Label("Return", Fill(bet == 1 ? Tr("Return to player at {0} line: {1} (lucky run: {2})")
                                          : Tr("Return to player at {0} lines: {1} (lucky run: {2})"),
                                 {std::to_string(bet), Percent(ordinary->rtp), Percent(lucky->rtp)}),
-                  20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, -300, 0));
+                  18, g.TEXT_COLOR, Vec2(500, 24), Vec3(0, -252, 0));
+        // What a player who keeps betting this gets back: the long-run table's simulated mix of
+        // ordinary and lucky spins; and what a lucky run is, from the rules that start one.
+        if (bet >= 1 && bet <= Machine::PAYLINES)
+            Label("Long Run",
+                  Fill(bet == 1 ? Tr("In the long run {0} line returns {1}, lucky runs included.")
+                                : Tr("In the long run {0} lines return {1}, lucky runs included."),
+                       {std::to_string(bet), Percent(machine_math::kLongRun[static_cast<size_t>(bet)].rtp)}),
+                  18, g.TEXT_COLOR, Vec2(500, 24), Vec3(0, -276, 0));
+        Label("Lucky Run",
+              Fill(Tr("A lucky run is {0} to {1} spins on which SUPER comes up more often; it starts at random, and "
+                      "always when the credits fall below {2}."),
+                   {std::to_string(Machine::LUCKY_RUN_SHORTEST), std::to_string(Machine::LUCKY_RUN_LONGEST),
+                    std::to_string(Machine::LUCKY_BELOW_BETS * bet)}),
+              17, g.TEXT_COLOR, Vec2(500, 42), Vec3(0, -310, 0));
 
         // ---- the free credits
-        Label("Free Heading", Tr("FREE CREDITS"), 24, kGold, Vec2(500, 36), Vec3(0, -338, 0));
+        Label("Free Heading", Tr("FREE CREDITS"), 24, kGold, Vec2(500, 34), Vec3(0, -350, 0));
         const Player::BonusRule &hourly = Player::RuleOf(Player::Bonus::Hourly), &daily = Player::RuleOf(Player::Bonus::Daily),
                                 &video = Player::RuleOf(Player::Bonus::Video);
         Label("Free Timed", Fill(Tr("{0} credits every {1}, {2} every {3}"), {std::to_string(hourly.reward), Period(hourly.period),
                                                                 std::to_string(daily.reward), Period(daily.period)}),
-              20, g.TEXT_COLOR, Vec2(500, 30), Vec3(0, -370, 0));
+              20, g.TEXT_COLOR, Vec2(500, 28), Vec3(0, -376, 0));
         Label("Free Video", Fill(Tr("{0} for watching a video, once every {1}"), {std::to_string(video.reward), Period(video.period)}),
-              20, g.TEXT_COLOR, Vec2(500, 30), Vec3(0, -398, 0));
+              20, g.TEXT_COLOR, Vec2(500, 28), Vec3(0, -402, 0));
     }
 };
 }  // namespace

@@ -93,6 +93,9 @@ public:
     // moves, with SHIFT_PERCENT, to the parity opposite the left reel's (ShiftedStop).
     static constexpr int32_t ANY_PERCENT = 35, ANY_PERCENT_LUCKY = 65, SHIFT_PERCENT = 5;
     static constexpr int32_t INNER_LO = 2, INNER_HI = STRIP_LENGTH - 1;
+    // A lucky run lasts LUCKY_RUN_SHORTEST..LUCKY_RUN_LONGEST spins; one always starts when the
+    // credits, the bet taken, are below LUCKY_BELOW_BETS bets.
+    static constexpr int32_t LUCKY_RUN_SHORTEST = 7, LUCKY_RUN_LONGEST = 11, LUCKY_BELOW_BETS = 10;
     static constexpr int32_t ShiftedStop(int32_t index, int32_t left) {
         return (index + ((index - left + 1) % 2)) % STRIP_LENGTH;
     }
@@ -104,13 +107,13 @@ template <class R>
     const int64_t C = player.credit();
     const int32_t S = player.spinCount(), B = player.bet();
     bool run;
-    if (C < 10LL * B) run = true;
+    if (C < int64_t{LUCKY_BELOW_BETS} * B) run = true;
     else if (C <= 999 && S <= 49) run = rng.Range(0, 100) < 30;
     else if (C <= 999) run = rng.Range(0, 1000) < 5;
     else if (C <= 4999) run = rng.Range(0, 1000) < 4;
     else run = rng.Range(0, 1000) < 3;
     if (!run) return false;
-    player.StartLuckyRun(rng.Range(7, 12));
+    player.StartLuckyRun(rng.Range(LUCKY_RUN_SHORTEST, LUCKY_RUN_LONGEST + 1));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Scripts/Machine.h"
+#include "Scripts/MachineMathPlay.h"
 #include "Scripts/Player.h"
 
 namespace machine_math {
@@ -230,91 +231,6 @@ SpinPayTable::SpinPayTable(const std::vector<int>& bets) {
     }
 }
 
-namespace {
-// One session from a first launch: a new Player (700 credits, spin count 0, no lucky run, the
-// bonus clock at its start) spinning through Machine::Spin and collecting its bonuses by its own
-// rules; its figures are added to r.
-void PlaySession(SeededRandom& stream, const SpinPayTable& pays, const SimOptions& opt, int64_t spins, SimResult& r,
-                 std::atomic<int64_t>& spinsDone) {
-    // The stream and the counts in locals of their own, which the compiler can keep in
-    // registers (nothing else can reach them).
-    SeededRandom rng = stream;
-    std::array<std::array<int64_t, 2>, 10> mix{};
-    DateTime clock{};  // the modelled clock: play time and waits
-    constexpr int64_t kSpinTicks = static_cast<int64_t>(kSecondsPerSpin * DateTime::TicksPerSecond);
-    Player player;
-    player.FirstLaunch(clock);
-    player.Set({.credit = Player::START_CREDITS, .bet = opt.maxBet ? Player::MAX_BET : opt.bet});
-    const int64_t need = opt.maxBet ? 1 : opt.bet;
-    const uint16_t* fixedPays = opt.maxBet ? nullptr : pays.ForBet(opt.bet);
-    int64_t streak = 0, longest = 0, hits = 0;
-    RtpStat ordinary, lucky;
-    Stops stops{};
-
-    // In steps, so that a long session shows its progress; the inner loop is the plain one.
-    for (int64_t from = 0; from < spins;) {
-        const int64_t to = std::min(spins, from + kProgressStep);
-        for (int64_t i = from; i < to; ++i) {
-            if (player.credit() < need) [[unlikely]] {
-                ++r.ranOut;
-                if (!opt.bonuses) {
-                    r.resetCredits += Player::START_CREDITS - player.credit();
-                    player.AddCredits(Player::START_CREDITS - player.credit());
-                } else {
-                    // Broke: collect whatever is due; with nothing due, wait for the next one.
-                    for (;;) {
-                        if (const int32_t paid = player.Collect(Player::Bonus::Hourly, clock)) {
-                            r.bonusCredits += paid;
-                            ++r.hourlyTaken;
-                        }
-                        if (const int32_t paid = player.Collect(Player::Bonus::Daily, clock)) {
-                            r.bonusCredits += paid;
-                            ++r.dailyTaken;
-                        }
-                        if (player.credit() >= need) break;
-                        const DateTime next = std::min(player.due(Player::Bonus::Hourly), player.due(Player::Bonus::Daily));
-                        r.waitSeconds += static_cast<double>(next.ticks - clock.ticks) / DateTime::TicksPerSecond;
-                        clock = next;
-                    }
-                }
-            }
-            if (opt.maxBet) player.BetMost();
-            // A spin is lucky when a run was under way or DecideLucky starts one (it leaves the
-            // rest of the run, at least six spins, to come).
-            const bool wasLucky = player.luckyLeft() > 0;
-            Machine::Spin(rng, player, stops);
-            const bool isLucky = wasLucky || player.luckyLeft() > 0;
-            const int32_t bet = player.bet();
-            const size_t at = static_cast<size_t>(stops[0] * kStops * kStops + stops[1] * kStops + stops[2]);
-            const int32_t pay = fixedPays ? fixedPays[at] : pays.ForBet(bet)[at];
-            player.SettleSpin(pay, stops);  // as the game does once the reels have stopped
-            clock.ticks += kSpinTicks;
-
-            (isLucky ? lucky : ordinary).Add(pay, bet);
-            ++mix[static_cast<size_t>(bet)][isLucky ? 1 : 0];
-            if (pay > 0) {
-                ++hits;
-                streak = 0;
-            } else if (++streak > longest) {
-                longest = streak;
-            }
-        }
-        spinsDone.fetch_add(to - from, std::memory_order_relaxed);
-        from = to;
-    }
-    stream = rng;
-    for (size_t b = 0; b < mix.size(); ++b)
-        for (size_t t = 0; t < 2; ++t) r.mix[b][t] += mix[b][t];
-    r.ordinary.Merge(ordinary);
-    r.lucky.Merge(lucky);
-    r.hits += hits;
-    r.longestLosingStreak = std::max(r.longestLosingStreak, longest);
-    r.finalCredits += player.credit();
-    ++r.sessions;
-}
-
-}  // namespace
-
 // Every figure is a whole number or a multiple of half a second, so the sums are exact.
 void MergeInto(SimResult& a, const SimResult& b) {
     a.ordinary.Merge(b.ordinary);
@@ -382,7 +298,8 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par, const 
         std::atomic<int> working{1};
         auto play = [&] {
             SeededRandom rng(opt.seed);
-            PlaySession(rng, pays, opt, opt.spins, r, spinsDone);
+            NoWatch none;
+            PlaySession(rng, pays, opt, opt.spins, r, spinsDone, none);
             working.store(0);
         };
         if (aside) {
@@ -407,9 +324,10 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par, const 
         auto work = [&](SimResult& out) {
             SeededRandom rng;
             SimResult part;  // on this thread's own stack, written once at the end
+            NoWatch none;
             for (int64_t k; (k = nextSession()) >= 0;) {
                 rng.SeedStream(opt.seed, static_cast<uint64_t>(k));
-                PlaySession(rng, pays, opt, std::min(opt.chunk, opt.spins - k * opt.chunk), part, spinsDone);
+                PlaySession(rng, pays, opt, std::min(opt.chunk, opt.spins - k * opt.chunk), part, spinsDone, none);
             }
             out = part;
             working.fetch_sub(1);

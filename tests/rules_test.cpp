@@ -8,6 +8,7 @@
 
 #include "GameFixture.h"
 #include "Scripts/MachineMath.h"
+#include "Scripts/MachineMathLongRun.h"
 
 namespace {
 struct RulesTest : GameFixture {
@@ -28,8 +29,9 @@ std::string Percent(double r) {
 }  // namespace
 
 // Every number the rules screen shows is one the machine's tables give at the bet played: the
-// pay of some line of three symbols, the exact return to player, the bonuses' constants, the
-// lines themselves; and the pay table's cells are the line rules' own pays.
+// pay of some line of three symbols, the exact return to player, the long-run return of the
+// table velmora-math made, the lucky run's rules, the bonuses' constants, the lines themselves;
+// and the pay table's cells are the line rules' own pays.
 TEST_F(RulesTest, EveryNumberComesFromTheTables) {
     const auto par = machine_math::ComputePar();
     for (int bet : {1, 5, 8, 9}) {
@@ -51,6 +53,11 @@ TEST_F(RulesTest, EveryNumberComesFromTheTables) {
         const std::string luckyRtp = Percent(machine_math::FindRow(par, bet, true)->rtp);
         allowed.insert(rtp);
         allowed.insert(luckyRtp);
+        const std::string longRun = Percent(machine_math::kLongRun[static_cast<size_t>(bet)].rtp);
+        allowed.insert(longRun);
+        const std::string shortest = std::to_string(Machine::LUCKY_RUN_SHORTEST), longest = std::to_string(Machine::LUCKY_RUN_LONGEST),
+                          low = std::to_string(Machine::LUCKY_BELOW_BETS * bet);
+        for (const std::string& n : {shortest, longest, low}) allowed.insert(n);
         for (int v : {Player::RuleOf(Player::Bonus::Hourly).reward, Player::RuleOf(Player::Bonus::Daily).reward, Player::RuleOf(Player::Bonus::Video).reward}) allowed.insert(std::to_string(v));
         allowed.insert(std::to_string(static_cast<int>(Player::RuleOf(Player::Bonus::Video).period / 60)));
 
@@ -78,6 +85,13 @@ TEST_F(RulesTest, EveryNumberComesFromTheTables) {
         EXPECT_NE(all.find("3 SUPER: " + std::to_string(pay(1, 1, 1, bet))), std::string::npos) << all;
         EXPECT_NE(all.find(rtp + "%"), std::string::npos) << all;
         EXPECT_NE(all.find(luckyRtp + "%"), std::string::npos) << all;
+        // The long run at this bet, and what a lucky run is.
+        const std::string lines = std::to_string(bet) + (bet == 1 ? " line returns " : " lines return ");
+        EXPECT_NE(all.find("In the long run " + lines + longRun + "%, lucky runs included."), std::string::npos) << all;
+        EXPECT_NE(all.find("A lucky run is " + shortest + " to " + longest + " spins on which SUPER comes up more often; it "
+                           "starts at random, and always when the credits fall below " + low + "."),
+                  std::string::npos)
+            << all;
         EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Hourly).reward) + " credits every hour"), std::string::npos) << all;
         EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Daily).reward) + " every day"), std::string::npos) << all;
         EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Video).reward) + " for watching a video, once every 5 minutes"),

@@ -107,5 +107,63 @@ for a in "" "--spins" "--spins 0" "--spins ten" "--spins 5 --bet 10" "--spins 5 
     check "simulate refuses [$a]" 2 "$(code "$MATH" simulate $a)"
 done
 
+# The lab report, small: every section in the text, the same figures on any threads, the page
+# standing on its own.
+rep=$("$MATH" report --spins 200000 --chunk 100000 --seed 3 --threads 4 --html "$DIR/report.html")
+check "report exit" 0 $?
+for title in "RETURN TO PLAYER" "LUCKY RUNS" "HITS" "THE WIN AS A MULTIPLE OF THE BET, ordinary" \
+    "THE WIN AS A MULTIPLE OF THE BET, in play" "THE ODDS OF EACH AWARD, lucky" "VOLATILITY" \
+    "HOW FAR A SESSION'S RTP SPREADS" "THE BANKROLL A PLAYER NEEDS"; do
+    check "report has $title" 1 "$(echo "$rep" | grep -c "^$title")"
+done
+json=$("$MATH" report --spins 200000 --chunk 100000 --seed 3 --threads 2 --json)
+# The same figure from 4 threads' text and 2 threads' JSON: the long run at 9 lines, bonuses when short.
+check "report on 2 and 4 threads" "$(echo "$rep" | sed -n '/^RETURN TO PLAYER/,/^$/p' | awk '$1 == 9 {print $4}')" \
+    "$($PY -c 'import json, sys; print("%.3f%%" % (100 * json.loads(sys.argv[1])["bets"][8]["long_run_bonuses"]["rtp"]))' "$json")"
+check "report json" "9 ok" "$($PY -c '
+import json, sys
+d = json.loads(sys.argv[1]); par = json.loads(sys.argv[2])["rows"]
+ok = len(d["awards"]) == 16 and len(d["bands"]) == 9
+for b in d["bets"]:
+    for spin in ("ordinary", "lucky"):
+        s = b[spin]
+        row = [r for r in par if r["bet"] == b["bet"] and r["spin"] == spin][0]
+        ok = ok and s["rtp"] == row["rtp"] and s["sd"] == row["sd"] and abs(sum(s["bands"]) - 1) < 1e-12
+        ok = ok and abs(s["below_bet"] + s["at_or_above_bet"] - s["hit"]) < 1e-12
+    for run in ("long_run_bonuses", "long_run_700_again"):
+        r = b[run]
+        ok = ok and r["ci99"][0] <= r["rtp"] <= r["ci99"][1] and r["sessions"] == 2
+    ok = ok and all(p["p05"] < p["mean"] < p["p95"] for p in b["spread"])
+    credits = [k["credits"] for k in b["bankroll"]]
+    ok = ok and credits == sorted(credits, reverse=True) and all(k["p_broke"] < k["broke_below"] for k in b["bankroll"])
+print(len(d["bets"]), "ok" if ok else "bad")' "$json" "$par")"
+page=$DIR/report.html
+check "report page" "<!DOCTYPE html> 3 0" "$(head -n 1 "$page") $(grep -c '<svg' "$page") $(grep -Eci '<script|<link|<img|<iframe|src=|href=|url\(|@import' "$page")"
+check "report page's only address is SVG's namespace" "http://www.w3.org/2000/svg" "$(grep -Eo 'https?://[^" ]*' "$page" | sort -u)"
+check "report page written where asked" 2 "$(code "$MATH" report --html)"
+
+# The generator's raw words, byte for byte against an independent xoshiro256** (seed 1, stream 0).
+check "stream words" "b3f2af6d 853b5596 92f89756 642e1c7b" "$("$MATH" stream --seed 1 --bytes 16 | od -An -tx4 | xargs)"
+check "stream bytes" 1000 "$("$MATH" stream --seed 9 --bytes 1000 | wc -c)"
+check "stream until the reader stops" "100000 0" "$("$MATH" stream --seed 2 | head -c 100000 | wc -c) ${PIPESTATUS[0]}"
+check "streams of one seed differ" 1 "$( [ "$("$MATH" stream --seed 4 --bytes 64 | od -An -tx1)" != "$("$MATH" stream --seed 4 --stream 1 --bytes 64 | od -An -tx1)" ] && echo 1)"
+check "stream refuses --bytes 0" 2 "$(code "$MATH" stream --bytes 0)"
+
+# The check, the draws and the long-run table, small.
+chk=$("$MATH" check --spins 3000000 --seed 5 --threads 4)
+check "check passes" "0 check passed" "$? $(echo "$chk" | tail -n 1)"
+draws=$("$MATH" draws --spins 200000 --seed 5 --threads 2 --json)
+check "draws" "[0, 100) [0, 1000) [0, 26) [2, 25) [7, 12) ok" "$($PY -c '
+import json, sys
+d = json.loads(sys.argv[1])
+print(" ".join(sorted("[%d, %d)" % (r["lo"], r["hi"]) for r in d["ranges"])), "ok" if all(r["p"] > 0.001 for r in d["ranges"]) else "bad")' "$draws")"
+check "longrun json" 9 "$("$MATH" longrun --spins 1000000 --threads 2 --json | $PY -c 'import json, sys; print(len(json.load(sys.stdin)["bets"]))')"
+if command -v c++ >/dev/null 2>&1; then
+    check "longrun header compiles" 0 "$("$MATH" longrun --spins 400000 --chunk 100000 --threads 2 --header | c++ -std=c++20 -fsyntax-only -w -x c++ - >/dev/null 2>&1; echo $?)"
+fi
+for a in "report --spins 0" "report --bet 3" "check --html x" "draws --spins" "longrun --json --header" "longrun --header --spins 1000" "stream --spins 4"; do
+    check "refuses [$a]" 2 "$(code "$MATH" $a)"
+done
+
 [ $fails -eq 0 ] && echo "tools: all checks passed"
 exit $((fails > 0))

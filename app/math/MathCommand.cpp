@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/math/MathMpi.h"
+#include "app/math/MathReport.h"
 
 #include "Scripts/Machine.h"
 
@@ -23,8 +24,7 @@ int DefaultThreads() {
     return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, kMaxThreads));
 }
 
-namespace {
-bool ParseUnsigned(const std::string& s, uint64_t hi, uint64_t& out) {
+bool ParseWhole(const std::string& s, uint64_t hi, uint64_t& out) {
     if (s.empty() || s.size() > 20) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -35,7 +35,6 @@ bool ParseUnsigned(const std::string& s, uint64_t hi, uint64_t& out) {
     out = v;
     return true;
 }
-}  // namespace
 
 std::optional<ParOptions> ParseParArgs(const std::vector<std::string>& args, std::string& error) {
     ParOptions o;
@@ -75,7 +74,7 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         if (a == "--spins") {
             if (!once(spins, a)) return std::nullopt;
             const std::string& s = args[++i];
-            if (!ParseUnsigned(s, static_cast<uint64_t>(kMaxRunSpins), v) || v == 0) {
+            if (!ParseWhole(s, static_cast<uint64_t>(kMaxRunSpins), v) || v == 0) {
                 error = "--spins wants a whole number from 1 to " + std::to_string(kMaxRunSpins) + ", got '" + s + "'";
                 return std::nullopt;
             }
@@ -83,7 +82,7 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         } else if (a == "--seed") {
             if (!once(seed, a)) return std::nullopt;
             const std::string& s = args[++i];
-            if (!ParseUnsigned(s, UINT64_MAX, v)) {
+            if (!ParseWhole(s, UINT64_MAX, v)) {
                 error = "--seed wants a whole number from 0 to 18446744073709551615, got '" + s + "'";
                 return std::nullopt;
             }
@@ -91,7 +90,7 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         } else if (a == "--bet") {
             if (!once(bet, a)) return std::nullopt;
             const std::string& s = args[++i];
-            if (!ParseUnsigned(s, 9, v) || v < 1) {
+            if (!ParseWhole(s, 9, v) || v < 1) {
                 error = "--bet wants a whole number from 1 to 9, got '" + s + "'";
                 return std::nullopt;
             }
@@ -99,7 +98,7 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         } else if (a == "--threads") {
             if (!once(threads, a)) return std::nullopt;
             const std::string& s = args[++i];
-            if (!ParseUnsigned(s, kMaxThreads, v) || v < 1) {
+            if (!ParseWhole(s, kMaxThreads, v) || v < 1) {
                 error = "--threads wants a whole number from 1 to " + std::to_string(kMaxThreads) + ", got '" + s + "'";
                 return std::nullopt;
             }
@@ -107,7 +106,7 @@ std::optional<SimCommand> ParseSimulateArgs(const std::vector<std::string>& args
         } else if (a == "--chunk") {
             if (!once(chunk, a)) return std::nullopt;
             const std::string& s = args[++i];
-            if (!ParseUnsigned(s, static_cast<uint64_t>(kMaxSpins), v) || v == 0) {
+            if (!ParseWhole(s, static_cast<uint64_t>(kMaxSpins), v) || v == 0) {
                 error = "--chunk wants a whole number from 1 to " + std::to_string(kMaxSpins) + ", got '" + s + "'";
                 return std::nullopt;
             }
@@ -362,11 +361,26 @@ int Usage(const char* why) {
                  "  (at most %lld spins); --progress: spins done, rate and time left on standard error (shown\n"
                  "  anyway when it is a terminal); under mpirun the processes share the sessions, T threads\n"
                  "  each (default: their share of the cores), and rank 0 reports the same figures\n"
+                 "       velmora-math report [--spins N] [--seed S] [--threads T] [--chunk C] [--json] [--html FILE] [--progress]\n"
+                 "  every bet's figures for a test lab: exact per spin where the draws give them, simulated where\n"
+                 "  the lucky runs make them depend on the path (99 %% intervals; N spins per bet and long run,\n"
+                 "  default %lld, in sessions of C, default %lld); --html FILE: a self-contained page with\n"
+                 "  the tables and plots\n"
+                 "       velmora-math check [--spins N] [--seed S] [--threads T] [--chunk C] [--json]\n"
+                 "  the report's exact figures against N simulated spins (default 10^10); exit 3 when one is off\n"
+                 "       velmora-math stream [--seed S] [--stream K] [--bytes N]\n"
+                 "  the generator's raw 32-bit words (little-endian) as the game draws them, for dieharder -g 200\n"
+                 "       velmora-math draws [--spins N] [--seed S] [--threads T] [--json]\n"
+                 "  every [lo, hi) draw the game makes in N spins (default 10^8) against uniformity\n"
+                 "       velmora-math longrun [--spins N] [--seed S] [--threads T] [--chunk C] [--json | --header]\n"
+                 "  the long-run return at every bet, bonuses when short; --header: the rules screen's table\n"
                  "       velmora-math [COMMAND] --help | --version\n"
                  "  --json: one JSON object on standard output instead of a table\n"
-                 "exit codes: 0 done, 1 the run was lost (a process of an MPI run), 2 wrong usage\n",
+                 "exit codes: 0 done, 1 the run was lost (a process of an MPI run) or a file not written, 2 wrong usage,\n"
+                 "  3 check: a figure off\n",
                  static_cast<long long>(kMaxRunSpins), static_cast<int>(Player::START_CREDITS), static_cast<long long>(kDefaultChunk),
-                 static_cast<long long>(kMaxSpins));
+                 static_cast<long long>(kMaxSpins), static_cast<long long>(ReportOptions{}.spins),
+                 static_cast<long long>(kDefaultChunk));
     return why ? 2 : 0;
 }
 
@@ -462,6 +476,8 @@ int RunMathCommand(const std::vector<std::string>& argv) {
     if (cmd == "eval") return EvalCommand(args);
     if (cmd == "par") return ParCommand(args);
     if (cmd == "simulate") return SimulateCommand(args);
+    for (const char* lab : {"report", "check", "stream", "draws", "longrun"})
+        if (cmd == lab) return RunLabCommand(cmd, args, Usage);
     return Usage(("unknown command " + cmd).c_str());
 }
 

@@ -17,6 +17,8 @@ struct SimCommand {
     bool json = false;
     bool progress = false;  // --progress
 };
+// A whole number of at most 20 digits, no sign, up to hi.
+bool ParseWhole(const std::string& s, uint64_t hi, uint64_t& out);
 // The machine's cores (at least 1): simulate's threads when --threads is not given.
 int DefaultThreads();
 
