@@ -4,6 +4,7 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameDialogs.h"
 #include "Scripts/Translation.h"
+#include "platform/Accessible.h"
 #include "platform/Platform.h"
 
 // Confirm, alert, information popup and review prompt. Every dialog is a dim layer over the whole
@@ -82,22 +83,24 @@ void ShowCorners(SceneObject* popup, bool shown) {
 // The corners the rows leave free: the rules (top left, across from the close button) and the
 // sound switch (bottom left), which shows whether the sound is on.
 void InfoCorners(Game& g, SceneObject* popup) {
-    Place(Game::CreateButton("Rules Button", "Images/bt_rules", Vec2(0, 0),
-                             [&g, at = Ref<SceneObject>(popup)] {
-                                 g.PlaySound(g.buttonSound, 1, 0);
-                                 if (g.isRulesView) return;
-                                 g.ShowRules([at] {
-                                     if (SceneObject* p = at.get()) ShowCorners(p, true);
-                                 });
-                                 if (SceneObject* p = at.get(); p && g.isRulesView) ShowCorners(p, false);
-                             }),
-          popup, Vec3(-263, 393, 0));
+    SceneObject* rules = Game::CreateButton("Rules Button", "Images/bt_rules", Vec2(0, 0),
+                                            [&g, at = Ref<SceneObject>(popup)] {
+                                                g.PlaySound(g.buttonSound, 1, 0);
+                                                if (g.isRulesView) return;
+                                                g.ShowRules([at] {
+                                                    if (SceneObject* p = at.get()) ShowCorners(p, true);
+                                                });
+                                                if (SceneObject* p = at.get(); p && g.isRulesView) ShowCorners(p, false);
+                                            });
+    rules->Add<AccessibleName>(AccessibleRole::Button, "Rules");
+    Place(rules, popup, Vec3(-263, 393, 0));
     SceneObject* sound =
         Game::CreateButton("Sound Button", g.player.sound() ? "Images/bt_sound_on" : "Images/bt_sound_off", Vec2(0, 0),
                            [&g] {
                                g.SetSound(!g.player.sound());
                                g.PlaySound(g.buttonSound, 1, 0);
                            });
+    sound->Add<AccessibleName>(AccessibleRole::Button, g.player.sound() ? "Sound on" : "Sound off");
     Place(sound, popup, Vec3(-263, -393, 0));
     g.soundIcon = sound->Get<Image>();
 }
@@ -105,6 +108,8 @@ void InfoCorners(Game& g, SceneObject* popup) {
 
 SceneObject* DialogDimLayer(const Game& game, const std::string& name) {
     SceneObject* bg = Game::CreateImage(name, "", game.WIN_SIZE, kDim, Image::Type::Sliced);
+    // Named by its title; a popup without one is named where it is made.
+    bg->Add<AccessibleName>(AccessibleRole::Dialog, "", "Title");
     Place(bg, game.gameView, Vec3(0, 0, 0));
     return bg;
 }
@@ -122,6 +127,7 @@ SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool o
                                                  game.PlaySound(game.buttonSound, 1, 0);
                                                  onClose();
                                              });
+    button->Add<AccessibleName>(AccessibleRole::Button, "Close");
     Place(button, parent, pos);
     return button;
 }
@@ -199,6 +205,7 @@ void Game::ShowInfo() {
     };
     auto state = std::make_shared<InfoState>();
     SceneObject* bg = DialogDimLayer(*this, "Info Popup");
+    bg->Get<AccessibleName>()->name = "Information";
     state->bg = bg;
 
     SceneObject* loading = CreateLabel("Loading", COMMON_FONT, Tr("LOADING..."), 50, kWhite, Vec2(640, 100));

@@ -12,6 +12,7 @@
 #include "Scripts/Timer.h"
 #include "Scripts/Translation.h"
 #include "platform/Clock.h"
+#include "platform/Accessible.h"
 #include "platform/Platform.h"
 
 // The free-credits popup: hourly, daily and video bonuses, each with its countdown.
@@ -223,6 +224,7 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
 
     auto state = std::make_shared<FreeCreditsState>();
     SceneObject* bg = DialogDimLayer(*this, "FreeCredit Popup");
+    bg->Get<AccessibleName>()->name = "Free credits";
     state->bg = bg;
     const Vec3 panelAt = DialogPanelPosition(*this);
 

@@ -10,6 +10,7 @@
 #include "Scripts/MachineMath.h"
 #include "Scripts/Translation.h"
 #include "Scripts/MachineMathLongRun.h"
+#include "platform/Accessible.h"
 #include "platform/Platform.h"
 
 // The rules screen and the sound switch. Every figure on the rules screen is asked of the
@@ -233,6 +234,8 @@ void Game::SetSound(bool on) {
         if (reelSource) reelSource->Stop();
         if (audioSource) audioSource->Stop();
     }
+    if (Image* icon = soundIcon.get())
+        if (auto* spoken = icon->object()->Get<AccessibleName>()) spoken->name = on ? "Sound on" : "Sound off";
     if (Image* icon = soundIcon.get())
         if (CurrentPlatform().resources)
             icon->SetSprite(CurrentPlatform().resources->LoadSprite(on ? "Images/bt_sound_on" : "Images/bt_sound_off"));

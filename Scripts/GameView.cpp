@@ -7,6 +7,7 @@
 #include "Scripts/Number.h"
 #include "Scripts/Reel.h"
 #include "Scripts/Translation.h"
+#include "platform/Accessible.h"
 #include "platform/Platform.h"
 
 Game::ViewLayout Game::ComputeLayout() const {
@@ -28,6 +29,12 @@ void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->SetLocalPosition(pos);
 }
 
+// What a screen reader calls a button that shows a picture and no text.
+SceneObject* Spoken(SceneObject* o, const std::string& name) {
+    o->Add<AccessibleName>(AccessibleRole::Button, name);
+    return o;
+}
+
 void AddMeterStyle(SceneObject* label) {
     label->Get<Text>()->SetColor(Color(1, 0, 0, 1));
     Outline* o = label->Add<Outline>();
@@ -38,8 +45,9 @@ void AddMeterStyle(SceneObject* label) {
 Text* Meter(SceneObject* machine, const std::string& bgName, float width, float x, float meterRow,
             const std::string& shadowName, const std::string& shadowText, const std::string& valueName,
             const std::string& valueText, float labelWidth, Align anchor, const std::string& captionName,
-            const std::string& caption, SceneObject** valueObject) {
+            const std::string& caption, const std::string& spokenName, SceneObject** valueObject) {
     SceneObject* bg = Game::CreateImage(bgName, "Images/number_bg_s", Vec2(width, 55), Image::Type::Sliced);
+    bg->Add<AccessibleName>(AccessibleRole::Meter, spokenName, valueName);
     Place(bg, machine, Vec3(x, meterRow, 0));
     Place(Game::CreateLabel(shadowName, Game::NUMBER_FONT, shadowText, 45, kShadow, Vec2(labelWidth, 100), anchor, 1),
           bg, Vec3(0, 5, 0));
@@ -69,7 +77,8 @@ void Game::InitGameView() {
     // In the safe area's top right corner, but never beyond the cabinet's (a screen wider than
     // the 642-wide cabinet would put it out on the background).
     const float settingsX = std::min(SAFE_SIZE.x * 0.5f - 45, 275.0f);
-    Place(CreateButton("Settings Button", "Images/bt_setting", Vec2(0, 0), [this] { ShowInfo(); }), background,
+    Place(Spoken(CreateButton("Settings Button", "Images/bt_setting", Vec2(0, 0), [this] { ShowInfo(); }), "Information"),
+          background,
           Vec3(SAFE_POSITION.x + settingsX, SAFE_POSITION.y + SAFE_SIZE.y * 0.5f - 45, 0));
 
     _reels.clear();
@@ -104,31 +113,37 @@ void Game::InitGameView() {
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
-                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), nullptr);
+                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), "Bet lines", nullptr);
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
     win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", FormatN0(8888), "Win Number", FormatN0(spin.win),
-                     100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), nullptr);
+                     100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), "Winnings", nullptr);
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", FormatN0(888888888), "Credit Number",
-          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), &creditNumber);
+          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), "Credits", &creditNumber);
     credit_main = creditNumber->Add<Number>();
     credit_main->SetNumber(player.credit());
 
     const float row = L.buttonRow;
-    Place(CreateButton("Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),
+    Place(Spoken(CreateButton("Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),
+                 "Spin"),
           background, Vec3(220, row + 5, 0));
-    Place(CreateButton("Max Bet Button", "Images/bt_betmax", Vec2(0, 0), [this] { OnMaxBet(); }, "Images/bt_betmax_on"),
+    Place(Spoken(CreateButton("Max Bet Button", "Images/bt_betmax", Vec2(0, 0), [this] { OnMaxBet(); },
+                              "Images/bt_betmax_on"),
+                 "Maximum bet"),
           background, Vec3(100, row, 0));
-    Place(CreateButton("Bet+ Button", "Images/bt_betone", Vec2(0, 0), [this] { OnBetOne(); }, "Images/bt_betone_on"),
+    Place(Spoken(CreateButton("Bet+ Button", "Images/bt_betone", Vec2(0, 0), [this] { OnBetOne(); },
+                              "Images/bt_betone_on"),
+                 "Bet one more line"),
           background, Vec3(-10, row, 0));
-    Place(CreateButton("Leaderboard Button", "Images/bt_leader", Vec2(0, 0), [this] { OnLeaderBoard(); },
-                       "Images/bt_leader_on"),
+    Place(Spoken(CreateButton("Leaderboard Button", "Images/bt_leader", Vec2(0, 0), [this] { OnLeaderBoard(); },
+                              "Images/bt_leader_on"),
+                 "Leaderboard"),
           background, Vec3(-120, row, 0));
     SceneObject* free = CreateButton("Free Credit Button", "Images/bt_free", Vec2(0, 0), [this] { FreeCreditClicked(); },
                                      "Images/bt_free_on");
-    Place(free, background, Vec3(-230, row, 0));
+    Place(Spoken(free, "Free credits"), background, Vec3(-230, row, 0));
 
     freeCreditBlink = free->Add<Blink>();
     freeCreditBlink->SetBlink("Images/bt_free_fire", isDaily || isHourly || isVideo);

@@ -1,5 +1,6 @@
 #include "platform/Frame.h"
 
+#include "platform/Accessible.h"
 #include "platform/Clock.h"
 #include "platform/FrameService.h"
 #include "platform/Input.h"
@@ -17,5 +18,6 @@ void StepFrame(Platform& p, float dt, bool commit) {
     if (p.scene) p.scene->UpdateAll();
     if (p.tasks) p.tasks->Tick(now);
     if (p.scene) p.scene->FlushDestroyed();
+    if (p.accessible && p.scene) p.accessible->Update(*p.scene);
     if (commit && p.prefs) p.prefs->Flush();
 }

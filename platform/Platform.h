@@ -18,6 +18,7 @@ class Notifications;
 class Http;
 class FrameService;
 class Input;
+class AccessibleLayer;
 struct DateTime;
 
 // Pixel size, safe area (origin bottom left) and density of the device's screen.
@@ -43,6 +44,7 @@ struct Platform {
     Notifications* notifications = nullptr;
     Http* http = nullptr;
     Input* input = nullptr;               // what the player did, delivered at the start of a frame
+    AccessibleLayer* accessible = nullptr;  // the scene for a screen reader, kept at the frame's end
     // Services whose results reach the game at the start of each frame, in this order.
     std::vector<FrameService*> services;
     ScreenInfo screen;

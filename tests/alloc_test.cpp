@@ -7,6 +7,7 @@
 #include "GameFixture.h"
 #include "support/CountingNew.h"
 #include "Scripts/Reel.h"
+#include "platform/Accessible.h"
 #include "platform/ImageApi.h"
 #include "platform/render/DrawList.h"
 #include "platform/sdl/TtfApi.h"
@@ -58,6 +59,8 @@ TEST(AllocationCount, CountsOnlyTheThreadThatCounts) {
 
 TEST_F(GameFixture, NoHeapAllocationPerFrameSpinningOrIdle) {
     Launch();
+    AccessibleLayer layer;  // looked at every frame, as the page and a screen reader have it
+    tp->p.accessible = &layer;
     DrawList list;
     BuildDrawList(tp->scene, list);
     tp->Run(0.5);
@@ -81,6 +84,8 @@ TEST_F(GameFixture, NoHeapAllocationPerFrameSpinningOrIdle) {
 TEST_F(AdsFixture, NoHeapAllocationPerFrameWithTheBannerShowing) {
     sim.consent = SimSettings::Consent::NotRequired;
     Launch();
+    AccessibleLayer layer;
+    tp->p.accessible = &layer;
     tp->Run(3);
     ASSERT_NE(ads->bannerObject(), nullptr);
     DrawList list;

@@ -1,3 +1,4 @@
+#include "platform/Accessible.h"
 #include "platform/sim/Overlay.h"
 
 #include "platform/Platform.h"
@@ -17,6 +18,7 @@ SceneObject* Layer(Scene& scene) {
 
 SceneObject* Open(Scene& scene, const std::string& kind) {
     SceneObject* o = scene.Create(kind);
+    o->Add<AccessibleName>(AccessibleRole::Dialog, kind);
     o->AttachTo(Layer(scene), Keep::Local);
     o->SetLocalPosition(Vec3(0, 0, 0));
     const ScreenInfo& s = CurrentPlatform().screen;

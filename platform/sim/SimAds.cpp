@@ -1,5 +1,6 @@
 #include "platform/sim/SimAds.h"
 
+#include "platform/Accessible.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -253,6 +254,7 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
     }
     ++s.stats_.consentFormsShown;
     SceneObject* o = overlay::Open(*CurrentPlatform().scene, "consent");
+    o->Get<AccessibleName>()->textFrom = "Consent Title";
     houseads::AddBacking(o, kBacking);
     const houseads::Area safe = houseads::SafeArea();
     const float w = std::min(safe.w * 0.9f, 600.0f), h = std::min(safe.h * 0.7f, 720.0f);

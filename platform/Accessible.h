@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/render/DrawList.h"
+#include "platform/scene/SceneObject.h"
+
+enum class AccessibleRole : uint8_t { Button, Meter, Dialog };
+
+// What an object is to a screen reader or the keyboard, where the scene alone does not say it: a
+// short name for a button that shows no text, a meter's caption, a popup's role. A button with a
+// text of its own is named by that text and needs none of this.
+class AccessibleName : public Component {
+public:
+    AccessibleName() = default;
+    AccessibleName(AccessibleRole r, std::string n, std::string from = {})
+        : role(r), name(std::move(n)), textFrom(std::move(from)) {}
+    AccessibleRole role = AccessibleRole::Button;
+    std::string name;
+    // The object below whose text is a meter's value, or a dialog's name (its title).
+    std::string textFrom;
+    std::unique_ptr<Component> Clone() const override { return CopyMembers(*this); }
+    bool WantsUpdate() const override { return false; }
+};
+
+struct AccessibleNode {
+    AccessibleRole role = AccessibleRole::Button;
+    std::string name;
+    std::string value;  // a meter's reading
+    bool pressable = true;
+    CanvasRect rect;     // where it is drawn, canvas units
+    SceneObject* object = nullptr;
+    // "Credits 1,234": the name and the reading, as one label.
+    std::string Label() const { return value.empty() ? name : name + " " + value; }
+};
+
+// The scene as a screen reader sees it: the topmost layer (the last shown dialog drawn, else the
+// whole scene) and in it, in reading order, the dialog, its shown buttons and meters. Looked at
+// every frame without allocating; built again only when what it shows changed.
+class AccessibleLayer {
+public:
+    // True when the nodes were built again.
+    bool Update(const Scene& scene);
+    const std::vector<AccessibleNode>& nodes() const { return nodes_; }
+    // Moves on every rebuild.
+    uint64_t revision() const { return revision_; }
+    // The dialog the layer is, null for the main view.
+    const AccessibleNode* dialog() const {
+        return !nodes_.empty() && nodes_[0].role == AccessibleRole::Dialog ? &nodes_[0] : nullptr;
+    }
+
+private:
+    uint64_t Signature(SceneObject* top, const Scene& scene);
+    void Build(SceneObject* top, const Scene& scene);
+    void Visit(SceneObject* o, bool build, uint64_t& h);
+    void Add(SceneObject* o, const AccessibleName* a, bool button);
+    std::vector<AccessibleNode> nodes_;
+    size_t used_ = 0;
+    uint64_t signature_ = 0;
+    uint64_t revision_ = 0;
+    bool built_ = false;
+};
