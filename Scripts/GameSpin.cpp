@@ -7,6 +7,7 @@
 #include "Scripts/Number.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
+#include "platform/Accessible.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
 
@@ -87,9 +88,29 @@ Task Game::AdjustReel(int32_t index) {
 
 void Game::OnReelAdjusted(int32_t index) { StartTask(AdjustReel(index + 1)); }
 
+namespace {
+// The result in words, for a screen reader: the win and the lines that made it.
+void AnnounceResult(const Machine::Outcome& spin, int32_t bet) {
+    AccessibleLayer* layer = CurrentPlatform().accessible;
+    if (!layer) return;
+    if (spin.win <= 0) {
+        layer->Announce("No win");
+        return;
+    }
+    std::string lines;
+    for (int32_t i = 0; i < bet && i < 9; ++i)
+        if (spin.linePay[static_cast<size_t>(i)] > 0) lines += (lines.empty() ? "" : ", ") + std::to_string(i + 1);
+    const int kind = spin.Kind();
+    const char* title = kind == 1 ? "Super win! " : kind == 2 ? "Triple win! " : kind >= 3 && kind <= 5 ? "Awesome win! " : "";
+    layer->Announce(std::string(title) + "Win " + Game::FormatN0(spin.win) + " credits on line" +
+                    (lines.find(',') == std::string::npos ? " " : "s ") + lines);
+}
+}  // namespace
+
 void Game::StopSpin() {
     if (spin.win > 0) PlaySound(winSound, 0.3f, 0);
     UpdateResult();
+    AnnounceResult(spin, player.bet());
     if (spin.win <= 0) {
         isSpinning = false;
         return;

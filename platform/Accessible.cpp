@@ -1,5 +1,8 @@
 #include "platform/Accessible.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/scene/Graphics.h"
 
 namespace {
@@ -110,6 +113,16 @@ void AccessibleLayer::Build(SceneObject* top, const Scene& scene) {
     else
         for (auto& r : scene.roots()) Visit(r.get(), true, unused);
     nodes_.resize(used_);
+    // Reading order: rows from the top, each from the left; one row where they overlap in
+    // height. An insertion sort: a handful of nodes, moved without allocating.
+    const auto before = [](const AccessibleNode& a, const AccessibleNode& b) {
+        if (a.role == AccessibleRole::Dialog || b.role == AccessibleRole::Dialog) return a.role == AccessibleRole::Dialog && b.role != AccessibleRole::Dialog;
+        const float dy = a.rect.cy - b.rect.cy;
+        if (std::fabs(dy) * 2 >= std::min(a.rect.h, b.rect.h)) return dy > 0;
+        return a.rect.cx < b.rect.cx;
+    };
+    for (size_t i = 1; i < nodes_.size(); ++i)
+        for (size_t j = i; j > 0 && before(nodes_[j], nodes_[j - 1]); --j) std::swap(nodes_[j], nodes_[j - 1]);
 }
 
 bool AccessibleLayer::Update(const Scene& scene) {

@@ -45,6 +45,10 @@ public:
     const std::vector<AccessibleNode>& nodes() const { return nodes_; }
     // Moves on every rebuild.
     uint64_t revision() const { return revision_; }
+    // What the game tells the player besides what is shown (a spin's result), said politely in
+    // turn by whatever reads the layer out; the reader takes them.
+    void Announce(const std::string& text) { announcements_.push_back(text); }
+    std::vector<std::string>& announcements() { return announcements_; }
     // The dialog the layer is, null for the main view.
     const AccessibleNode* dialog() const {
         return !nodes_.empty() && nodes_[0].role == AccessibleRole::Dialog ? &nodes_[0] : nullptr;
@@ -56,6 +60,7 @@ private:
     void Visit(SceneObject* o, bool build, uint64_t& h);
     void Add(SceneObject* o, const AccessibleName* a, bool button);
     std::vector<AccessibleNode> nodes_;
+    std::vector<std::string> announcements_;
     size_t used_ = 0;
     uint64_t signature_ = 0;
     uint64_t revision_ = 0;

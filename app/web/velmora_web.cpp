@@ -19,6 +19,7 @@
 #include "platform/sdl/Stage.h"
 #include "platform/sim/LocalNotifications.h"
 #include "platform/web/FetchHttp.h"
+#include "platform/web/WebAccessible.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPreferenceStore.h"
 #include "platform/web/WebStage.h"
@@ -110,10 +111,18 @@ std::string RunLines(Session& session, const std::string& lines) {
         web::StopStage();
     };
     web::SetHooks(std::move(hooks));
+    // What a screen reader finds on the page: the scene's layer as elements over the canvas.
+    static AccessibleLayer layer;
+    session.platform().accessible = &layer;
+    web::LabelCanvas("Velmora slot machine");
     // The game's clock follows the wall clock, shifted by what a page script moved it.
     web::RunStage(session.stage(), [&session](float dt) {
         if (ManualClock* clock = session.manualClock())
             clock->SetUtc(DateTime::FromUnixSeconds(WallSeconds() + g_clockShift - dt));
+        web::ShowAccessible(layer, session.stage().CurrentView(), [&session](const AccessibleNode& n) {
+            std::string why;
+            if (n.object && n.object->ShownInTree() && n.pressable) session.Click(n.object, why);
+        });
     });
 }
 }  // namespace

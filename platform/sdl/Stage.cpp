@@ -124,6 +124,11 @@ void Stage::PixelOf(const SceneObject* o, float& px, float& py) {
     py = list_.view.ToPixelY(w.y);
 }
 
+const View& Stage::CurrentView() {
+    if (viewDirty_) ApplyView();
+    return list_.view;
+}
+
 void Stage::Pause(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;

@@ -54,6 +54,8 @@ public:
     void Take(const WindowEvent& e);
     // Where `o` is in pixels of the window.
     void PixelOf(const SceneObject* o, float& px, float& py);
+    // The camera as it is now: canvas units to the window's pixels.
+    const View& CurrentView();
     void Pause(bool paused);
     // The program ends (the window closed, a SIGTERM, the run's end): the player left as surely
     // as when it went to the background, so the pause path runs, once (not again when already

@@ -435,6 +435,7 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
     if (CurrentPlatform().scene) {
         const bool isRewarded = s.rewarded != nullptr;
         SceneObject* o = overlay::Open(*CurrentPlatform().scene, isRewarded ? "rewarded" : "interstitial");
+        o->Get<AccessibleName>()->textFrom = "Ad Tag";
         houseads::AddBacking(o, kBacking);
         const houseads::Area safe = houseads::SafeArea();
         std::weak_ptr<Interstitial> wi = s.interstitial;
@@ -461,6 +462,7 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, clicked);
         SceneObject* close = houseads::AddButton(o, "Ad Close Button", houseads::look().closeButton, Vec2(64, 64),
                                                  Vec3(safe.Right() - 60, top, 0), [this] { CloseFullScreen(); });
+        close->Add<AccessibleName>(AccessibleRole::Button, "Close");
         if (!isRewarded) close->SetShown(false);  // an interstitial may be closed after its countdown
         s.close = close;
         if (isRewarded) {

@@ -1,7 +1,8 @@
 // Plays the browser build in headless Chromium emulating phones: load, tap Spin, reload, play
 // offline from the service worker's cache after one download, a quick reload after the consent
 // answer, two tabs over one save, the page's script hook, the keyboard, screenshots with a real
-// safe area, and both phones turned sideways.
+// safe area, both phones turned sideways, and a session by roles and names alone (what a screen
+// reader is given).
 // usage: node play.mjs BUILD_WEB_DIR [STEP...]
 import { serve } from "./serve.mjs";
 import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until } from "./phone.mjs";
@@ -10,6 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
+import { AxeBuilder } from "@axe-core/playwright";
 
 const root = path.resolve(process.argv[2] || "build-web");
 const server = await serve(root);
@@ -388,8 +390,107 @@ async function sideways() {
   }
 }
 
+// A whole session through the page's roles and names alone, as a screen reader or a keyboard
+// plays it; axe finds nothing at WCAG 2.1 A and AA on the main view and each popup.
+async function roles() {
+  for (const phone of PHONES) {
+    const { context, close } = await launch(phone);
+    const page = context.pages()[0] || (await context.newPage());
+    const said = [];
+    listen(page, said);
+    const axe = async (what) => {
+      const r = await new AxeBuilder({ page }).withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).analyze();
+      const found = r.violations.map((v) => `${v.id} (${v.nodes.length})`);
+      check(found.length === 0, `${phone.name}: axe finds nothing on ${what}${found.length ? ": " + found.join(", ") : ""}`);
+    };
+    const dialog = (name) => page.getByRole("dialog", { name });
+    const live = () => page.evaluate(() => document.querySelector("[aria-live=polite]").textContent);
+    try {
+      await page.goto(`${base}/index.html?sim=ads.fill=0,video.fill=0,ads.duration=1`);
+      await ready(page);
+      check(await page.getByRole("img", { name: "Velmora slot machine" }).count() === 1, `${phone.name}: the canvas has a label`);
+      await dialog("YOUR PRIVACY").waitFor({ timeout: 20000 });
+      await axe("the consent form");
+      await dialog("YOUR PRIVACY").getByRole("button", { name: "ACCEPT" }).click();
+      await dialog("YOUR PRIVACY").waitFor({ state: "detached" });
+      const spin = page.getByRole("button", { name: "Spin" });
+      await spin.waitFor();
+      await axe("the main view");
+
+      // Tab reaches the buttons in reading order and shows where it is.
+      await page.keyboard.press("Tab");
+      const focus = await page.evaluate(() => {
+        const e = document.activeElement, s = getComputedStyle(e);
+        return { label: e.getAttribute("aria-label"), ring: s.outlineStyle !== "none" && parseFloat(s.outlineWidth) >= 2 };
+      });
+      check(focus.label === "Information" && focus.ring, `${phone.name}: Tab goes to the first button with a ring (${JSON.stringify(focus)})`);
+      await page.keyboard.press("Tab");
+      await page.screenshot({ path: path.join(root, `focus-${phone.name.replace(/[^0-9x]/g, "_")}.png`) });
+
+      // A spin that loses and one that wins (its stops chosen), each result said once the reels stop.
+      let after;
+      for (const stops of [null, "force 3 3 3"]) {
+        if (stops) await page.evaluate((l) => window.velmoraRun([l]), stops);
+        const before = await dump(page);
+        await spin.click();
+        after = await until(page, (n) => { const d = window.velmoraDump(); return d.spinCount > n && !d.isSpinning && d; },
+                            before.spinCount, 30000);
+        await page.waitForTimeout(300);
+        const told = await live();
+        const want = after.win > 0 ? `Win ${after.win.toLocaleString("en-US")} credits` : "No win";
+        check(told.includes(want), `${phone.name}: the spin's result is announced ("${told}", win ${after.win})`);
+      }
+      check(await page.getByText(`Credits ${after.credit.toLocaleString("en-US")}`).count() === 1,
+            `${phone.name}: the credits meter reads ${after.credit}`);
+
+      await page.getByRole("button", { name: "Free credits" }).click();
+      await dialog("Free credits").waitFor();
+      await page.waitForTimeout(600);
+      await axe("the free credits");
+      const b2 = await dump(page);
+      await dialog("Free credits").getByRole("button", { name: /WATCH AD/ }).click();
+      const ad = dialog(/AD|video/);
+      await ad.waitFor({ timeout: 10000 });
+      await page.waitForTimeout(1500);
+      await axe("an ad");
+      await ad.getByRole("button", { name: /Close|SKIP/ }).click();
+      const earned = dialog("Earned Credits");
+      await earned.waitFor({ timeout: 10000 });
+      await earned.getByRole("button", { name: "COLLECT" }).click();
+      await dialog("Free credits").waitFor();
+      const collected = await until(page, (c) => window.velmoraDump().credit > c, b2.credit, 10000).catch(() => false);
+      check(collected, `${phone.name}: the video's credits are collected`);
+      await dialog("Free credits").getByRole("button", { name: "Close" }).click();
+      await spin.waitFor();
+
+      await page.getByRole("button", { name: "Information" }).click();
+      await dialog("Information").waitFor();
+      await page.waitForTimeout(600);
+      await axe("the information popup");
+      const into = await page.evaluate(() => document.activeElement.closest("[role=dialog]")?.getAttribute("aria-label"));
+      check(into === "Information", `${phone.name}: focus moves into the popup (${into})`);
+      await dialog("Information").getByRole("button", { name: "Rules" }).click();
+      await dialog("RULES").waitFor();
+      await page.waitForTimeout(600);
+      await axe("the rules");
+      await dialog("RULES").getByRole("button", { name: "Close" }).click();
+      await dialog("Information").waitFor();
+      await dialog("Information").getByRole("button", { name: "Sound on" }).click();
+      await dialog("Information").getByRole("button", { name: "Sound off" }).waitFor();
+      check((await dump(page)).isSound === false, `${phone.name}: the sound is off`);
+      await dialog("Information").getByRole("button", { name: "Close" }).click();
+      await spin.waitFor();
+      const back = await page.evaluate(() => document.activeElement.getAttribute("aria-label"));
+      check(back === "Information", `${phone.name}: focus goes back to what opened the popup (${back})`);
+      quiet(said, `${phone.name}: a session by roles`);
+    } finally {
+      await close();
+    }
+  }
+}
+
 // Named steps after the folder run alone: node play.mjs build-web newBuild
-const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots, sideways };
+const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots, sideways, roles };
 const chosen = process.argv.slice(3);
 try {
   for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();
