@@ -27,6 +27,10 @@ constexpr double kSteps = 30;  // looks a second
 
 void Blink::Update() {
     if (isPaused || !isBlinking || isMouseDown) return;
+    if (CurrentPlatform().reducedMotion) {  // a steady glow, not a pulse without end
+        if (cover->color().a != 1) cover->SetColor(Color(1, 1, 1, 1));
+        return;
+    }
     // A pulse a second in 30 steps: smooth to the eye, and every other frame has nothing to draw.
     const double t = std::floor(GameTime() * kSteps + 1e-6) / kSteps;
     cover->SetColor(Color(1, 1, 1, vmath::Tri(static_cast<float>(2 * t))));

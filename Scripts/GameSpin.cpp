@@ -158,8 +158,17 @@ void Game::OnCountFinished() {
 }
 
 Task Game::RunLineEffect(int32_t payline) {
-    if (!isRunLineEffect) co_return;
+    const bool steady = CurrentPlatform().reducedMotion;
+    if (!isRunLineEffect) {
+        // Less motion keeps the winning lines lit through the cycle; they dim when it ends.
+        if (steady)
+            for (Image* l : _paylines) l->SetColor(Color(1, 1, 1, 0.3f));
+        co_return;
+    }
     auto lit = [](const std::optional<Flags3>& f) { return f && ((*f)[0] || (*f)[1] || (*f)[2]); };
+    if (steady)  // every winning line at once, the symbols' turns as they are
+        for (size_t p = 0; p < _paylines.size(); ++p)
+            if (lit(spin.lit[p])) _paylines[p]->SetColor(Color(1, 1, 1, 1));
     const auto& flags = spin.lit[static_cast<size_t>(payline)];
     if (!lit(flags)) {
         // Skip to the next winning line; with none at all the cycle would never wait, so it ends.
@@ -175,7 +184,7 @@ Task Game::RunLineEffect(int32_t payline) {
         if ((*flags)[static_cast<size_t>(r)])
             _reels[static_cast<size_t>(r)]->RunEffect(Machine::LINES[static_cast<size_t>(payline)][static_cast<size_t>(r)] - 1);
     co_await WaitSeconds{0.5f};
-    line->SetColor(Color(1, 1, 1, 0.3f));
+    if (!steady || !isRunLineEffect) line->SetColor(Color(1, 1, 1, 0.3f));
     StartTask(RunLineEffect((payline + 1) % 9));
 }
 

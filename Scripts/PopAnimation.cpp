@@ -1,5 +1,7 @@
 #include "Scripts/PopAnimation.h"
 
+#include "platform/Platform.h"
+
 void PopAnimation::OnAdded() { Bind(); }
 
 void PopAnimation::Bind() {
@@ -20,6 +22,12 @@ void PopAnimation::ShowUp(const std::string& name) {
     // The animation may have been copied after this component; bind late when needed.
     if (!anim) Bind();
     SetSprite(name);
+    // Less motion: the title is there at its size at once and fades out on the same time line.
+    if (anim && CurrentPlatform().reducedMotion)
+        for (size_t i = 0; i < anim->keys.size(); ++i) {
+            anim->keys[i].scale = Vec3(1, 1, 1);
+            if (i + 1 < anim->keys.size()) anim->keys[i].alpha = 1;
+        }
     if (anim) anim->Play();
 }
 

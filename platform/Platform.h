@@ -48,6 +48,9 @@ struct Platform {
     // Services whose results reach the game at the start of each frame, in this order.
     std::vector<FrameService*> services;
     ScreenInfo screen;
+    // The player asked for less motion (the page's prefers-reduced-motion, a desktop option):
+    // what pulses or pops holds still instead; nothing is slower or faster.
+    bool reducedMotion = false;
     float viewHalfHeight = 568;
     // Downloaded pictures decode on a thread of their own; a test stepping frames by hand may
     // have them decode at once instead.

@@ -174,6 +174,8 @@ const std::vector<Option> kOptions = {
      }},
     {"--verbose", nullptr, "echo the debug log", true,
      [](AppOptions& o, const std::string&, State&, std::string&) { return o.verbose = true; }},
+    {"--reduced-motion", nullptr, "less motion: a steady glow and steady lines, the win title without its pop", true,
+     [](AppOptions& o, const std::string&, State&, std::string&) { return o.reducedMotion = true; }},
     {"--draw-every-frame", nullptr, "headless: still draw each changed frame (to measure drawing)", true,
      [](AppOptions& o, const std::string&, State&, std::string&) { return o.drawEveryFrame = true; }},
     {"--real-time", nullptr, "headless and scripts: run at the wall clock's pace instead of flat out", true,

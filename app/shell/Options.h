@@ -29,6 +29,7 @@ struct AppOptions {
     std::optional<uint64_t> seed;
     std::string assetsDir;
     bool verbose = false;
+    bool reducedMotion = false;
     bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
     bool realTime = false;        // headless and scripted runs: pace frames to the wall clock
     SimSettings sim;              // behaviour of the simulated services

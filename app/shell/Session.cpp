@@ -156,6 +156,7 @@ void Session::StartServices(const std::string& assets) {
     input_ = std::make_unique<Input>();
     http_ = shell_.NewHttp(opt_);
     platform_.clock = clock_.get();
+    platform_.reducedMotion = opt_.reducedMotion;
     platform_.random = random_.get();
     platform_.prefs = store_;
     platform_.resources = resources_.get();

@@ -115,6 +115,7 @@ std::string RunLines(Session& session, const std::string& lines) {
     static AccessibleLayer layer;
     session.platform().accessible = &layer;
     web::LabelCanvas("Velmora slot machine");
+    session.platform().reducedMotion = web::PrefersReducedMotion();
     // The game's clock follows the wall clock, shifted by what a page script moved it.
     web::RunStage(session.stage(), [&session](float dt) {
         if (ManualClock* clock = session.manualClock())

@@ -136,6 +136,10 @@ EM_JS(void, velmora_a11y_label_canvas, (const char* label), {
     canvas.setAttribute("aria-label", UTF8ToString(label));
 });
 
+EM_JS(int, velmora_a11y_reduced_motion, (), {
+    return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
+
 namespace {
 uint64_t g_shown = 0;
 
@@ -184,5 +188,7 @@ void web::ShowAccessible(AccessibleLayer& layer, const View& view,
     json += ']';
     velmora_a11y_show(json.c_str());
 }
+
+bool web::PrefersReducedMotion() { return velmora_a11y_reduced_motion() != 0; }
 
 void web::LabelCanvas(const std::string& label) { velmora_a11y_label_canvas(label.c_str()); }

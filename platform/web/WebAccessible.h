@@ -11,6 +11,8 @@ namespace web {
 // Once a frame: shows the layer again when it was rebuilt, says what it announced. An element
 // pressed reaches `press` with its node's index at the next call's time.
 void ShowAccessible(AccessibleLayer& layer, const View& view, const std::function<void(const AccessibleNode&)>& press);
+// The system's reduced-motion setting, as the page's media query tells it.
+bool PrefersReducedMotion();
 // The canvas's own label (the game's name for it).
 void LabelCanvas(const std::string& label);
 }  // namespace web

@@ -489,8 +489,33 @@ async function roles() {
   }
 }
 
+// The system asks for less motion: the free-credits glow holds still (and pulses without it).
+async function reducedMotion() {
+  for (const reduce of [false, true]) {
+    const { context, close } = await launch(PHONES[0]);
+    const page = context.pages()[0] || (await context.newPage());
+    try {
+      await page.emulateMedia({ reducedMotion: reduce ? "reduce" : "no-preference" });
+      await page.goto(plain);
+      await ready(page);
+      await page.waitForTimeout(1500);
+      const at = await page.evaluate(() => window.velmoraLocate("Free Credit Button"));
+      const clip = { x: at.x - 40, y: at.y - 40, width: 80, height: 80 };
+      const frames = new Set();
+      for (let i = 0; i < 9; ++i) {
+        frames.add((await page.screenshot({ clip })).toString("base64"));
+        await page.waitForTimeout(250);
+      }
+      check(reduce ? frames.size === 1 : frames.size > 1,
+            `${reduce ? "reduced motion: the glow holds still" : "the glow pulses"} over 2 s (${frames.size} different frames)`);
+    } finally {
+      await close();
+    }
+  }
+}
+
 // Named steps after the folder run alone: node play.mjs build-web newBuild
-const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots, sideways, roles };
+const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots, sideways, roles, reducedMotion };
 const chosen = process.argv.slice(3);
 try {
   for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();
