@@ -927,8 +927,10 @@ def make_items():
 
 # ------------------------------------------------------------- paylines
 LINES = {1: "MMM", 2: "TTT", 3: "BBB", 4: "TMB", 5: "BMT", 6: "MTM", 7: "MBM", 8: "BMB", 9: "TMT"}
-LINE_COL = {1: "#ffd23c", 2: "#ff4a3a", 3: "#2ee6d6", 4: "#7ee04a", 5: "#ff5ad0", 6: "#ff9a2a",
-            7: "#4ab2ff", 8: "#b884ff", 9: "#f4f4f4"}
+# Told apart by every eye: the smallest CIEDE2000 difference of two lines is 18.9 to normal vision
+# and 10.9 or more under full protanopia, deuteranopia and tritanopia (tests/payline_colours_test.py).
+LINE_COL = {1: "#ffd700", 2: "#f14734", 3: "#40e8ca", 4: "#2aab6d", 5: "#ff56b6", 6: "#f79632",
+            7: "#63b3ff", 8: "#9172ff", 9: "#ffffff"}
 ROW_Y = {"T": 45, "M": 120, "B": 195}
 # Vertical offsets of the (left, right) badges from their row, so that the
 # nine badges on each side never sit on each other.
