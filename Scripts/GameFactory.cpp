@@ -69,6 +69,7 @@ SceneObject* FinishButton(SceneObject* o, Image* img, Vec2 size, std::function<v
     if (!Game::IsZeroSize(size)) img->SetType(Image::Type::Sliced);
     Button* b = o->Add<Button>();
     b->face = img;
+    img->touchSize = Vec2(TouchMinimum(), TouchMinimum());
     if (callback) b->AddListener(std::move(callback));
     if (pressed.empty() && disabled.empty()) return o;
     ButtonPictures st;

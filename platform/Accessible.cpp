@@ -42,9 +42,12 @@ const Button* PressButton(const SceneObject* o) {
     return nullptr;
 }
 
+// Where it is drawn, or where a press finds it when that is bigger.
 CanvasRect RectOf(const SceneObject* o) {
     const Vec3 p = o->WorldPosition(), s = o->WorldScale();
-    return CanvasRect{p.x, p.y, o->size().x * s.x, o->size().y * s.y};
+    Vec2 size = o->size();
+    if (const Graphic* g = o->Get<Graphic>()) size = Vec2(std::max(size.x, g->touchSize.x), std::max(size.y, g->touchSize.y));
+    return CanvasRect{p.x, p.y, size.x * s.x, size.y * s.y};
 }
 
 // The last shown dialog in draw order (parents before children, siblings in order).

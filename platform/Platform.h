@@ -68,6 +68,8 @@ inline Platform& CurrentPlatform() { return *platform_detail::current; }
 Platform* InstallPlatform(Platform* p);
 
 // The installed clock's readings; without a clock, the zero moment and no time passing.
+// 48 device-independent pixels (a finger's width) in canvas units, on the installed screen.
+float TouchMinimum();
 DateTime UtcNow();
 float DeltaTime();
 double GameTime();

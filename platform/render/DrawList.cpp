@@ -1,6 +1,7 @@
 #include "platform/render/DrawList.h"
 
 #include <algorithm>
+#include <cmath>
 
 CanvasRect CanvasRect::Intersect(const CanvasRect& o) const {
     float l = std::max(cx - w * 0.5f, o.cx - o.w * 0.5f);
@@ -88,8 +89,12 @@ struct Walker {
                     out.cmds.push_back(cmd);
                 }
             }
-            if (graphic->hitTarget && alpha > 0)
-                out.targets.push_back({&o, rect, clip, clipped});
+            if (graphic->hitTarget && alpha > 0) {
+                CanvasRect hit = rect;
+                hit.w = std::max(hit.w, graphic->touchSize.x * std::fabs(scale.x));
+                hit.h = std::max(hit.h, graphic->touchSize.y * std::fabs(scale.y));
+                out.targets.push_back({&o, hit, clip, clipped});
+            }
         }
         if (o.childCount() == 0) return;
         CanvasRect savedClip = clip;

@@ -14,6 +14,9 @@ public:
     Color color() const { return color_; }
     void SetColor(Color c);
     bool hitTarget = true;
+    // The area a press finds it in is at least this big (canvas units, about its centre), however
+    // small its picture: a finger's size.
+    Vec2 touchSize{0, 0};
 
 protected:
     Color color_{1, 1, 1, 1};

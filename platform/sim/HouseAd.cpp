@@ -87,6 +87,7 @@ SceneObject* AddButton(SceneObject* parent, const std::string& name, const std::
     SceneObject* o = AddImage(parent, name, sprite, size, pos);
     Button* b = o->Add<Button>();
     b->face = o->Get<Image>();
+    b->face->touchSize = Vec2(TouchMinimum(), TouchMinimum());
     if (onClick) b->AddListener(std::move(onClick));
     if (!caption.empty())
         AddLabel(o, name + " Label", caption, static_cast<int>(size.y * 0.42f), Color(1, 1, 1, 1),

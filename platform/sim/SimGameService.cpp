@@ -101,6 +101,7 @@ SceneObject* ButtonBox(SceneObject* parent, const std::string& name, const std::
     SceneObject* o = Box(parent, name, Vec2(300, 80), pos, Color(1, 1, 1, 1), houseads::look().serviceButton);
     Button* b = o->Add<Button>();
     b->face = o->Get<Image>();
+    b->face->touchSize = Vec2(TouchMinimum(), TouchMinimum());
     b->AddListener(std::move(click));
     SceneObject* l = Label(o, name + " Label", caption, 38, Color(1, 1, 1, 1), Vec2(280, 70), Vec3(0, 0, 0));
     Outline* out = l->Add<Outline>();

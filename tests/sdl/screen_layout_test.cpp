@@ -65,9 +65,12 @@ struct ScreenLayout : AdsFixture {
         return {(s.safeX + s.safeWidth * 0.5f - s.width * 0.5f) * u, (s.safeY + s.safeHeight * 0.5f - s.height * 0.5f) * u,
                 s.safeWidth * u, s.safeHeight * u};
     }
+    // Where its picture is drawn (a button's touch area may reach beyond it).
     CanvasRect RectOf(const DrawList& list, const SceneObject* o) const {
-        for (auto& t : list.targets)
-            if (t.object == o) return t.rect;
+        for (auto& c : list.cmds)
+            if (c.source == o && (c.kind == DrawCmd::Kind::Simple || c.kind == DrawCmd::Kind::Sliced ||
+                                  c.kind == DrawCmd::Kind::Tiled))
+                return c.rect;
         const Vec3 p = o->WorldPosition();
         const Vec3 k = o->WorldScale();
         return {p.x, p.y, o->size().x * std::fabs(k.x), o->size().y * std::fabs(k.y)};
@@ -167,6 +170,21 @@ struct ScreenLayout : AdsFixture {
                 EXPECT_FALSE(Overlap(ink.rect, r)) << at << "\"" << ink.text << "\" " << Describe(ink.rect)
                                                    << " runs onto " << pic->name() << " " << Describe(r);
             }
+        }
+        // Every button a finger's size to press (48 device-independent pixels), and no two
+        // buttons' touch areas on each other.
+        std::vector<const HitTarget*> buttons;
+        for (auto& t : list.targets)
+            if (t.object->Get<Button>() && Under(t.object, root)) buttons.push_back(&t);
+        const float finger = TouchMinimum() - 0.01f;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const HitTarget& a = *buttons[i];
+            EXPECT_TRUE(a.rect.w >= finger && a.rect.h >= finger)
+                << at << a.object->name() << " takes presses in " << Describe(a.rect) << ", under " << finger;
+            for (size_t j = i + 1; j < buttons.size(); ++j)
+                EXPECT_FALSE(Overlap(a.rect, buttons[j]->rect))
+                    << at << "the touch areas of " << a.object->name() << " " << Describe(a.rect) << " and "
+                    << buttons[j]->object->name() << " " << Describe(buttons[j]->rect) << " overlap";
         }
         for (const SceneObject* pic : pictures) {
             const CanvasRect r = RectOf(list, pic);

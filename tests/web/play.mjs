@@ -402,6 +402,17 @@ async function roles() {
       const r = await new AxeBuilder({ page }).withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).analyze();
       const found = r.violations.map((v) => `${v.id} (${v.nodes.length})`);
       check(found.length === 0, `${phone.name}: axe finds nothing on ${what}${found.length ? ": " + found.join(", ") : ""}`);
+      // Every button a finger's size: 44 CSS pixels at the least.
+      const small = await page.evaluate(() => Array.from(document.querySelectorAll("#velmora-a11y button")).map((b) => {
+        const r = b.getBoundingClientRect();
+        return { name: b.getAttribute("aria-label"), w: r.width, h: r.height };
+      }).filter((b) => b.w < 44 || b.h < 44));
+      const least = await page.evaluate(() => Math.min(...Array.from(document.querySelectorAll("#velmora-a11y button")).map((b) => {
+        const r = b.getBoundingClientRect();
+        return Math.min(r.width, r.height);
+      })));
+      check(small.length === 0, `${phone.name}: every button on ${what} is 44 CSS px or more (least ${least.toFixed(1)})` +
+            (small.length ? ": " + JSON.stringify(small) : ""));
     };
     const dialog = (name) => page.getByRole("dialog", { name });
     const live = () => page.evaluate(() => document.querySelector("[aria-live=polite]").textContent);
