@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/FrameService.h"
 #include "platform/Input.h"
+#include "platform/KeyFocus.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
@@ -19,5 +20,6 @@ void StepFrame(Platform& p, float dt, bool commit) {
     if (p.tasks) p.tasks->Tick(now);
     if (p.scene) p.scene->FlushDestroyed();
     if (p.accessible && p.scene) p.accessible->Update(*p.scene);
+    if (p.keyFocus) p.keyFocus->Update();
     if (commit && p.prefs) p.prefs->Flush();
 }

@@ -13,7 +13,7 @@
 // key's or a script's, goes through the one hit test below.
 //
 // Keys are named as printed: a letter or digit as itself ("M", "7"), "Space", "Return",
-// "Keypad Enter", "Tab", "Backspace", the arrows "Up", "Down", "Left", "Right", … (the names both
+// "Keypad Enter", "Tab" (and "Shift+Tab"), "Backspace", the arrows "Up", "Down", "Left", "Right", … (the names both
 // stages get from SDL). Escape and the device's back button are Back, never a key.
 class Input {
 public:

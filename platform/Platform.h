@@ -19,6 +19,7 @@ class Http;
 class FrameService;
 class Input;
 class AccessibleLayer;
+class KeyFocus;
 struct DateTime;
 
 // Pixel size, safe area (origin bottom left) and density of the device's screen.
@@ -45,6 +46,7 @@ struct Platform {
     Http* http = nullptr;
     Input* input = nullptr;               // what the player did, delivered at the start of a frame
     AccessibleLayer* accessible = nullptr;  // the scene for a screen reader, kept at the frame's end
+    KeyFocus* keyFocus = nullptr;           // the keyboard's way through it
     // Services whose results reach the game at the start of each frame, in this order.
     std::vector<FrameService*> services;
     ScreenInfo screen;

@@ -7,6 +7,7 @@
 
 #include "GameFixture.h"
 #include "platform/Accessible.h"
+#include "platform/KeyFocus.h"
 
 namespace {
 struct AccessibleTest : GameFixture {
@@ -87,4 +88,52 @@ TEST_F(AccessibleTest, RebuiltOnlyWhenWhatIsShownChanges) {
     RunUntilIdle();
     tp->Run(3);
     EXPECT_TRUE(Has("Credits " + Game::FormatN0(game->player.credit())));
+}
+
+// The keyboard alone reaches every popup: Tab and Shift+Tab through the buttons in reading
+// order, Return presses, a popup takes the focus and gives it back when it closes.
+TEST_F(AccessibleTest, KeysAloneReachEveryPopup) {
+    KeyFocus focus(layer, tp->input, tp->scene);
+    tp->p.keyFocus = &focus;
+    auto key = [&](const char* name) {
+        focus.Key(name);
+        tp->Run(0.6);
+    };
+    auto focusedLabel = [&]() -> std::string {
+        for (const AccessibleNode& n : layer.nodes())
+            if (n.object == focus.focused()) return n.Label();
+        return "";
+    };
+    EXPECT_FALSE(focus.Key("Return")) << "with nothing focused, Return is the game's (it spins)";
+    key("Tab");
+    EXPECT_EQ(focusedLabel(), "Information");
+    key("Shift+Tab");
+    EXPECT_EQ(focusedLabel(), "Spin") << "round to the last";
+    key("Tab");
+    key("Return");
+    ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_EQ(layer.dialog()->name, "Information");
+    EXPECT_EQ(focusedLabel(), "Rules") << "the popup takes the focus";
+    key("Return");
+    ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_EQ(layer.dialog()->name, "RULES");
+    EXPECT_EQ(focusedLabel(), "Close");
+    key("Return");
+    ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_EQ(layer.dialog()->name, "Information");
+    EXPECT_EQ(focusedLabel(), "Rules") << "and gives it back";
+    while (focusedLabel() != "Close") key("Tab");
+    key("Return");
+    tp->Run(3);
+    EXPECT_EQ(layer.dialog(), nullptr);
+    EXPECT_EQ(focusedLabel(), "Information");
+    key("Tab");
+    EXPECT_EQ(focusedLabel(), "Free credits");
+    key("Return");
+    ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_EQ(layer.dialog()->name, "Free credits");
+    SceneObject* ring = tp->scene.FindRoot("Focus Ring");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->ShownInTree());
+    EXPECT_EQ(tp->scene.roots().back().get(), ring) << "drawn over everything";
 }

@@ -157,6 +157,9 @@ void Session::StartServices(const std::string& assets) {
     http_ = shell_.NewHttp(opt_);
     platform_.clock = clock_.get();
     platform_.reducedMotion = opt_.reducedMotion;
+    keyFocus_ = std::make_unique<KeyFocus>(accessible_, *input_, *scene_);
+    platform_.accessible = &accessible_;
+    platform_.keyFocus = keyFocus_.get();
     platform_.random = random_.get();
     platform_.prefs = store_;
     platform_.resources = resources_.get();
@@ -302,6 +305,7 @@ bool Session::Click(SceneObject* o, std::string& why) {
 }
 
 void Session::Key(const std::string& key) {
+    if (platform_.keyFocus && platform_.keyFocus->Key(key)) return;
     std::string why;
     if (key == "Escape" || key == "AC Back") Back(why);  // nothing to close: the key does nothing
     else client_.OnKey(key);

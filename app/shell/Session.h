@@ -5,6 +5,8 @@
 
 #include "app/shell/Options.h"
 #include "app/shell/Shell.h"
+#include "platform/Accessible.h"
+#include "platform/KeyFocus.h"
 
 class Clock;
 class ManualClock;
@@ -132,6 +134,8 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scheduler> tasks_;
     std::unique_ptr<Input> input_;
+    AccessibleLayer accessible_;
+    std::unique_ptr<KeyFocus> keyFocus_;
     std::unique_ptr<Http> http_;
     std::unique_ptr<SimAds> ads_;
     std::unique_ptr<SimVideoAds> videoAds_;

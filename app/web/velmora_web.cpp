@@ -112,12 +112,12 @@ std::string RunLines(Session& session, const std::string& lines) {
     };
     web::SetHooks(std::move(hooks));
     // What a screen reader finds on the page: the scene's layer as elements over the canvas.
-    static AccessibleLayer layer;
-    session.platform().accessible = &layer;
+    AccessibleLayer& layer = *session.platform().accessible;
+    session.platform().keyFocus = nullptr;  // the page's own elements take Tab and the arrows
     web::LabelCanvas("Velmora slot machine");
     session.platform().reducedMotion = web::PrefersReducedMotion();
     // The game's clock follows the wall clock, shifted by what a page script moved it.
-    web::RunStage(session.stage(), [&session](float dt) {
+    web::RunStage(session.stage(), [&session, &layer](float dt) {
         if (ManualClock* clock = session.manualClock())
             clock->SetUtc(DateTime::FromUnixSeconds(WallSeconds() + g_clockShift - dt));
         web::ShowAccessible(layer, session.stage().CurrentView(), [&session](const AccessibleNode& n) {

@@ -364,6 +364,7 @@ bool SdlWindow::Translate(const SDL_Event& ev, WindowEvent& e) {
             if (ev.key.keysym.sym == SDLK_UNKNOWN) return false;
             e.type = T::Key;
             e.key = SDL_GetKeyName(ev.key.keysym.sym);
+            if (ev.key.keysym.sym == SDLK_TAB && (ev.key.keysym.mod & KMOD_SHIFT)) e.key = "Shift+Tab";
             return true;
         case SDL_RENDER_DEVICE_RESET:  // every texture is gone: make them again on demand
             if (canvas_) canvas_->ClearCaches();

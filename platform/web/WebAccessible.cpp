@@ -10,7 +10,14 @@
 // exploration finds it there; pressing it goes back to the game, which presses the object
 // through the hit test as a finger would.
 EM_JS(void, velmora_a11y_show, (const char* json), {
-    const nodes = JSON.parse(UTF8ToString(json));
+    Module.velmoraA11yNodes = JSON.parse(UTF8ToString(json));
+    if (!Module.velmoraA11yShow) {
+        // Placed again when the window changes size: the canvas moves under them.
+        window.addEventListener("resize", function () { Module.velmoraA11yShow(Module.velmoraA11yNodes); });
+        Module.velmoraA11yShow = function (nodes) { velmoraA11yShowNodes(nodes); };
+    }
+    Module.velmoraA11yShow(Module.velmoraA11yNodes);
+    function velmoraA11yShowNodes(nodes) {
     let root = document.getElementById("velmora-a11y");
     if (!root) {
         const style = document.createElement("style");
@@ -31,7 +38,7 @@ EM_JS(void, velmora_a11y_show, (const char* json), {
         live.id = "velmora-live";
         root.appendChild(live);
         document.body.appendChild(root);
-        Module.velmoraA11y = { pressed: -1, layer: null, back: null };
+        Module.velmoraA11y = { layer: null, back: null };
         // Tab, and Enter or Space on one of the elements, are the page's: the game's own keys
         // (Space spins) must not take them too.
         window.addEventListener("keydown", function (e) {
@@ -81,7 +88,8 @@ EM_JS(void, velmora_a11y_show, (const char* json), {
             el.type = "button";
             el.setAttribute("aria-label", n.label);
             if (!n.pressable) el.setAttribute("aria-disabled", "true");
-            el.addEventListener("click", function () { state.pressed = i; });
+            // Pressed at once, between frames, as the page's other hooks press.
+            el.addEventListener("click", function () { _velmora_a11y_press(i); });
             if (!first) first = el;
             if (n.label === focused) refocus = el;
         } else {
@@ -110,6 +118,7 @@ EM_JS(void, velmora_a11y_show, (const char* json), {
         refocus.focus();
     }
     state.dialog = isDialog;
+    }
 });
 
 EM_JS(void, velmora_a11y_say, (const char* text), {
@@ -121,13 +130,6 @@ EM_JS(void, velmora_a11y_say, (const char* text), {
     setTimeout(function () { live.textContent = said; }, 50);
 });
 
-EM_JS(int, velmora_a11y_pressed, (), {
-    const state = Module.velmoraA11y;
-    if (!state) return -1;
-    const i = state.pressed;
-    state.pressed = -1;
-    return i;
-});
 
 EM_JS(void, velmora_a11y_label_canvas, (const char* label), {
     const canvas = Module.canvas;
@@ -142,6 +144,16 @@ EM_JS(int, velmora_a11y_reduced_motion, (), {
 
 namespace {
 uint64_t g_shown = 0;
+std::function<void(const AccessibleNode&)> g_press;
+AccessibleLayer* g_layer = nullptr;
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velmora_a11y_press(int index) {
+    if (g_layer && g_press && index >= 0 && static_cast<size_t>(index) < g_layer->nodes().size())
+        g_press(g_layer->nodes()[static_cast<size_t>(index)]);
+}
+
+namespace {
 
 void Quote(std::string& out, const std::string& s) {
     out += '"';
@@ -156,8 +168,8 @@ void Quote(std::string& out, const std::string& s) {
 
 void web::ShowAccessible(AccessibleLayer& layer, const View& view,
                          const std::function<void(const AccessibleNode&)>& press) {
-    const int pressed = velmora_a11y_pressed();
-    if (pressed >= 0 && static_cast<size_t>(pressed) < layer.nodes().size()) press(layer.nodes()[static_cast<size_t>(pressed)]);
+    g_layer = &layer;
+    g_press = press;
     if (!layer.announcements().empty()) {
         std::string all;
         for (const std::string& a : layer.announcements()) all += (all.empty() ? "" : ". ") + a;

@@ -9,7 +9,7 @@
 // drawn, a dialog for a popup, the meters as text, one polite live region for announcements.
 namespace web {
 // Once a frame: shows the layer again when it was rebuilt, says what it announced. An element
-// pressed reaches `press` with its node's index at the next call's time.
+// pressed reaches `press` at once (between frames).
 void ShowAccessible(AccessibleLayer& layer, const View& view, const std::function<void(const AccessibleNode&)>& press);
 // The system's reduced-motion setting, as the page's media query tells it.
 bool PrefersReducedMotion();
