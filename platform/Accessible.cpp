@@ -129,6 +129,9 @@ void AccessibleLayer::Build(SceneObject* top, const Scene& scene) {
 }
 
 bool AccessibleLayer::Update(const Scene& scene) {
+    stale_ = std::min(stale_, announcements_.size());
+    announcements_.erase(announcements_.begin(), announcements_.begin() + static_cast<std::ptrdiff_t>(stale_));
+    stale_ = announcements_.size();
     SceneObject* top = nullptr;
     for (auto& r : scene.roots()) FindTop(r.get(), top);
     const uint64_t sig = Signature(top, scene);

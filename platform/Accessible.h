@@ -46,7 +46,8 @@ public:
     // Moves on every rebuild.
     uint64_t revision() const { return revision_; }
     // What the game tells the player besides what is shown (a spin's result), said politely in
-    // turn by whatever reads the layer out; the reader takes them.
+    // turn by whatever reads the layer out; the reader takes them before the next frame ends
+    // (what nobody took by then is dropped).
     void Announce(const std::string& text) { announcements_.push_back(text); }
     std::vector<std::string>& announcements() { return announcements_; }
     // The dialog the layer is, null for the main view.
@@ -61,6 +62,7 @@ private:
     void Add(SceneObject* o, const AccessibleName* a, bool button);
     std::vector<AccessibleNode> nodes_;
     std::vector<std::string> announcements_;
+    size_t stale_ = 0;  // announcements already there at the last update
     size_t used_ = 0;
     uint64_t signature_ = 0;
     uint64_t revision_ = 0;

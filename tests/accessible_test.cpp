@@ -88,6 +88,7 @@ TEST_F(AccessibleTest, RebuiltOnlyWhenWhatIsShownChanges) {
     RunUntilIdle();
     tp->Run(3);
     EXPECT_TRUE(Has("Credits " + Game::FormatN0(game->player.credit())));
+    EXPECT_TRUE(layer.announcements().empty()) << "what no reader took is not kept";
 }
 
 // The keyboard alone reaches every popup: Tab and Shift+Tab through the buttons in reading
