@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
@@ -95,6 +96,21 @@ std::string Entries(const char* dir, const char* prefix) {
     for (const std::string& n : names) out += " " + n + "=" + FileIdentity(std::string(dir) + "/" + n);
     return out;
 }
+
+// Whether a directory has an entry whose name starts with one of `prefixes`.
+bool AnyEntry(const char* dir, std::initializer_list<const char*> prefixes) {
+    bool found = false;
+    if (DIR* d = ::opendir(dir)) {
+        while (!found)
+            if (const dirent* e = ::readdir(d)) {
+                for (const char* p : prefixes) found = found || std::strncmp(e->d_name, p, std::strlen(p)) == 0;
+            } else {
+                break;
+            }
+        ::closedir(d);
+    }
+    return found;
+}
 #endif
 }  // namespace
 
@@ -126,6 +142,21 @@ std::string GlStackKey(const std::string& videoDriver) {
 
 std::string Format(const std::string& key, const std::string& glRenderer) {
     return std::string(kRecordHeader) + "\nkey " + OneLine(key, 4000) + "\nopengl " + OneLine(glRenderer, 200) + "\n";
+}
+
+bool MayHaveGpu(const std::string& dev) {
+    for (const char* name : {"LIBGL_ALWAYS_INDIRECT", "SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER",
+                             "__GLX_VENDOR_LIBRARY_NAME", "__EGL_VENDOR_LIBRARY_FILENAMES"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+#ifdef VELMORA_GL_STACK_KEY
+    // renderD*: every DRM driver that renders (a card node alone is a display, e.g. simpledrm);
+    // the vendors' own: NVIDIA's without its DRM module, Mali, Vivante, PowerVR, WSL's GPU.
+    return AnyEntry((dev + "/dri").c_str(), {"renderD"}) ||
+           AnyEntry(dev.c_str(), {"nvidia", "mali", "galcore", "pvr", "dxg"});
+#else
+    (void)dev;
+    return true;
+#endif
 }
 
 bool Parse(const std::string& text, const std::string& key, std::string& glRenderer) {
@@ -184,15 +215,18 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     }
     iconFile_ = o.iconFile;  // decoded by ShowIcon, after the first frame
     vsync_ = o.vsync;
-    // Four cases. Headless, or the software renderer named in SDL_RENDER_DRIVER: the software
-    // renderer, on pixels of the window's own. Another renderer named: that one. Else OpenGL when a
-    // GPU runs it, the software renderer when it runs on the CPU; that answer is remembered, and
-    // a start that finds it never loads OpenGL.
+    // Five cases. Headless, or the software renderer named in SDL_RENDER_DRIVER: the software
+    // renderer, on pixels of the window's own. Another renderer named: that one. No GPU device: the
+    // software renderer, OpenGL never loaded. Else OpenGL when a GPU runs it, the software renderer
+    // when it runs on the CPU; that answer is remembered, and a start that finds it never loads
+    // OpenGL.
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (o.headless || (asked && SDL_strcasecmp(asked, "software") == 0)) {
         OpenSoftware();
     } else if (asked && *asked) {
         OpenAsked();
+    } else if (!renderer_memory::MayHaveGpu()) {
+        if (OpenSoftware()) rendererChoice_ = "software (no GPU device here)";
     } else {
         std::string memory;
 #ifndef __EMSCRIPTEN__

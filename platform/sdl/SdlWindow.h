@@ -51,6 +51,10 @@ std::string GlStackKey(const std::string& videoDriver);
 std::string Format(const std::string& key, const std::string& glRenderer);
 // The OpenGL renderer string of a record made for `key`; false for any other text.
 bool Parse(const std::string& text, const std::string& key, std::string& glRenderer);
+// Whether a GPU may run OpenGL here, from what costs a directory read: a render node of the
+// kernel's or a GPU vendor's device under `dev`, or a variable that sends OpenGL to a library or a
+// server of its own. Where none is, OpenGL can only be a rasteriser on the CPU.
+bool MayHaveGpu(const std::string& dev = "/dev");
 }  // namespace renderer_memory
 
 // The game's window with its renderer. Headless it draws with the software renderer into an

@@ -1,5 +1,6 @@
 // The headless window: its renderer, screenshots and the translation of SDL events; on a display,
 // the renderer it chooses and what it remembers of that choice.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -228,6 +229,66 @@ TEST(WindowRendererMemory, TheKeyFollowsWhatChoosesTheDriver) {
 }
 
 namespace {
+// Sets a variable for a scope and puts back what was there ("unset" included).
+struct ScopedEnv {
+    std::string name, before;
+    bool had = false;
+    ScopedEnv(const char* n, const char* value) : name(n) {
+        if (const char* v = std::getenv(n)) had = true, before = v;
+        if (value) setenv(n, value, 1);
+        else unsetenv(n);
+    }
+    ~ScopedEnv() {
+        if (had) setenv(name.c_str(), before.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+}  // namespace
+
+// A GPU is seen in a render node or a vendor's device, or in a variable that names where OpenGL
+// comes from; a card node alone (a display without a renderer) is none.
+TEST(WindowRendererMemory, AGpuIsSeenInTheDevicesOrTheVariablesThatSendOpenGlElsewhere) {
+    ScopedEnv indirect("LIBGL_ALWAYS_INDIRECT", nullptr), library("SDL_OPENGL_LIBRARY", nullptr),
+        driver("SDL_VIDEO_GL_DRIVER", nullptr), glx("__GLX_VENDOR_LIBRARY_NAME", nullptr),
+        egl("__EGL_VENDOR_LIBRARY_FILENAMES", nullptr);
+    struct Case {
+        std::vector<const char*> entries;
+        bool gpu;
+    } cases[] = {
+        {{}, false},
+        {{"dri/"}, false},
+        {{"dri/", "dri/card0", "dri/by-path/"}, false},
+        {{"dri/", "dri/card0", "dri/renderD128"}, true},
+        {{"nvidia0", "nvidiactl"}, true},
+        {{"nvidiactl"}, true},
+        {{"mali0"}, true},
+        {{"dxg"}, true},
+        {{"null", "tty0", "fb0"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dev = ::testing::TempDir() + "velmora_dev_" + std::to_string(::getpid()) + "_" + std::to_string(n++);
+        ASSERT_EQ(::mkdir(dev.c_str(), 0700), 0);
+        std::vector<std::string> made;
+        for (const char* e : c.entries) {
+            const std::string path = dev + "/" + e;
+            if (path.back() == '/') ::mkdir(path.c_str(), 0700);
+            else std::ofstream(path).put('x');
+            made.push_back(path);
+        }
+        EXPECT_EQ(renderer_memory::MayHaveGpu(dev), c.gpu) << (c.entries.empty() ? "nothing" : c.entries.back());
+        for (auto p = made.rbegin(); p != made.rend(); ++p) std::remove(p->c_str());
+        ::rmdir(dev.c_str());
+    }
+    const std::string none = ::testing::TempDir() + "velmora_no_dev";
+    EXPECT_FALSE(renderer_memory::MayHaveGpu(none));
+    for (const char* name : {"LIBGL_ALWAYS_INDIRECT", "SDL_VIDEO_GL_DRIVER", "__GLX_VENDOR_LIBRARY_NAME"}) {
+        ScopedEnv set(name, "1");
+        EXPECT_TRUE(renderer_memory::MayHaveGpu(none)) << name;
+    }
+}
+
+namespace {
 // A real window on the display (the tests' own offscreen driver put aside), or why there is none.
 struct OnDisplay {
     std::string skip;
@@ -280,6 +341,8 @@ Opened Open(const std::string& cacheDir) {
 TEST(WindowTestOnDisplay, TheAnswerOfOpenGlIsRememberedAndADamagedOneAskedAgain) {
     OnDisplay display;
     if (!display.skip.empty()) GTEST_SKIP() << display.skip;
+    // SDL's own GL library named: OpenGL is asked even on a machine without a GPU device.
+    ScopedEnv gl("SDL_VIDEO_GL_DRIVER", "libGL.so.1");
     const std::string dir = ::testing::TempDir() + "velmora_renderer_" + std::to_string(::getpid());
     const std::string file = dir + "/" + renderer_memory::kFile;
     std::remove(file.c_str());
@@ -319,4 +382,25 @@ TEST(WindowTestOnDisplay, TheSoftwareRendererNamedDrawsOnTheWindowsOwnPixels) {
     EXPECT_TRUE(w.software);
     EXPECT_FALSE(w.openGlWindow);
     EXPECT_FALSE(w.textureSurface);
+}
+
+// The first window on a machine without a GPU device: the software renderer at once, no OpenGL
+// library loaded to ask and nothing to remember. Run in a process of its own (FirstWindowOnXvfb),
+// so no other window has loaded OpenGL before it.
+TEST(FirstWindowOnDisplay, WithoutAGpuDeviceLoadsNoOpenGl) {
+    OnDisplay display;
+    if (!display.skip.empty()) GTEST_SKIP() << display.skip;
+    if (renderer_memory::MayHaveGpu()) GTEST_SKIP() << "a GPU device here: OpenGL is asked";
+    const std::string dir = ::testing::TempDir() + "velmora_first_" + std::to_string(::getpid());
+    const Opened w = Open(dir);
+    EXPECT_EQ(w.choice, "software (no GPU device here)");
+    EXPECT_TRUE(w.software);
+    EXPECT_FALSE(w.openGlWindow);
+    EXPECT_FALSE(w.textureSurface);
+    EXPECT_FALSE(sdltest::Exists(dir + "/" + renderer_memory::kFile));
+    std::ifstream maps("/proc/self/maps");
+    ASSERT_TRUE(maps) << "no /proc/self/maps";
+    for (std::string line; std::getline(maps, line);)
+        for (const char* lib : {"libGL.", "libGLX", "libEGL", "libLLVM", "_dri.so", "libgallium"})
+            EXPECT_EQ(line.find(lib), std::string::npos) << line;
 }
