@@ -20,6 +20,10 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/tasks/Task.h"
 
+namespace picture {
+struct Fit;
+}
+
 class Reel;
 class Number;
 class Blink;
@@ -161,6 +165,11 @@ public:
     Task WWWBannerImage(std::string imageUrl, std::string bannerLink, bool asked = false);
     void NoOtherGames();
     void ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink);
+    // The most screen pixels the banner shows its picture with, each way: a bigger picture is
+    // decoded to that, not kept at its own size.
+    picture::Fit BannerFit() const;
+    // The height of the box the banner's picture is fitted into, in canvas units.
+    float BannerBoxHeight() const { return (WIN_SIZE.y * 0.5f - BANNER_HEIGHT - 3) * 2; }
     // Where the banner's close button and Download go, in the picture's own units, for a picture
     // of w × h (pixelHeight rows) shown at scale s: the close button at its top right corner.
     struct BannerControls {

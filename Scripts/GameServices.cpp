@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,8 @@ Task Game::WWWBannerInfo(bool asked) {
     const std::string path = files::Join(dir, *name);
     std::string bytes;
     if (files::ReadFile(path, bytes, kMaxCachedBytes)) {
-        picture::Job decoding(std::move(bytes), path);  // a big picture takes frames to decode
+        // A big picture takes frames to decode.
+        picture::Job decoding(std::move(bytes), path, picture::Recode::None, 75, "", BannerFit());
         co_await decoding;
         if (auto picture = decoding.sprite()) {
             if (!isBanner) ShowBanner(picture, link);
@@ -179,7 +181,7 @@ Task Game::WWWBannerImage(std::string imageUrl, std::string bannerLink, bool ask
     bool png = BannerIsPng(*name);
     const std::string path = files::Join(dir, *name);
     // Decoded, re-encoded and written to the cache off the frame loop.
-    picture::Job decoding(r.body, "", png ? picture::Recode::Png : picture::Recode::Jpeg, 75, path);
+    picture::Job decoding(r.body, "", png ? picture::Recode::Png : picture::Recode::Jpeg, 75, path, BannerFit());
     co_await decoding;
     auto picture = decoding.sprite();
     if (!picture) {
@@ -216,12 +218,20 @@ Game::BannerControls Game::BannerControlsAt(float w, float h, float s, int32_t p
     return c;
 }
 
+picture::Fit Game::BannerFit() const {
+    // ShowBanner's box (its width a tenth narrower than the screen's) in the screen's pixels.
+    const ScreenInfo& screen = CurrentPlatform().screen;
+    const float perUnit = WIN_SIZE.y > 0 ? static_cast<float>(screen.height) / WIN_SIZE.y : 1;
+    return {static_cast<int>(std::floor(WIN_SIZE.x / 1.1f * perUnit)),
+            static_cast<int>(std::floor(BannerBoxHeight() * perUnit))};
+}
+
 void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& bannerLink) {
     if (isBanner || !texture) return;
     isBanner = true;
     bannerPicturePath = texture->path;
     const float w = static_cast<float>(texture->width), h = static_cast<float>(texture->height);
-    const float H = (WIN_SIZE.y * 0.5f - BANNER_HEIGHT - 3) * 2;
+    const float H = BannerBoxHeight();
     float s = 1;
     if (w * 1.1f > WIN_SIZE.x || h > H) s = 1 / std::max(w * 1.1f / WIN_SIZE.x, h / H);
 

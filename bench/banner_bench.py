@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The longest frame and the peak memory of a game showing a cross-promotion banner, by picture:
-a small PNG against 4096 x 4096 PNG and JPEG ones, downloaded (second launch) and shown from the
-cache (third launch). The game runs headless at the wall clock's pace, drawing every frame,
+"""The longest frame and the memory of a game showing a cross-promotion banner, by picture: a
+small PNG against 4096 x 4096 PNG and JPEG ones, downloaded (second launch) and shown from the
+cache (third launch). Memory: the process's peak, and its resident size while the banner is shown
+(read from /proc once the game's dump says it is up). The game runs headless at the wall clock's pace, drawing every frame,
 against a local HTTPS server (the certificate helper of tests/support/https_server.py).
 
 usage: banner_bench.py GAME [--runs N]
@@ -10,7 +11,6 @@ import http.server
 import importlib.util
 import json
 import os
-import resource
 import shutil
 import socketserver
 import ssl
@@ -87,16 +87,42 @@ def launch(game, run_dir, url, ca, script):
             os.path.join(run_dir, "cache"), "--verbose", "--draw-every-frame", "--real-time", "--sim",
             "consent=not-required", "--cross-url", url, "--ca-file", ca]
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    # The peak from time(1): this process's own wait4 would count the fork of this script, which
+    # holds the big pictures, before the game's exec.
+    peak_file = os.path.join(run_dir, "peak.txt")
+    args = ["/usr/bin/time", "-f", "%M", "-o", peak_file] + args
+    if os.path.exists(dump):
+        os.remove(dump)
     p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    shown = []
+    ended = threading.Event()
+
+    def watch():  # never reaps the child: wait4 below takes its figures
+        while not ended.is_set():
+            if os.path.exists(dump):
+                try:
+                    with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
+                        game_pid = int(f.read().split()[0])  # time(1)'s one child
+                    with open("/proc/%d/status" % game_pid) as f:
+                        shown.extend(int(l.split()[1]) / 1024.0 for l in f if l.startswith("VmRSS:"))
+                except (OSError, IndexError, ValueError):
+                    pass
+                return
+            ended.wait(0.005)
+    watcher = threading.Thread(target=watch)
+    watcher.start()
     err = p.stderr.read()
-    _, status, usage = os.wait4(p.pid, 0)
-    p.returncode = os.waitstatus_to_exitcode(status)
+    ended.set()
+    watcher.join()
+    p.wait()
     max_ms = None
     for line in err.splitlines():
         if "frame time over" in line:
             max_ms = float(line.split("max ")[1].split(" ms")[0])
     state = json.load(open(dump)) if os.path.exists(dump) else {}
-    return max_ms, usage.ru_maxrss / 1024.0, state
+    with open(peak_file) as f:
+        peak = int(f.read().split()[-1]) / 1024.0
+    return max_ms, peak, (shown or [float("nan")])[0], state
 
 
 def main():
@@ -112,8 +138,9 @@ def main():
         files = {"small": ("small.png", png(400, 300)), "png4096": ("big.png", png(4096, 4096)),
                  "jpeg4096": ("big.jpg", open(jpeg, "rb").read())}
         base, ca = serve(root, files)
-        print("nproc %d; %d runs each; longest frame (ms) and peak RSS (MB), median of the runs" % (os.cpu_count(), runs))
-        print("%-9s %9s  %-9s %9s %9s" % ("picture", "bytes", "launch", "frame ms", "RSS MB"))
+        print("nproc %d, load %.1f; %d runs each; longest frame (ms), peak RSS and RSS while shown (MB), medians"
+              % (os.cpu_count(), os.getloadavg()[0], runs))
+        print("%-9s %9s  %-9s %9s %9s %9s" % ("picture", "bytes", "launch", "frame ms", "peak MB", "shown MB"))
         for case, (name, body) in files.items():
             results = {"download": [], "cache": []}
             for i in range(runs):
@@ -122,14 +149,16 @@ def main():
                 url = "%s/%s/cross/?title=velmora" % (base, case)
                 launch(game, run_dir, url, ca, "dump DUMP\n")  # a first launch fetches nothing
                 for kind in ("download", "cache"):
-                    ms, rss, state = launch(game, run_dir, url, ca, "network 20\nwait 1\ndump DUMP\n")
+                    # Up for a while after the dump, for its resident size to be read.
+                    ms, rss, shown, state = launch(game, run_dir, url, ca, "network 20\nwait 1\ndump DUMP\nwait 0.5\n")
                     if not state.get("isBanner"):
                         print("%s %s: no banner shown" % (case, kind), file=sys.stderr)
                         sys.exit(1)
-                    results[kind].append((ms, rss))
+                    results[kind].append((ms, rss, shown))
             for kind, rs in results.items():
-                print("%-9s %9d  %-9s %9.1f %9.1f" % (case, len(body), kind, statistics.median(r[0] for r in rs),
-                                                      statistics.median(r[1] for r in rs)))
+                print("%-9s %9d  %-9s %9.1f %9.1f %9.1f" % (case, len(body), kind, statistics.median(r[0] for r in rs),
+                                                            statistics.median(r[1] for r in rs),
+                                                            statistics.median(r[2] for r in rs)))
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/ImageApi.h"
 #include "platform/Platform.h"
+#include "platform/PictureRows.h"
 
 namespace picture {
 namespace {
@@ -64,28 +67,36 @@ Format Peek(const std::string& bytes, int& width, int& height) {
     return Format::Unknown;
 }
 
-std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const std::string& path) {
-    int w = 0, h = 0;
-    Format f = Peek(bytes, w, h);
+namespace {
+// What Decode refuses before decoding.
+bool Acceptable(const std::string& bytes, Format& f, int& w, int& h, std::string& why) {
+    f = Peek(bytes, w, h);
     if (f == Format::Unknown) {
         why = "not a PNG or JPEG picture";
-        return nullptr;
+        return false;
     }
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
         why = "the picture says it is " + std::to_string(w) + " x " + std::to_string(h) + " pixels (at most " +
               std::to_string(kMaxSide) + " each way)";
-        return nullptr;
+        return false;
     }
     if (!Complete(bytes, f)) {
         why = "the picture is cut short";
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+// The whole picture as SDL_image decodes it, in RGBA32.
+SDL_Surface* DecodeWhole(const std::string& bytes, Format f, int w, int h, std::string& why) {
     const ImageApi* img = ImageLibrary(&why);
     if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* loaded = rw ? img->IMG_LoadTyped_RW(rw, 1, f == Format::Png ? "PNG" : "JPG") : nullptr;
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
+    SDL_Surface* rgba = loaded && loaded->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(loaded)
+                            ? loaded
+                            : loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (loaded && loaded != rgba) SDL_FreeSurface(loaded);
     if (!rgba) {
         why = std::string("the picture does not decode: ") + SDL_GetError();
         return nullptr;
@@ -95,13 +106,97 @@ std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const
         why = "the picture's size does not match its header";
         return nullptr;
     }
+    return rgba;
+}
+
+std::shared_ptr<Sprite> Made(SDL_Surface* surface, const std::string& path) {
+    if (!surface) return nullptr;
     auto s = std::make_shared<Sprite>();
     s->path = path;
-    s->width = rgba->w;
-    s->height = rgba->h;
-    s->surface = rgba;
+    s->width = surface->w;
+    s->height = surface->h;
+    s->surface = surface;
     s->id = NextResourceId();
     return s;
+}
+
+bool Encode(const Sprite& sprite, bool png, int quality, std::string& out);
+
+// Rows to the reduced picture and, when a file is to be made of them, to its encoder.
+struct Both : rows::Sink {
+    rows::Sink& a;
+    rows::Sink* b;
+    Both(rows::Sink& first, rows::Sink* second) : a(first), b(second) {}
+    bool Row(const uint8_t* rgba) override { return a.Row(rgba) && (!b || b->Row(rgba)); }
+};
+
+// Decodes to `fit`, and re-encodes the picture at its own size into `encoded` when asked (left
+// empty when that cannot be done).
+std::shared_ptr<Sprite> DecodeTo(const std::string& bytes, std::string& why, const std::string& path, Fit fit,
+                                 Recode recode, int quality, std::string& encoded) {
+    encoded.clear();
+    Format f = Format::Unknown;
+    int w = 0, h = 0, ow = 0, oh = 0;
+    if (!Acceptable(bytes, f, w, h, why)) return nullptr;
+    FitSize(w, h, fit, ow, oh);
+    auto encodeWhole = [&](const Sprite& whole) {
+        if (recode != Recode::None && !Encode(whole, recode == Recode::Png, quality, encoded)) encoded.clear();
+    };
+    if (ow == w && oh == h) {
+        auto s = Made(DecodeWhole(bytes, f, w, h, why), path);
+        if (s) encodeWhole(*s);
+        return s;
+    }
+    // Shown smaller than it is: averaged down row by row as it is read, the file re-encoded from
+    // the same rows, so its pixels at their own size are never all in memory at once.
+    rows::Reducer reducer(w, h, ow, oh);
+    std::unique_ptr<rows::Encoder> encoder = recode == Recode::Png    ? rows::Encoder::Png(w, h, encoded)
+                                             : recode == Recode::Jpeg ? rows::Encoder::Jpeg(w, h, quality, encoded)
+                                                                      : nullptr;
+    Both both(reducer, encoder.get());
+    const rows::Read read = recode != Recode::None && !encoder ? rows::Read::Unsupported
+                                                              : rows::ReadRows(bytes, f == Format::Png, w, h, both, why);
+    if (read == rows::Read::Done) {
+        if (encoder && !encoder->Finish()) encoded.clear();
+        if (auto s = Made(reducer.Take(), path)) return s;
+        why = "no memory for the picture";
+        encoded.clear();
+        return nullptr;
+    }
+    encoder.reset();
+    encoded.clear();
+    if (read == rows::Read::Failed) return nullptr;
+    // A kind read only whole (interlaced, CMYK, or no row reader here): whole, then averaged down.
+    Sprite whole;
+    whole.surface = DecodeWhole(bytes, f, w, h, why);
+    if (!whole.surface) return nullptr;
+    whole.width = w;
+    whole.height = h;
+    encodeWhole(whole);
+    rows::Reducer after(w, h, ow, oh);
+    if (!after.Rows(*whole.surface)) {
+        why = "no memory for the picture";
+        encoded.clear();
+        return nullptr;
+    }
+    SDL_FreeSurface(whole.surface);
+    whole.surface = nullptr;
+    return Made(after.Take(), path);
+}
+}  // namespace
+
+void FitSize(int width, int height, Fit fit, int& outWidth, int& outHeight) {
+    outWidth = width;
+    outHeight = height;
+    if (fit.width <= 0 || fit.height <= 0 || (width <= fit.width && height <= fit.height)) return;
+    const double f = std::min(static_cast<double>(fit.width) / width, static_cast<double>(fit.height) / height);
+    outWidth = std::clamp(static_cast<int>(std::lround(width * f)), 1, std::min(width, fit.width));
+    outHeight = std::clamp(static_cast<int>(std::lround(height * f)), 1, std::min(height, fit.height));
+}
+
+std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const std::string& path, Fit fit) {
+    std::string none;
+    return DecodeTo(bytes, why, path, fit, Recode::None, 0, none);
 }
 
 namespace {
@@ -181,8 +276,8 @@ void Job::await_suspend(vco::coroutine_handle<> h) {
 
 int Job::Running() { return running.load(std::memory_order_acquire); }
 
-Job::Job(std::string bytes, std::string path, Recode recode, int quality, std::string cacheFile)
-    : bytes_(std::move(bytes)), path_(std::move(path)), cacheFile_(std::move(cacheFile)), recode_(recode),
+Job::Job(std::string bytes, std::string path, Recode recode, int quality, std::string cacheFile, Fit fit)
+    : bytes_(std::move(bytes)), path_(std::move(path)), cacheFile_(std::move(cacheFile)), fit_(fit), recode_(recode),
       quality_(quality) {
     running.fetch_add(1, std::memory_order_acq_rel);
 #ifndef __EMSCRIPTEN__
@@ -211,12 +306,8 @@ bool Job::done() const {
 }
 
 void Job::Run() {
-    sprite_ = Decode(bytes_, why_, path_);
+    sprite_ = DecodeTo(bytes_, why_, path_, fit_, recode_, quality_, encoded_);
     std::string().swap(bytes_);  // the file is not needed beside its pixels
-    if (sprite_ && recode_ != Recode::None) {
-        const bool ok = recode_ == Recode::Png ? EncodePng(*sprite_, encoded_) : EncodeJpeg(*sprite_, quality_, encoded_);
-        if (!ok) encoded_.clear();
-    }
     if (!encoded_.empty() && !cacheFile_.empty()) {
         const std::string dir = std::filesystem::path(cacheFile_).parent_path().string();
         cached_ = files::EnsureDir(dir, &cacheWhy_) && files::WriteFileReplace(cacheFile_, encoded_, &cacheWhy_);

@@ -16,9 +16,17 @@ enum class Format { Unknown, Png, Jpeg };
 // The format and pixel size a file's header declares, read without decoding. Unknown when the
 // bytes are neither a PNG nor a JPEG or the header is cut short.
 Format Peek(const std::string& bytes, int& width, int& height);
-// Decodes a whole PNG or JPEG. Refused before decoding: another format, a declared size above
-// kMaxSide in either direction, a file cut short. nullptr with `why` set.
-std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const std::string& path = "");
+// The most pixels a picture is shown with, each way (0: any): a bigger one is decoded to fit.
+struct Fit {
+    int width = 0, height = 0;
+};
+// The size a width × height picture is decoded at within `fit`: its own, or the largest of its
+// shape that fits.
+void FitSize(int width, int height, Fit fit, int& outWidth, int& outHeight);
+// Decodes a PNG or JPEG, to its FitSize (averaged down as it is read, never whole at its own size
+// where the picture is read row by row). Refused before decoding: another format, a declared size
+// above kMaxSide in either direction, a file cut short. nullptr with `why` set.
+std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const std::string& path = "", Fit fit = {});
 bool EncodePng(const Sprite& sprite, std::string& out);
 bool EncodeJpeg(const Sprite& sprite, int quality, std::string& out);
 
@@ -30,9 +38,10 @@ enum class Recode { None, Png, Jpeg };
 class Job {
 public:
     // With `cacheFile`, the re-encoded file is also written there (folder made, replaced whole) on
-    // the job's thread, so its sync to disk never holds a frame.
+    // the job's thread, so its sync to disk never holds a frame. The picture is decoded to `fit`;
+    // the re-encoded file keeps its own size.
     Job(std::string bytes, std::string path = "", Recode recode = Recode::None, int quality = 75,
-        std::string cacheFile = "");
+        std::string cacheFile = "", Fit fit = {});
     ~Job();
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -59,6 +68,7 @@ private:
     friend class JobService;
     void Run();
     std::string bytes_, path_, cacheFile_;
+    Fit fit_;
     Recode recode_;
     int quality_;
     std::shared_ptr<Sprite> sprite_;
