@@ -3,11 +3,14 @@
 // program's start-up and real-time idle runs in processes of their own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "Scripts/SecurityPrefs.h"
@@ -116,6 +119,49 @@ static void BM_SpinningFrameUpdateRender(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SpinningFrameUpdateRender)->ArgNames({"w", "h"})->Args({640, 1136})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+
+// The spinning frame at 1080 x 1920 (update, draw list, software renderer, present) against its
+// yardstick, one copy of the frame's pixels (1080 x 1920 x 4 bytes, memcpy), in turn A B B A:
+// ratio is the median of the pairs' ratios.
+static void BM_SpinningFrameAgainstACopy(benchmark::State& state) {
+    RenderedGame rg(1080, 1920, DpiOf(1080));
+    if (!rg.ok()) {
+        state.SkipWithError(rg.window.error().c_str());
+        return;
+    }
+    rg.game.SpinForever();
+    rg.Draw();
+    std::vector<uint32_t> from(size_t(1080) * 1920, 0x80402010u), to(from.size(), 0);
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    auto frame = [&] {
+        const auto t = Clock::now();
+        rg.game.Frame();
+        rg.Draw();
+        return seconds(t, Clock::now());
+    };
+    auto copy = [&] {
+        const auto t = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size() * sizeof from[0]);
+        benchmark::ClobberMemory();
+        return seconds(t, Clock::now());
+    };
+    std::vector<double> frames, copies, ratios;
+    for (auto _ : state) {
+        const double f1 = frame(), c1 = copy(), c2 = copy(), f2 = frame();
+        frames.insert(frames.end(), {f1, f2});
+        copies.insert(copies.end(), {c1, c2});
+        ratios.push_back((f1 + f2) / (c1 + c2));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    state.counters["frame_ms"] = 1000 * median(frames);
+    state.counters["copy_ms"] = 1000 * median(copies);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_SpinningFrameAgainstACopy)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 // Heap allocations per frame over 3000 frames (50 s of play): the update with the draw list
 // (as the game's allocation test counts them) and the renderer on top.

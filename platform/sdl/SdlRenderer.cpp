@@ -51,6 +51,10 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
     const bool info_ok = SDL_GetRendererInfo(renderer_, &info) == 0;
     partial_ = info_ok && (info.flags & SDL_RENDERER_SOFTWARE) && SDL_GetRenderTarget(renderer_) == nullptr;
     gpuScales_ = info_ok && !(info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_ACCELERATED);
+    if (partial_)
+        if (SDL_Window* w = SDL_RenderGetWindow(renderer_))
+            if (SDL_Surface* screen = SDL_GetWindowSurface(w); screen && screen->format->BytesPerPixel == 4)
+                targetFormat_ = screen->format->format;
 }
 
 void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
@@ -208,16 +212,22 @@ void SdlRenderer::ClearCaches() {
     DropComposites();
     if (backdrop_.tex) SDL_DestroyTexture(backdrop_.tex);
     backdrop_ = Backdrop{};
-    for (auto& [id, s] : sprites_)
-        if (s.tex) SDL_DestroyTexture(s.tex);
+    for (auto& [id, s] : sprites_) Destroy(s);
     for (auto& [k, r] : runs_)
         if (r.tex) SDL_DestroyTexture(r.tex);
-    for (auto& [k, b] : baked_)
-        if (b.tex) SDL_DestroyTexture(b.tex);
+    for (auto& [k, b] : baked_) Destroy(b);
     baked_.clear();
     sprites_.clear();
     runs_.clear();
     layouts_.clear();
+}
+
+void SdlRenderer::Destroy(SpriteTex& t) {
+    if (t.tex) SDL_DestroyTexture(t.tex);
+    for (Piece& p : t.pieces)
+        if (p.tex) SDL_DestroyTexture(p.tex);
+    t.tex = nullptr;
+    t.pieces.clear();
 }
 
 SDL_Rect SdlRenderer::ToPixels(const CanvasRect& r) const {
@@ -541,9 +551,11 @@ SDL_Texture* SdlRenderer::Finish(Canvas& c, bool ok, bool opaque) {
     return tex;
 }
 
-SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part) {
+SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part,
+                                const std::vector<Piece>** pieces) {
     const Sprite& sp = *cmd.sprite;
     if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
+    if (pieces) *pieces = nullptr;
     if (gpuScales_ && cmd.kind == DrawCmd::Kind::Simple) {
         tinted = false;
         return SpriteTexture(sp);
@@ -568,9 +580,11 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
         *part = from;
         if (from.w <= 0 || from.h <= 0) return nullptr;  // nothing visible
     }
-    const BakeKey key{sp.id, static_cast<int>(cmd.kind), dst.w, dst.h, tinted ? tint.key : 0xFFFFFu};
+    // Whoever takes pieces has bakes of its own.
+    const BakeKey key{sp.id, static_cast<int>(cmd.kind) | (pieces ? 16 : 0), dst.w, dst.h, tinted ? tint.key : 0xFFFFFu};
     if (auto it = baked_.find(key); it != baked_.end()) {
         it->second.used = stats_.frames;
+        if (pieces && !it->second.pieces.empty()) *pieces = &it->second.pieces;
         return it->second.tex;
     }
     if (dst.w > 8192 || dst.h > 8192) return nullptr;
@@ -593,10 +607,121 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     } else {
         ok = false;
     }
+    std::vector<Piece> cut;
+    if (ok && pieces && !opaque) cut = Cut(canvas.surf, SDL_Point{from.x, from.y}, tinted);
+    if (!cut.empty()) {
+        Finish(canvas, false, false);
+        if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
+        ++stats_.cutPictures;
+        auto& made = baked_.emplace(key, SpriteTex{nullptr, stats_.frames, std::move(cut)}).first->second;
+        ++stats_.spriteTextures;
+        *pieces = &made.pieces;
+        return nullptr;
+    }
     SDL_Texture* tex = Finish(canvas, ok, opaque);  // a picture that cannot be made stays undrawn
     baked_.emplace(key, SpriteTex{tex, stats_.frames});
     ++stats_.spriteTextures;
     return tex;
+}
+
+std::vector<SdlRenderer::Piece> SdlRenderer::Cut(const SDL_Surface* pic, SDL_Point at, bool tinted) {
+    constexpr int kTile = 32;
+    std::vector<Piece> out;
+    const int w = pic->w, h = pic->h;
+    if (static_cast<int64_t>(w) * h < 128 * 128 || !IsRgba32(pic)) return out;
+    const int cols = (w + kTile - 1) / kTile, rows = (h + kTile - 1) / kTile;
+    // Each tile: 0 all clear, 1 all opaque, 2 mixed.
+    std::vector<uint8_t> kind(static_cast<size_t>(cols) * rows);
+    int plain = 0;
+    const auto* px = static_cast<const uint8_t*>(pic->pixels);
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < cols; ++tx) {
+            uint32_t any = 0, all = kAlpha;
+            for (int y = ty * kTile; y < std::min(h, (ty + 1) * kTile); ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(px + static_cast<ptrdiff_t>(y) * pic->pitch);
+                for (int x = tx * kTile; x < std::min(w, (tx + 1) * kTile); ++x) {
+                    any |= row[x];
+                    all &= row[x];
+                }
+            }
+            const uint8_t k = (any & kAlpha) == 0 ? 0 : (all & kAlpha) == kAlpha ? 1 : 2;
+            kind[static_cast<size_t>(ty) * cols + tx] = k;
+            plain += k != 2;
+        }
+    // Not worth the pieces unless a quarter of it is clear or opaque.
+    if (plain * 4 < cols * rows) return out;
+    // Runs of one kind along each band of tiles; a run the same as the one above it extends it.
+    struct Run {
+        SDL_Rect r;
+        uint8_t kind;
+        bool open;
+    };
+    std::vector<Run> runs;
+    for (int ty = 0; ty < rows; ++ty) {
+        for (Run& run : runs) run.open = run.open && run.r.y + run.r.h == ty * kTile;
+        for (int tx = 0; tx < cols;) {
+            const uint8_t k = kind[static_cast<size_t>(ty) * cols + tx];
+            int end = tx + 1;
+            while (end < cols && kind[static_cast<size_t>(ty) * cols + end] == k) ++end;
+            if (k != 0) {
+                const int x0 = tx * kTile, x1 = std::min(w, end * kTile), y1 = std::min(h, (ty + 1) * kTile);
+                auto above = std::find_if(runs.begin(), runs.end(), [&](const Run& r) {
+                    return r.open && r.kind == k && r.r.x == x0 && r.r.w == x1 - x0;
+                });
+                if (above != runs.end()) above->r.h = y1 - above->r.y;
+                else runs.push_back({{x0, ty * kTile, x1 - x0, y1 - ty * kTile}, k, true});
+            }
+            tx = end;
+        }
+        // Runs that did not go on into this band are closed (the test at the top of the next).
+        for (Run& run : runs) run.open = run.open && run.r.y + run.r.h == std::min(h, (ty + 1) * kTile);
+    }
+    for (const Run& run : runs) {
+        // With its colour baked in, an opaque piece is always copied: kept as the target's pixels,
+        // converted once as the copy would convert them each time.
+        const uint32_t format = run.kind == 1 && tinted ? targetFormat_ : static_cast<uint32_t>(SDL_PIXELFORMAT_RGBA32);
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, run.r.w, run.r.h);
+        const auto* from = px + static_cast<ptrdiff_t>(run.r.y) * pic->pitch + 4 * run.r.x;
+        void* to = nullptr;
+        int pitch = 0;
+        const bool made = tex && SDL_LockTexture(tex, nullptr, &to, &pitch) == 0;
+        const bool filled = made && SDL_ConvertPixels(run.r.w, run.r.h, SDL_PIXELFORMAT_RGBA32, from, pic->pitch, format, to, pitch) == 0;
+        if (made) SDL_UnlockTexture(tex);
+        if (!filled) {
+            if (tex) SDL_DestroyTexture(tex);
+            for (Piece& p : out) SDL_DestroyTexture(p.tex);
+            out.clear();
+            return out;
+        }
+        out.push_back({tex, {at.x + run.r.x, at.y + run.r.y, run.r.w, run.r.h}, run.kind == 1});
+    }
+    if (out.empty()) {  // all clear: one empty piece, so nothing is drawn
+        out.push_back({nullptr, {0, 0, 0, 0}, false});
+    }
+    return out;
+}
+
+const std::vector<SdlRenderer::Piece>* SdlRenderer::PiecesOf(const DrawCmd& cmd, const SDL_Rect& r) const {
+    // As Baked finds the bake DrawImage asks for (pieces taken, not flipped).
+    if (gpuScales_ || r.w <= 0 || r.h <= 0) return nullptr;
+    const bool tinted = static_cast<int64_t>(r.w) * r.h >= 32768;
+    const BakeKey key{cmd.sprite->id, static_cast<int>(cmd.kind) | 16, r.w, r.h, tinted ? Tint(cmd.color).key : 0xFFFFFu};
+    auto it = baked_.find(key);
+    return it == baked_.end() || it->second.pieces.empty() ? nullptr : &it->second.pieces;
+}
+
+void SdlRenderer::DrawPieces(const DrawCmd& cmd, const SDL_Rect& r, bool tinted, const std::vector<Piece>& pieces) {
+    // An opaque piece at full alpha comes out as it is: copied (a colour's modulation applies
+    // to a copy as to a blend of opaque pixels).
+    const bool fullAlpha = tinted ? Steps31(cmd.color.a) == 31 : cmd.color.a >= 1;
+    const Color mod = tinted ? Color(1, 1, 1, 1) : cmd.color;
+    for (const Piece& p : pieces) {
+        const SDL_Rect to{r.x + p.at.x, r.y + p.at.y, p.at.w, p.at.h};
+        if (!p.tex || !Visible(to) || Hidden(to)) continue;
+        Modulate(p.tex, mod);
+        SDL_SetTextureBlendMode(p.tex, p.opaque && fullAlpha ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(renderer_, p.tex, nullptr, &to);
+    }
 }
 
 bool SdlRenderer::DrawTiles(const DrawCmd& cmd, const SDL_Rect& r) {
@@ -650,7 +775,12 @@ void SdlRenderer::DrawImage(const DrawCmd& cmd) {
     bool tinted = false;
     int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_Rect part{0, 0, r.w, r.h};
-    SDL_Texture* tex = Baked(cmd, r, tinted, static_cast<int64_t>(r.w) * r.h, flip ? nullptr : &part);
+    const std::vector<Piece>* pieces = nullptr;
+    SDL_Texture* tex = Baked(cmd, r, tinted, static_cast<int64_t>(r.w) * r.h, flip ? nullptr : &part, flip ? nullptr : &pieces);
+    if (pieces) {
+        DrawPieces(cmd, r, tinted, *pieces);
+        return;
+    }
     if (!tex) return;
     Modulate(tex, tinted ? Color(1, 1, 1, 1) : cmd.color);
     if (flip) {
@@ -752,8 +882,17 @@ void SdlRenderer::FindCovers(const DrawList& list, const SDL_Rect* area) {
             cmd.color.a < 1 || cmd.scale.x < 0 || cmd.scale.y < 0)
             continue;
         const Sprite& sp = *cmd.sprite;
-        if (!sp.content.known || sp.content.bandH <= 0) continue;
         const SDL_Rect r = ToPixels(cmd.rect);
+        if (const std::vector<Piece>* pieces = AsItIs(cmd, r) ? nullptr : PiecesOf(cmd, r)) {
+            for (const Piece& p : *pieces) {
+                if (!p.opaque || !p.tex) continue;
+                SDL_Rect at{r.x + p.at.x, r.y + p.at.y, p.at.w, p.at.h}, seen = at;
+                if (!clips.empty() && !SDL_IntersectRect(&at, &clips.back(), &seen)) continue;
+                covers_.push_back({i, seen});
+            }
+            continue;
+        }
+        if (!sp.content.known || sp.content.bandH <= 0) continue;
         if (!AsItIs(cmd, r)) continue;
         SDL_Rect band{r.x, r.y + sp.content.bandY, r.w, sp.content.bandH}, seen = band;
         if (!clips.empty() && !SDL_IntersectRect(&band, &clips.back(), &seen)) continue;
@@ -779,7 +918,9 @@ bool SdlRenderer::DrawOverBackdrop(const DrawList& list, const SDL_Rect& d) {
     const size_t k = firstChanged_;
     if (k == 0 || k >= list.cmds.size() || d.w <= 0 || d.h <= 0) return false;
     Backdrop& b = backdrop_;
-    if (!b.valid || b.below != k || !SDL_RectEquals(&b.rect, &d)) {
+    // Kept pixels of fewer commands than lie below the change serve as well: those between are
+    // drawn again over them (the reels' first moving symbol is a later one from frame to frame).
+    if (!b.valid || b.below > k || !SDL_RectEquals(&b.rect, &d)) {
         b.valid = false;
         if (!b.tex || b.texW != d.w || b.texH != d.h) {
             if (b.tex) SDL_DestroyTexture(b.tex);
@@ -919,13 +1060,13 @@ void SdlRenderer::Evict() {
     auto stale = [now](uint64_t used) { return used + kKeepUnused < now; };
     for (auto it = sprites_.begin(); it != sprites_.end();) {
         if (!stale(it->second.used)) { ++it; continue; }
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        Destroy(it->second);
         it = sprites_.erase(it);
     }
     for (auto it = baked_.begin(); it != baked_.end();) {
         // Sizes of a passing animation are dropped sooner than pictures.
         if (it->second.used + kEvictEvery / 2 >= now) { ++it; continue; }
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        Destroy(it->second);
         it = baked_.erase(it);
     }
     for (auto it = runs_.begin(); it != runs_.end();) {

@@ -42,6 +42,7 @@ public:
         uint64_t skippedFrames = 0;   // frames with nothing changed on screen
         uint64_t composites = 0;      // damaged areas copied from a kept look over the backdrop
         uint64_t hiddenDraws = 0;     // pictures, tiles and rects wholly under a later opaque picture
+        uint64_t cutPictures = 0;     // baked pictures kept in pieces
     };
     const Stats& stats() const { return stats_; }
     // What the last frame changed on screen, in output pixels: nullptr when it was drawn in full
@@ -51,10 +52,23 @@ public:
     const TextLayout* CachedLayout(const Text* text) const;
 
 private:
+    // A large baked picture much of which is clear or opaque is kept in pieces: runs of 32-pixel
+    // tiles that are all opaque (copied, not blended) or partly clear (blended); the clear ones are
+    // neither kept nor drawn. The same pixels on screen from fewer kept and fewer blended.
+    struct Piece {
+        SDL_Texture* tex = nullptr;
+        SDL_Rect at{0, 0, 0, 0};  // within the picture's rect on screen
+        bool opaque = false;
+    };
+    // The pixel format of the target: an opaque piece of a picture with its colour baked in is
+    // kept in it, so that its copy is a plain copy of rows.
+    uint32_t targetFormat_ = SDL_PIXELFORMAT_RGBA32;
     struct SpriteTex {
         SDL_Texture* tex = nullptr;
         uint64_t used = 0;
+        std::vector<Piece> pieces;  // when not empty, in place of `tex`
     };
+    static void Destroy(SpriteTex& t);
     struct RunKey {
         TTF_Font* font;
         std::string text;
@@ -115,7 +129,15 @@ private:
     // The picture composed at `dst`'s size (and colour, for a large one). With `part`, a picture
     // drawn as it is may come trimmed to its visible pixels: `part` is then the rect of `dst`
     // the texture covers (empty: nothing to draw).
-    SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part = nullptr);
+    // With `pieces`, a large picture may come in pieces instead (the texture is then null).
+    SDL_Texture* Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& tinted, int64_t area, SDL_Rect* part = nullptr,
+                       const std::vector<Piece>** pieces = nullptr);
+    // The pieces of a composed picture (RGBA32, placed at `at` in the picture's rect), or none
+    // when it is not worth cutting.
+    std::vector<Piece> Cut(const SDL_Surface* picture, SDL_Point at, bool tinted);
+    // The bake DrawImage would take for `cmd` at `r`, when it is made already and in pieces.
+    const std::vector<Piece>* PiecesOf(const DrawCmd& cmd, const SDL_Rect& r) const;
+    void DrawPieces(const DrawCmd& cmd, const SDL_Rect& r, bool tinted, const std::vector<Piece>& pieces);
     // Where a picture is baked: the memory of a new streaming texture when the target keeps
     // its pixels (software), else a surface; Finish makes it the texture (null when not `ok`).
     struct Canvas {

@@ -1,9 +1,12 @@
 // The renderer's caches and clipping, read back from its pixels.
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <unistd.h>
 
 #include "SdlTestSupport.h"
+#include "platform/sdl/SdlWindow.h"
 
 using namespace sdltest;
 
@@ -262,4 +265,88 @@ TEST(SdlRenderer, WhatAnOpaqueBandCoversIsNotDrawn) {
     EXPECT_EQ(hidden[0], 0u);
     EXPECT_GT(hidden[1], 10u) << "the tiles and the rect under the band";
     EXPECT_TRUE(pixels[0] == pixels[1]);
+}
+
+// A large picture drawn at another size is kept in pieces (its clear tiles left out, its opaque
+// ones copied); on the canvas's own pixels and on a window's it draws what the whole picture
+// blended draws, and what lies wholly under its opaque pieces is not drawn.
+TEST(SdlRenderer, APictureInPiecesDrawsWhatTheWholeDraws) {
+    InitVideo();
+    // Clear on the left, opaque in the middle, alpha ramping up on the right.
+    auto picture = MakeSprite(200, 120, [](int x, int y) -> uint32_t {
+        if (x < 64) return 0;
+        if (x < 136) return uint32_t(x) << 24 | uint32_t(y * 2) << 16 | 0x60ffu;
+        return 0x30a0c000u | uint32_t((x - 136) * 4);
+    });
+    const Color back{0.2f, 0.5f, 0.3f, 1}, under{0.9f, 0.1f, 0.1f, 1};
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "a window" : "a canvas");
+        // The renderer's target and an identical one drawn with SDL's own calls.
+        std::unique_ptr<OffscreenCanvas> canvases[2];
+        std::unique_ptr<SdlWindow> windows[2];
+        for (int i = 0; i < 2; ++i) {
+            if (window) {
+                WindowOptions o;
+                o.width = 300, o.height = 240, o.headless = true;
+                windows[i] = std::make_unique<SdlWindow>(o);
+                ASSERT_TRUE(windows[i]->ok()) << windows[i]->error();
+            } else {
+                canvases[i] = std::make_unique<OffscreenCanvas>(300, 240);
+                ASSERT_TRUE(canvases[i]->ok());
+            }
+        }
+        SdlRenderer& tested = window ? windows[0]->renderer() : canvases[0]->renderer();
+        SdlRenderer& reference = window ? windows[1]->renderer() : canvases[1]->renderer();
+        Scene scene;
+        AddImage(scene, nullptr, 0, 0, 150, 120, nullptr, back);
+        AddImage(scene, nullptr, 8, -3, 10, 10, nullptr, under);  // wholly under the opaque middle
+        AddImage(scene, nullptr, 5, -3, 120, 72, picture);         // 240 x 144 pixels: scaled by 1.2
+        DrawList list;
+        list.view = window ? windows[0]->MakeView(60) : canvases[0]->MakeView(60);
+        BuildDrawList(scene, list);
+        ASSERT_EQ(list.cmds.size(), 3u);
+        tested.Render(list);
+        EXPECT_EQ(tested.stats().cutPictures, 1u);
+        list.clear.b = 0.001f;  // another clear colour, the same black: all drawn again, the pieces known
+        tested.Render(list);
+        EXPECT_EQ(tested.stats().cutPictures, 1u);
+        EXPECT_EQ(tested.stats().hiddenDraws, 1u);
+
+        SDL_Renderer* sdl = reference.sdl();
+        auto pixels = [&](const CanvasRect& r) {
+            const int l = int(std::floor(list.view.ToPixelX(r.cx - r.w / 2) + 0.5f));
+            const int t = int(std::floor(list.view.ToPixelY(r.cy + r.h / 2) + 0.5f));
+            const int rr = int(std::floor(list.view.ToPixelX(r.cx + r.w / 2) + 0.5f));
+            const int b = int(std::floor(list.view.ToPixelY(r.cy - r.h / 2) + 0.5f));
+            return SDL_Rect{l, t, rr - l, b - t};
+        };
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        for (size_t i = 0; i < 2; ++i) {
+            const Color c = i ? under : back;
+            const SDL_Rect r = pixels(list.cmds[i].rect);
+            SDL_SetRenderDrawColor(sdl, Uint8(std::lround(c.r * 255)), Uint8(std::lround(c.g * 255)),
+                                   Uint8(std::lround(c.b * 255)), 255);
+            SDL_RenderFillRect(sdl, &r);
+        }
+        const SDL_Rect at = pixels(list.cmds[2].rect);
+        ASSERT_EQ(at.w, 240);
+        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Rect all{0, 0, 200, 120}, to{0, 0, at.w, at.h};
+        SDL_SoftStretchLinear(picture->surface, &all, scaled, &to);
+        SDL_Texture* whole = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, at.w, at.h);
+        SDL_UpdateTexture(whole, nullptr, scaled->pixels, scaled->pitch);
+        SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(sdl, whole, nullptr, &at);
+        std::vector<uint32_t> a, b;
+        int w = 0, h = 0;
+        ASSERT_TRUE(tested.ReadPixels(a, w, h));
+        ASSERT_TRUE(reference.ReadPixels(b, w, h));
+        SDL_DestroyTexture(whole);
+        SDL_FreeSurface(scaled);
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        EXPECT_EQ(differ, 0u);
+    }
 }
