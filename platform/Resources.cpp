@@ -6,6 +6,14 @@
 #include <cstddef>
 #include <atomic>
 
+bool Sprite::Release() const {
+    if (!surface || !reload) return false;
+    SDL_FreeSurface(surface);
+    surface = nullptr;
+    decode = reload;
+    return true;
+}
+
 Sprite::~Sprite() {
     if (surface) SDL_FreeSurface(surface);
 }

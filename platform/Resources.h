@@ -25,7 +25,8 @@ PictureContent MeasureContent(const uint8_t* rgba, int width, int height, int pi
 
 // A picture loaded by path. Its pixels (owned) come from Surface(); renderers make textures of
 // it on demand and key them by `id`. A loader may know the size before the pixels: it then sets
-// `decode`, which Surface() calls once, on first use.
+// `decode`, which Surface() calls once, on first use. One that can read the pixels again sets
+// `reload`: a renderer that has what it draws of a large picture may then let its pixels go.
 struct Sprite {
     std::string path;
     int width = 0, height = 0;
@@ -33,6 +34,7 @@ struct Sprite {
     uint32_t id = 0;
     mutable SDL_Surface* surface = nullptr;
     mutable std::function<SDL_Surface*()> decode;
+    std::function<SDL_Surface*()> reload;
     mutable PictureContent content;  // measured by whoever needs it first, or known ahead
     SDL_Surface* Surface() const {
         if (!surface && decode) {
@@ -42,6 +44,8 @@ struct Sprite {
         }
         return surface;
     }
+    // Frees the pixels when they can be read again (the next Surface() reads them); false if not.
+    bool Release() const;
     ~Sprite();
 };
 

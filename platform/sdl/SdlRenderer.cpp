@@ -609,6 +609,7 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     }
     std::vector<Piece> cut;
     if (ok && pieces && !opaque) cut = Cut(canvas.surf, SDL_Point{from.x, from.y}, tinted);
+    if (ok) LetGo(sp);
     if (!cut.empty()) {
         Finish(canvas, false, false);
         if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
@@ -624,8 +625,14 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     return tex;
 }
 
+void SdlRenderer::LetGo(const Sprite& sp) {
+    // Only where the bakes are the software renderer's own memory, and only the large pictures.
+    if (!partial_ || !sp.surface || static_cast<int64_t>(sp.width) * sp.height < 65536) return;
+    if (released_.insert(sp.id).second) sp.Release();
+}
+
 std::vector<SdlRenderer::Piece> SdlRenderer::Cut(const SDL_Surface* pic, SDL_Point at, bool tinted) {
-    constexpr int kTile = 32;
+    constexpr int kTile = 16;
     std::vector<Piece> out;
     const int w = pic->w, h = pic->h;
     if (static_cast<int64_t>(w) * h < 128 * 128 || !IsRgba32(pic)) return out;

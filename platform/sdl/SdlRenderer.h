@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/render/DrawList.h"
@@ -52,7 +53,7 @@ public:
     const TextLayout* CachedLayout(const Text* text) const;
 
 private:
-    // A large baked picture much of which is clear or opaque is kept in pieces: runs of 32-pixel
+    // A large baked picture much of which is clear or opaque is kept in pieces: runs of 16-pixel
     // tiles that are all opaque (copied, not blended) or partly clear (blended); the clear ones are
     // neither kept nor drawn. The same pixels on screen from fewer kept and fewer blended.
     struct Piece {
@@ -145,6 +146,10 @@ private:
         SDL_Surface* surf = nullptr;
     };
     Canvas NewCanvas(int w, int h);
+    // The large pictures whose pixels were let go once baked (Sprite::Release): one needed again
+    // (another size or colour) keeps them from then on.
+    std::unordered_set<uint32_t> released_;
+    void LetGo(const Sprite& sp);
     SDL_Texture* Finish(Canvas& canvas, bool ok, bool opaque);
     // Fills all of `out` (RGBA32); with `from`, a picture drawn as it is, from that rect of it.
     bool Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* from = nullptr);

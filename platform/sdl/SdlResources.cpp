@@ -327,6 +327,18 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
         sprite->height = rgba->h;
         sprite->surface = rgba;
     }
+    if (!file.empty()) {
+        const int w = sprite->width, h = sprite->height;
+        sprite->reload = [file, path, w, h]() -> SDL_Surface* {
+            SDL_Surface* s = DecodePicture(file);
+            if (s && (s->w != w || s->h != h)) {
+                SDL_FreeSurface(s);
+                s = nullptr;
+            }
+            if (!s) Warn("Resources: no readable picture at '" + path + "' any more");
+            return s;
+        };
+    }
     sprite->path = path;
     sprite->id = NextResourceId();
     auto& table = slices();

@@ -350,3 +350,43 @@ TEST(SdlRenderer, APictureInPiecesDrawsWhatTheWholeDraws) {
         EXPECT_EQ(differ, 0u);
     }
 }
+
+// A large picture that can be read again lets its pixels go once baked; needed again (another
+// size) it is read once more and kept from then on, and draws as a picture never let go.
+TEST(SdlRenderer, ALargePictureLetsItsPixelsGoOnceBaked) {
+    InitVideo();
+    auto pixel = [](int x, int y) { return uint32_t(x) << 24 | uint32_t(y) << 16 | (x % 7 ? 0x40ffu : 0x4000u); };
+    auto kept = MakeSprite(300, 240, pixel);
+    auto letGo = MakeSprite(300, 240, pixel);
+    int reads = 0;
+    letGo->reload = [&] {
+        ++reads;
+        return SDL_DuplicateSurface(kept->surface);
+    };
+    OffscreenCanvas canvases[2] = {OffscreenCanvas(300, 240), OffscreenCanvas(300, 240)};
+    Scene scenes[2];
+    Image* pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(canvases[i].ok());
+        AddImage(scenes[i], nullptr, 0, 0, 150, 120, nullptr, {0.2f, 0.5f, 0.3f, 1});
+        pictures[i] = AddImage(scenes[i], nullptr, 4, -2, 125, 100, i ? letGo : kept);
+    }
+    struct Step {
+        float height;
+        bool held;  // the pixels in memory after the frame
+        int reads;
+    } steps[] = {{100, false, 0}, {96, true, 1}, {100, true, 1}, {90, true, 1}};
+    for (const Step& step : steps) {
+        std::vector<uint32_t> pixels[2];
+        for (int i = 0; i < 2; ++i) {
+            pictures[i]->object()->SetSize({step.height * 1.25f, step.height});
+            RenderScene(scenes[i], canvases[i], 60);
+            int w = 0, h = 0;
+            ASSERT_TRUE(canvases[i].renderer().ReadPixels(pixels[i], w, h));
+        }
+        EXPECT_TRUE(pixels[0] == pixels[1]) << step.height;
+        EXPECT_EQ(letGo->surface != nullptr, step.held) << step.height;
+        EXPECT_EQ(reads, step.reads) << step.height;
+        EXPECT_NE(kept->surface, nullptr) << "a picture that cannot be read again keeps its pixels";
+    }
+}
