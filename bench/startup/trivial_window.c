@@ -2,8 +2,9 @@
  * the game's start-up. It opens the kind of window the game opens, clears it, presents one frame
  * and exits; it links SDL2 alone. Headless: SDL's offscreen driver, a hidden window and a software
  * renderer, as velmora --headless does. In a window: the software renderer on the window's own
- * pixels (no OpenGL at all), or with --accelerated SDL's first accelerated renderer. Without a
- * size, a window is 640 x 1136 fitted to 90 % of the display's usable area, as the game's is.
+ * pixels (no OpenGL at all), or with --accelerated SDL's first accelerated renderer. The size is
+ * the device's (640 x 1136 without one); a window is fitted to 90 % of the display's usable area,
+ * as the game's is (1080 x 1920 on a 2000-pixel-tall display: 1012 x 1800).
  * With --verbose it writes "first frame drawn" to stderr once the frame is presented, as the game
  * does, so both can be timed to that line. */
 #include <SDL.h>
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SDL_Rect usable;
-    if (!headless && n == 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (!headless && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         double f = 1.0;
         if (0.9 * usable.h / h < f) f = 0.9 * usable.h / h;
         if (0.9 * usable.w / w < f) f = 0.9 * usable.w / w;
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     SDL_RenderClear(r);
     SDL_RenderPresent(r);
     if (verbose) {
-        fprintf(stderr, "first frame drawn\n");
+        fprintf(stderr, "window %d x %d\nfirst frame drawn\n", w, h);
         fflush(stderr);
     }
     SDL_DestroyRenderer(r);
