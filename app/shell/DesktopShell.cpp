@@ -1,6 +1,9 @@
 // The session on the desktop: the save in SQLite under a lock of its own, the network through
 // libcurl, a window of the device's proportions.
 #include <future>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/shell/Messages.h"
 #include "app/shell/Places.h"
@@ -60,7 +63,16 @@ public:
         http->HoldLoad(true);  // until the first frame is shown
         return http;
     }
-    void Shown(Http& http) const override { static_cast<CurlHttp&>(http).HoldLoad(false); }
+    void Shown(Http& http) const override {
+        static_cast<CurlHttp&>(http).HoldLoad(false);
+#if defined(__GLIBC__)
+        // From here on every block of 128 KiB or more has pages of its own, given back when freed.
+        // Left to itself glibc raises that bound after the first such block is freed, and what
+        // later large blocks leave in its heaps stays in the process: a downloaded picture and its
+        // re-encoding while the banner shows. The start keeps the bound that suits it.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    }
 };
 }  // namespace
 
