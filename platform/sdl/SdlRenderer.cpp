@@ -607,9 +607,9 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     } else {
         ok = false;
     }
+    if (ok) LetGo(sp);  // before the pieces are made: the picture, its canvas and its pieces never all at once
     std::vector<Piece> cut;
     if (ok && pieces && !opaque) cut = Cut(canvas.surf, SDL_Point{from.x, from.y}, tinted);
-    if (ok) LetGo(sp);
     if (!cut.empty()) {
         Finish(canvas, false, false);
         if (part) *part = SDL_Rect{0, 0, dst.w, dst.h};
