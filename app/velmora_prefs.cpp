@@ -125,8 +125,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-prefs: cannot use data directory %s: %s\n", dataDir.c_str(), err.c_str());
         return 1;
     }
+    if (std::string bad = SaveLock::PathProblem(dbPath); !bad.empty()) {
+        std::fprintf(stderr, "velmora-prefs: cannot use the save in %s: %s\n", dataDir.c_str(), bad.c_str());
+        return 1;
+    }
     // The game holds the directory's lock while it runs: reading beside it is safe, writing is not
-    // (its next frame would write over ours).
+    // (its next frame would write over ours). Nor is writing without the lock.
     SaveLock::Result held;
     auto lock = SaveLock::Acquire(dataDir, held, err);
     if (writes && held == SaveLock::Result::Busy) {
@@ -134,9 +138,13 @@ int main(int argc, char** argv) {
                      dataDir.c_str());
         return 1;
     }
+    if (writes && !lock) {
+        std::fprintf(stderr, "velmora-prefs: %s; the save is not changed\n", err.c_str());
+        return 1;
+    }
     using Mode = SqlitePreferenceStore::Mode;
     SqlitePreferenceStore store(dbPath, writes ? Mode::ReadWrite : lock ? Mode::ReadOnly : Mode::Shared);
-    if (!store.open()) {
+    if (!store.readable()) {
         std::fprintf(stderr, "velmora-prefs: cannot use the save in %s: %s\n", dataDir.c_str(), store.problem().c_str());
         return 1;
     }

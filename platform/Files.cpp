@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "InstallPaths.h"
@@ -31,10 +34,11 @@ std::string Canonical(const std::string& path) {
 }  // namespace
 
 bool EnsureDir(const std::string& dir, std::string* error) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (std::filesystem::is_directory(dir, ec)) return true;
-    if (error) *error = ec ? ec.message() : "not a directory";
+    std::error_code made, looked;
+    std::filesystem::create_directories(dir, made);
+    if (std::filesystem::is_directory(dir, looked)) return true;
+    // Why the making failed (a permission, a full disk), not that the folder is then missing.
+    if (error) *error = made ? made.message() : looked ? looked.message() : "not a directory";
     return false;
 }
 
@@ -137,50 +141,126 @@ bool IsReadableFile(const std::string& path, std::string& why) {
     return true;
 }
 
-std::string KindOf(const std::string& path) {
+std::string KindOf(const std::string& path, Links links) {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if ((links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::strerror(errno);
     return S_ISREG(st.st_mode) ? "a regular file" : KindOfMode(st.st_mode);
 }
 
 namespace {
-// The file written aside before the rename: beside the target, its name short enough for any
-// target name (a name of 255 bytes cannot take a suffix).
-std::string AsideName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() + 5 <= 255) return path + ".part";
+constexpr const char* kAsideEnd = ".part";
+constexpr size_t kAsideRandom = 6;  // mkstemp's XXXXXX
+
+// The start of the names a file is written under before its rename: beside the target, short
+// enough for any target name (a name of 255 bytes cannot take a suffix).
+std::string AsideStem(const std::string& dir, const std::string& name) {
+    if (name.size() + 1 + kAsideRandom + 5 <= 255) return dir + name + ".";
     uint64_t h = 1469598103934665603ull;  // FNV-1a, so two long names sharing a start differ
     for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-    return dir + name.substr(0, 200) + "." + hex + ".part";
+    return dir + name.substr(0, 200) + "." + hex + ".";
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t put = 0;
+    while (put < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        put += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// What a killed writer left between its create and its rename: files of the stem's pattern an
+// hour old, looked for once per target and process (a live writer renames within moments).
+void SweepLeftovers(const std::string& dir, const std::string& stem) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (!swept.insert(stem).second) return;
+    }
+    const std::string base = stem.substr(dir.size());
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() != base.size() + kAsideRandom + 5 || n.compare(0, base.size(), base) != 0 ||
+            n.compare(n.size() - 5, 5, kAsideEnd) != 0)
+            continue;
+        std::error_code fe;
+        if (e.symlink_status(fe).type() == std::filesystem::file_type::regular &&
+            now - e.last_write_time(fe) > std::chrono::hours(1) && !fe)
+            ::unlink(e.path().c_str());
+    }
 }
 }  // namespace
 
-bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error) {
-    const std::string tmp = AsideName(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error, unsigned mode) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string stem = AsideStem(dir, slash == std::string::npos ? path : path.substr(slash + 1));
+    // A name of its own, made new (O_CREAT|O_EXCL): whatever lies at any other name, a link to the
+    // save, a FIFO, a directory, another writer's file, is never opened.
+    std::string tmp = stem + std::string(kAsideRandom, 'X') + kAsideEnd;
+    const int fd = ::mkostemps(tmp.data(), 5, O_CLOEXEC);
+    auto fail = [&](int e) {
+        if (error) *error = std::strerror(e);
+        return false;
+    };
+    if (fd < 0) return fail(errno);
+    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int e = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return fail(e);
+    }
+    // The rename is only durable once the directory is: a power loss could otherwise bring the
+    // old file back, or none. A file system that cannot sync a directory says EINVAL.
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        const bool synced = ::fsync(dfd) == 0 || errno == EINVAL || errno == EROFS;
+        e = errno;
+        ::close(dfd);
+        if (!synced) return fail(e);
+    }
+    SweepLeftovers(dir, stem);
+    return true;
+}
+
+bool WriteNamedFile(const std::string& path, const std::string& bytes, std::string* error) {
+    // Without blocking, and refused unless a regular file opened: a FIFO with no reader would hold
+    // the write for ever, and a device is no place for it. Only then is it emptied.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) {
-        if (error) *error = std::strerror(errno);
+        const int e = errno;
+        if (error) *error = e == ENXIO ? "it is " + KindOf(path, Links::Follow) + ", not a regular file" : std::strerror(e);
         return false;
     }
-    size_t put = 0;
-    bool ok = true;
-    while (ok && put < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else put += static_cast<size_t>(n);
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        if (error) *error = "it is " + KindOfMode(st.st_mode) + ", not a regular file";
+        ::close(fd);
+        return false;
     }
-    ok = ok && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        if (error) *error = std::strerror(errno);
-        ::unlink(tmp.c_str());
-    }
+    ok = ok && ::ftruncate(fd, 0) == 0 && WriteAll(fd, bytes);
+    const int e = errno;
+    if (::close(fd) != 0 && ok) ok = false;
+    if (!ok && error) *error = std::strerror(e);
     return ok;
 }
 

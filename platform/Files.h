@@ -24,10 +24,18 @@ ReadResult Read(const std::string& path, std::string& out, size_t maxBytes, std:
 bool ReadFile(const std::string& path, std::string& out, size_t maxBytes);
 // Whether `path` is a regular file (a link to one counts) that opens for reading; else `why`.
 bool IsReadableFile(const std::string& path, std::string& why);
-// What kind of thing a non-regular path is, in words ("a FIFO", "a directory", "a device").
-std::string KindOf(const std::string& path);
-// Replaces the file with `bytes` whole or not at all (written aside, synced, then renamed).
-bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+// What kind of thing a non-regular path is, in words ("a FIFO", "a directory", "a device"); of
+// what a link leads to with Links::Follow.
+std::string KindOf(const std::string& path, Links links = Links::Refuse);
+// Replaces the file with `bytes` whole or not at all: the one way the programs write a file of
+// theirs. Written to a new file of a name of its own beside it (NAME.XXXXXX.part, made with
+// O_EXCL, so nothing already there is followed or opened), synced, renamed over `path`, and the
+// directory synced so the rename itself survives a power loss. `mode` is the file's permissions.
+bool WriteFileReplace(const std::string& path, const std::string& bytes, std::string* error = nullptr,
+                      unsigned mode = 0644);
+// Writes a file the user named (a dump, a screenshot): a regular file, or a new one; anything
+// else (a FIFO, a device, a directory) is refused at once, never waited on.
+bool WriteNamedFile(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 bool RemoveFile(const std::string& path);
 
 // The folder of the running program (from /proc/self/exe); empty when it cannot be told.

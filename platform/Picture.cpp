@@ -205,9 +205,8 @@ size_t Append(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
     out->append(static_cast<const char*>(ptr), size * num);
     return num;
 }
-bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
+bool EncodeOf(SDL_Surface* surface, bool png, int quality, std::string& out) {
     out.clear();
-    SDL_Surface* surface = sprite.Surface();
     const ImageApi* img = ImageLibrary();
     if (!surface || !img) return false;
     SDL_RWops* rw = SDL_AllocRW();
@@ -225,7 +224,14 @@ bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
     int rc = png ? img->IMG_SavePNG_RW(surface, rw, 1) : img->IMG_SaveJPG_RW(surface, rw, 1, quality);
     return rc == 0 && !out.empty();
 }
+bool Encode(const Sprite& sprite, bool png, int quality, std::string& out) {
+    return EncodeOf(sprite.Surface(), png, quality, out);
+}
 }  // namespace
+
+bool EncodeSurface(void* surface, bool png, int quality, std::string& out) {
+    return EncodeOf(static_cast<SDL_Surface*>(surface), png, quality, out);
+}
 
 bool EncodePng(const Sprite& sprite, std::string& out) { return Encode(sprite, true, 0, out); }
 bool EncodeJpeg(const Sprite& sprite, int quality, std::string& out) { return Encode(sprite, false, quality, out); }

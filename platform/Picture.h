@@ -29,6 +29,8 @@ void FitSize(int width, int height, Fit fit, int& outWidth, int& outHeight);
 std::shared_ptr<Sprite> Decode(const std::string& bytes, std::string& why, const std::string& path = "", Fit fit = {});
 bool EncodePng(const Sprite& sprite, std::string& out);
 bool EncodeJpeg(const Sprite& sprite, int quality, std::string& out);
+// The same of a surface of pixels (an SDL_Surface): PNG, or JPEG at `quality` when not `png`.
+bool EncodeSurface(void* surface, bool png, int quality, std::string& out);
 
 enum class Recode { None, Png, Jpeg };
 // A picture decoded, and re-encoded for a cache when asked, away from the frame loop: on a thread

@@ -4,11 +4,40 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
 #include <utility>
 #include <cstdio>
 
 extern char** environ;
+
+namespace quit {
+namespace {
+volatile std::sig_atomic_t g_asked = 0;
+
+void OnQuitSignal(int sig) {
+    if (g_asked) {
+        // Asked twice: whatever should have answered the first did not; the signal does its work.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_asked = 1;
+}
+}  // namespace
+
+void CatchSignals() {
+#ifndef __EMSCRIPTEN__
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+#endif
+}
+
+bool Requested() { return g_asked != 0; }
+}  // namespace quit
 
 void System::DebugLog(Level level, const std::string& message) {
     const char* tag = level == Level::Error ? "E" : level == Level::Warning ? "W" : "I";

@@ -34,6 +34,15 @@ protected:
 // The language name of a POSIX locale ("de_DE.UTF-8" -> "German"); "English" when unknown.
 std::string LanguageOfLocale(const std::string& locale);
 
+// A quit asked for from outside the program: SIGTERM or SIGINT. Once CatchSignals has run, the
+// signals only set the flag, from the first moment of the run to its last (SDL leaves a handler it
+// did not install alone); whatever waits polls Requested() and ends. A second signal while the
+// first is still unanswered ends the process as the signal would have.
+namespace quit {
+void CatchSignals();
+bool Requested();
+}  // namespace quit
+
 namespace uri {
 // The URI's scheme in lower case, or "" when it has none.
 std::string Scheme(const std::string& uri);

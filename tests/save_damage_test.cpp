@@ -203,14 +203,18 @@ TEST(DamagedSave, SomethingElseInTheSavesPlaceIsNeverWaitedOn) {
                                                    : std::string(c.kind) == "dir" ? fs::file_type::directory
                                                                                   : fs::file_type::symlink);
     }
-    // The lock file: a FIFO there is no lock, said so, and the open does not wait.
+    // The lock file: a FIFO there is never opened or waited on; the folder's own lock still keeps
+    // a second holder out, and the FIFO stays as it is.
     SaveDir d("lockfifo");
     ASSERT_EQ(mkfifo((d.dir / "prefs.lock").c_str(), 0644), 0);
     SaveLock::Result result;
     std::string why;
+    auto lock = SaveLock::Acquire(d.dir.string(), result, why);
+    EXPECT_TRUE(lock) << why;
+    EXPECT_EQ(result, SaveLock::Result::Held);
     EXPECT_EQ(SaveLock::Acquire(d.dir.string(), result, why), nullptr);
-    EXPECT_EQ(result, SaveLock::Result::Failed);
-    EXPECT_NE(why.find("a FIFO"), std::string::npos) << why;
+    EXPECT_EQ(result, SaveLock::Result::Busy);
+    EXPECT_EQ(fs::symlink_status(d.dir / "prefs.lock").type(), fs::file_type::fifo);
 }
 
 TEST(FailingWrites, AreKeptAndCommittedWhenTheDiskTakesThemAgain) {

@@ -71,7 +71,11 @@ void GameClient::Build(Session& session) {
     p.gameService = gameService_.get();
     p.services.push_back(gameService_.get());
     // Before the game reads the save: an entry that fails its digest is named and kept aside.
-    if (p.prefs) save_entries::KeepUnreadableAside(*p.prefs, session.dataDir(), p.system);
+    if (p.prefs) {
+        std::vector<save_entries::Entry> notKept;
+        save_entries::KeepUnreadableAside(*p.prefs, session.dataDir(), p.system, &notKept);
+        session.HoldSaveEntries(notKept);  // their one copy is the save's: never written over
+    }
     game_ = BuildGameScene(session.scene(), p.resources);
     if (game_ && !session.options().crossUrl.empty()) {
         game_->crossUrl = session.options().crossUrl;

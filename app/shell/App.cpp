@@ -1,6 +1,8 @@
 #include "app/shell/App.h"
 #include "app/shell/Places.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include "app/shell/Messages.h"
 #include "app/shell/Session.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 
 std::optional<AppOptions> ReadOptions(const std::vector<std::string>& commandLine, int& exitCode) {
     // The settings file gives defaults: its options go first so the command line's win.
@@ -43,13 +46,46 @@ std::optional<AppOptions> ReadOptions(const std::vector<std::string>& commandLin
     return options;
 }
 
+namespace {
+// The file the C library reads the local zone from when no --tz is given: TZ's (after a ':', a
+// path, or a name under TZDIR), else /etc/localtime. It opens that file blocking, so a FIFO there
+// would hold the start for ever: checked first, as --tz's file is. "" when all is well.
+std::string ZoneFromEnvironmentProblem() {
+    const char* tz = std::getenv("TZ");
+    std::string name = tz ? tz : "/etc/localtime";
+    if (!name.empty() && name[0] == ':') name.erase(0, 1);
+    if (name.empty()) return "";
+    std::string path = name;
+    if (name[0] != '/') {
+        const char* dir = std::getenv("TZDIR");
+        path = files::Join(dir && *dir ? dir : "/usr/share/zoneinfo", name);
+    }
+    // Missing or unreadable, the library reads no file and takes TZ as a rule ("CET-1CEST").
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    return path + " is " + files::KindOf(path, files::Links::Follow) + ", not a regular file";
+}
+}  // namespace
+
 void UseTimeZone(const std::string& zone) {
-    if (zone.empty()) return;
+    if (zone.empty()) {
+        if (std::string bad = ZoneFromEnvironmentProblem(); !bad.empty()) {
+            // Not the player's option to refuse: the game plays on, its local clock in UTC.
+            Say("the time zone of the environment cannot be read (" + bad + "); local time is UTC");
+            unsetenv("TZDIR");
+            setenv("TZ", "UTC0", 1);
+            tzset();
+        }
+        return;
+    }
     setenv("TZ", zone.c_str(), 1);
     tzset();
 }
 
 int PlayGame(int argc, char** argv, const Shell& shell, int (*play)(Session& session)) {
+    // From the first moment: a SIGTERM before the window's events are read, or after they no longer
+    // are, still ends a scripted run with its own exit code rather than by the signal.
+    quit::CatchSignals();
     int rc = kExitOk;
     auto options = ReadOptions(std::vector<std::string>(argv + 1, argv + argc), rc);
     if (!options) return rc;
@@ -61,5 +97,9 @@ int PlayGame(int argc, char** argv, const Shell& shell, int (*play)(Session& ses
         Say(session.error());
         return kExitFailure;
     }
-    return play(session);
+    rc = play(session);
+    // A scripted run that a quit request reached at any point (before its first line, after its
+    // last) was interrupted, whatever the lines it played.
+    if (rc == kExitOk && quit::Requested() && !options->script.empty()) rc = kExitInterrupted;
+    return rc;
 }

@@ -5,7 +5,6 @@
 #include <malloc.h>
 #endif
 
-#include "app/shell/Messages.h"
 #include "app/shell/Places.h"
 #include "app/shell/Shell.h"
 #include "platform/Files.h"
@@ -17,18 +16,23 @@
 namespace {
 class DesktopSave : public Save {
 public:
-    DesktopSave(std::unique_ptr<SaveLock> lock, std::future<std::unique_ptr<SqlitePreferenceStore>> opening)
-        : lock_(std::move(lock)), opening_(std::move(opening)) {}
+    DesktopSave(std::unique_ptr<SaveLock> lock, std::string unlocked,
+                std::future<std::unique_ptr<SqlitePreferenceStore>> opening)
+        : lock_(std::move(lock)), unlocked_(std::move(unlocked)), opening_(std::move(opening)) {}
     PreferenceStore& Open() override {
         if (!store_) store_ = opening_.get();
         return *store_;
     }
-    const std::string& problem() const override { return store_ ? store_->problem() : none_; }
-    bool damaged() const override { return store_ && store_->damaged(); }
+    const std::string& problem() const override {
+        return !lock_ ? unlocked_ : store_ ? store_->problem() : none_;
+    }
+    // Unlocked, the save is read and never written, like a damaged one.
+    bool damaged() const override { return !lock_ || (store_ && store_->damaged()); }
     bool HasPending() const override { return store_ && store_->HasPending(); }
 
 private:
     std::unique_ptr<SaveLock> lock_;  // let go last, after the store has closed the file
+    std::string unlocked_;            // why there is no lock
     std::future<std::unique_ptr<SqlitePreferenceStore>> opening_;
     std::unique_ptr<SqlitePreferenceStore> store_;
     std::string none_;
@@ -41,13 +45,20 @@ public:
         return opt.dataDir.empty() ? places::DefaultDataDir() : opt.dataDir;
     }
     std::unique_ptr<Save> OpenSave(const std::string& dir, std::string& why) const override {
+        const std::string file = files::Join(dir, "prefs.db");
+        if (std::string bad = SaveLock::PathProblem(file); !bad.empty()) {
+            why = "cannot use the save in " + dir + ": " + bad;
+            return nullptr;
+        }
         // One game per save: a second copy would interleave its spins with ours and lose credits.
         SaveLock::Result held;
         auto lock = SaveLock::Acquire(dir, held, why);
         if (held == SaveLock::Result::Busy) return nullptr;
-        if (!lock) Say(why);
-        return std::make_unique<DesktopSave>(std::move(lock), std::async(std::launch::async, [file = files::Join(dir, "prefs.db")] {
-                                                 return std::make_unique<SqlitePreferenceStore>(file);
+        // Nothing there can be locked: the save is read, never written (a reader's open, which
+        // makes and removes nothing), and the player told so.
+        const auto mode = lock ? SqlitePreferenceStore::Mode::ReadWrite : SqlitePreferenceStore::Mode::Shared;
+        return std::make_unique<DesktopSave>(std::move(lock), why, std::async(std::launch::async, [file, mode] {
+                                                 return std::make_unique<SqlitePreferenceStore>(file, mode);
                                              }));
     }
     void WindowSize(const AppOptions& opt, WindowOptions& wo) const override {

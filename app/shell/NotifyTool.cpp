@@ -27,10 +27,13 @@ int RunNotificationTool(const AppOptions& opt) {
     LocalNotifications service(dir, &clock,
                                LocalNotifications::DesktopPoster(opt.title, assets.empty() ? std::string() : files::Join(assets, "Images")),
                                &system);
+    // A SIGTERM while the schedule's lock was waited for ends the wait, and the run with it.
+    if (quit::Requested()) return kExitInterrupted;
     if (opt.notifyDue) {
         int posted = service.DeliverDue(clock.UtcNow());
         LocalNotifications::WaitForPosters(10);
         if (opt.verbose) Say(std::to_string(posted) + " notifications posted");
+        if (quit::Requested()) return kExitInterrupted;
         return service.error().empty() ? kExitOk : kExitFailure;
     }
     std::string text = ListSchedule(service.Read(), clock.Zone(), opt.json);

@@ -1,5 +1,7 @@
 #include "app/shell/SaveEntries.h"
 
+#include <algorithm>
+
 #include "Scripts/SecurityPrefs.h"
 #include "Scripts/StoredKeys.h"
 #include "app/shell/Messages.h"
@@ -87,21 +89,39 @@ bool KeepAside(const std::string& dataDir, const std::vector<Entry>& entries, st
         why = path + " " + why;
         return false;  // never replace what we cannot read: it may hold what was kept before
     }
-    if (text.empty()) text = std::string(kHeader) + "\n";
-    const std::vector<Entry> kept = KeptAside(dataDir);
+    std::vector<Entry> kept = KeptAside(dataDir);
     bool added = false;
     for (const Entry& e : entries) {
-        bool known = false;
-        for (const Entry& k : kept) known = known || (k.storeKey == e.storeKey && k.storeValue == e.storeValue);
-        if (known) continue;
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        text += Escape(e.name) + "\t" + Escape(e.storeKey) + "\t" + Escape(e.storeValue) + "\n";
-        added = true;
+        auto same = [&](const Entry& k) { return k.storeKey == e.storeKey && k.storeValue == e.storeValue; };
+        added = added || std::find_if(kept.begin(), kept.end(), same) == kept.end();
+        // Still failing: it counts as the newest, so the bound never drops what the save still lacks.
+        std::erase_if(kept, same);
+        kept.push_back(e);
     }
-    return !added || files::WriteFileReplace(path, text, &why);
+    if (!added) return true;
+    // The newest, as many as the file keeps; what no longer fits is the oldest.
+    std::vector<std::string> lines;
+    size_t bytes = 0;
+    for (auto it = kept.rbegin(); it != kept.rend() && lines.size() < kKeepAtMost; ++it) {
+        std::string line = Escape(it->name) + "\t" + Escape(it->storeKey) + "\t" + Escape(it->storeValue) + "\n";
+        if (bytes + line.size() > kKeepBytes) break;
+        bytes += line.size();
+        lines.push_back(std::move(line));
+    }
+    if (lines.size() < entries.size()) {
+        why = "larger than " + path + " keeps (" + std::to_string(kKeepBytes) + " bytes)";
+        return false;
+    }
+    std::string out = std::string(kHeader) + "\n";
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) out += *it;
+    if (!files::WriteFileReplace(path, out, &why)) {
+        why = "cannot write " + path + ": " + why;
+        return false;
+    }
+    return true;
 }
 
-int KeepUnreadableAside(PreferenceStore& store, const std::string& dataDir, System* system) {
+int KeepUnreadableAside(PreferenceStore& store, const std::string& dataDir, System* system, std::vector<Entry>* notKept) {
     const std::vector<Entry> bad = Unreadable(store);
     if (bad.empty()) return 0;
     std::string why;
@@ -109,11 +129,50 @@ int KeepUnreadableAside(PreferenceStore& store, const std::string& dataDir, Syst
     const std::string where = files::Join(dataDir, kKeptAsideFile);
     for (const Entry& e : bad) {
         const std::string line = "the saved " + e.name + " fails its digest and reads as its default; " +
-                                 (kept ? "what it held is kept in " + where : "it could not be kept aside: " + why);
+                                 (kept ? "what it held is kept in " + where
+                                       : "it could not be kept aside (" + why + "), so it is not written this run");
         // One line on stderr: the debug log echoes there itself when asked to.
         if (system) system->DebugLog(System::Level::Warning, line);
         if (!system || !system->echo) Say(line);
     }
+    if (!kept && notKept) *notKept = bad;
     return static_cast<int>(bad.size());
+}
+
+HoldingStore::HoldingStore(PreferenceStore& store, const std::vector<Entry>& held) : store_(store) {
+    for (const Entry& e : held) stored_[e.storeKey] = e.storeValue;
+}
+
+std::string HoldingStore::Get(const std::string& key) {
+    if (auto w = written_.find(key); w != written_.end()) return w->second.value_or(std::string());
+    return store_.Get(key);
+}
+
+void HoldingStore::Set(const std::string& key, const std::string& value) {
+    if (stored_.count(key)) written_[key] = value;
+    else store_.Set(key, value);
+}
+
+void HoldingStore::Delete(const std::string& key) {
+    if (stored_.count(key)) written_[key] = std::nullopt;
+    else store_.Delete(key);
+}
+
+void HoldingStore::DeleteAll() {
+    store_.DeleteAll();
+    for (auto& [key, text] : stored_) {
+        store_.Set(key, text);  // as it was stored: the one copy of what it held
+        written_[key] = std::nullopt;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> HoldingStore::Entries() {
+    std::map<std::string, std::string> all;
+    for (auto& [k, v] : store_.Entries()) all[k] = v;
+    for (auto& [k, v] : written_) {
+        if (v) all[k] = *v;
+        else all.erase(k);
+    }
+    return {all.begin(), all.end()};
 }
 }  // namespace save_entries

@@ -1,7 +1,6 @@
 #include "app/shell/Script.h"
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -106,8 +105,10 @@ int RunScriptLines(Session& s, std::istream& in, const std::string& script, std:
             const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
             Http* http = s.platform().http;
             // A downloaded picture decoding is still the network's answer on its way.
-            while (((http && http->InFlight() > 0) || picture::Job::Running() > 0) &&
-                   std::chrono::steady_clock::now() < end) {
+            for (int i = 0; ((http && http->InFlight() > 0) || picture::Job::Running() > 0) &&
+                            std::chrono::steady_clock::now() < end;
+                 ++i) {
+                if (i % 8 == 0 && !stage.KeepRunning()) return interrupted();
                 const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(1'000'000 / 60);
                 s.Frame(kStep);
                 std::this_thread::sleep_until(next);
@@ -131,9 +132,7 @@ int RunScriptLines(Session& s, std::istream& in, const std::string& script, std:
             dumps->push_back(s.DumpJson());
         } else if (cmd == "dump") {
             if (arg.empty()) return fail("dump needs a FILE");
-            std::ofstream out(arg);
-            out << s.DumpJson() << "\n";
-            if (!out) return fail("cannot write " + arg);
+            if (!files::WriteNamedFile(arg, s.DumpJson() + "\n", &why)) return fail("cannot write " + arg + ": " + why);
         } else if (cmd == "key") {
             if (arg.empty()) return fail("key needs a NAME");
             s.Key(arg);

@@ -11,6 +11,7 @@
 #include "app/shell/Assets.h"
 #include "app/shell/BackKey.h"
 #include "app/shell/Messages.h"
+#include "app/shell/SaveEntries.h"
 #include "app/shell/SaveNotice.h"
 #include "app/shell/Script.h"
 #include "platform/Audio.h"
@@ -252,11 +253,27 @@ void Session::Frame(float dt) { stage_->Frame(dt); }
 
 uint64_t Session::framesDrawn() const { return stage_ ? stage_->framesDrawn() : 0; }
 
+void Session::HoldSaveEntries(const std::vector<save_entries::Entry>& entries) {
+    if (entries.empty() || !store_) return;
+    holding_ = std::make_unique<save_entries::HoldingStore>(*store_, entries);
+    platform_.prefs = holding_.get();
+    std::string names;
+    for (const auto& e : entries) names += (names.empty() ? "" : ", ") + e.name;
+    // Said on stderr where the entries were found; the notice shows it from the first frame.
+    heldWhy_ = "the saved " + names + " could not be kept aside (it is not written this run)";
+    saveProblem_ = heldWhy_;
+    if (resources_) saveNotice_ = ShowSaveNotice(opt_.screen, platform_.viewHalfHeight, heldWhy_);
+}
+
+std::string Session::SaveProblem() const { return save_->problem().empty() ? heldWhy_ : save_->problem(); }
+
 void Session::WatchSave() {
     if (saveNotice_ && scene_->roots().back().get() != saveNotice_) saveNotice_->BringToFront();
-    if (!store_ || save_->problem() == saveProblem_) return;
-    const std::string& now = save_->problem();
+    if (!store_) return;
+    const std::string now = SaveProblem();
+    if (now == saveProblem_) return;
     if (now.empty()) Say("saving again in " + saveDir_);
+    else if (now == heldWhy_) {}  // said when the entries were held
     else if (save_->damaged()) Say("the save in " + saveDir_ + " is left as it is: " + now + "; playing without saving");
     else Say("progress cannot be saved in " + saveDir_ + ": " + now + "; trying again while playing");
     saveProblem_ = now;
@@ -339,9 +356,9 @@ int Session::Run() {
     if (stage_) stage_->Leave();
     if (store_) {
         store_->Flush();
-        if (save_->HasPending()) {
+        if (save_->HasPending() || (holding_ && holding_->HoldsWrites())) {
             // The player's last moves are not in the save: that is a failed run, whatever else went well.
-            Say("the last progress was not saved: " + save_->problem());
+            Say("the last progress was not saved: " + SaveProblem());
             if (rc == kExitOk) rc = kExitFailure;
         }
     }

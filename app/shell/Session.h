@@ -25,6 +25,10 @@ class LocalNotifications;
 
 class SimAds;
 class SimVideoAds;
+namespace save_entries {
+struct Entry;
+class HoldingStore;
+}  // namespace save_entries
 class Session;
 class Stage;
 
@@ -97,6 +101,9 @@ public:
     ManualClock* manualClock() { return manualClock_; }
     uint64_t framesDrawn() const;
     const std::string& dataDir() const { return saveDir_; }
+    // Entries of the save that must not be written this run (their stored text could not be
+    // kept aside): their writes stay in memory, the notice says so, and a run that wrote them fails.
+    void HoldSaveEntries(const std::vector<save_entries::Entry>& entries);
     // The simulated ad networks the platform offers the game.
     SimAds* simAds() const { return ads_.get(); }
     SimVideoAds* simVideoAds() const { return videoAds_.get(); }
@@ -114,6 +121,8 @@ private:
     int RunLoop();
     // Says on stderr (once per change) and on screen when progress is not reaching the save.
     void WatchSave();
+    // Why progress is not reaching the save ("" when it is).
+    std::string SaveProblem() const;
 
     AppOptions opt_;
     std::string error_;
@@ -123,6 +132,8 @@ private:
     std::unique_ptr<SeededRandom> random_;
     std::unique_ptr<Save> save_;
     PreferenceStore* store_ = nullptr;  // the save's, once open
+    std::unique_ptr<save_entries::HoldingStore> holding_;  // the game's store when entries are held
+    std::string heldWhy_;
     std::string saveDir_;
     std::string saveProblem_;     // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/sdl/SdlRenderer.h"
 
+#include "platform/Files.h"
 #include "platform/ImageApi.h"
+#include "platform/Picture.h"
 #include "platform/sdl/TtfApi.h"
 
 #include <algorithm>
@@ -1102,11 +1104,17 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) {
     // The name says the format: .jpg or .jpeg writes JPEG, anything else PNG.
     std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const ImageApi* img = ImageLibrary();
-    bool ok = img && (ext == ".jpg" || ext == ".jpeg" ? img->IMG_SaveJPG(s, path.c_str(), 90) == 0
-                                                      : img->IMG_SavePNG(s, path.c_str()) == 0);
+    // Encoded first, then written as a named file is: a FIFO or a device in its place is refused.
+    std::string bytes, why;
+    const bool png = !(ext == ".jpg" || ext == ".jpeg");
+    bool ok = picture::EncodeSurface(s, png, 90, bytes);
     SDL_FreeSurface(s);
-    return ok;
+    if (!ok) return false;
+    if (!files::WriteNamedFile(path, bytes, &why)) {
+        SDL_SetError("%s", why.c_str());
+        return false;
+    }
+    return true;
 }
 
 OffscreenCanvas::OffscreenCanvas(int width, int height) : width_(width), height_(height) {

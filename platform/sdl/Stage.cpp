@@ -9,6 +9,7 @@
 
 #include "platform/Frame.h"
 #include "platform/Input.h"
+#include "platform/System.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -174,6 +175,7 @@ bool Stage::KeepRunning() {
     WindowEvent e;
     while (window_.Poll(e))
         if (e.type == WindowEvent::Type::Quit) quit_ = true;
+    if (quit::Requested()) quit_ = true;
     return !quit_;
 }
 
@@ -187,7 +189,7 @@ void Stage::Run(int frames, bool flatOut) {
             Take(e);
             if (e.type == WindowEvent::Type::Resume) last = clock::now();
         }
-        if (quit_) break;
+        if (quit_ || quit::Requested()) break;
         if (paused_) {
             SDL_WaitEventTimeout(nullptr, 100);
             continue;

@@ -184,17 +184,6 @@ bool ReadWhole(const std::string& path, std::string& out, bool& tooBig) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& s) {
-    size_t off = 0;
-    while (off < s.size()) {
-        ssize_t n = write(fd, s.data() + off, s.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        off += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::vector<pid_t>& Children() {
     static std::vector<pid_t> list;
     return list;
@@ -351,8 +340,15 @@ LocalNotifications::LocalNotifications(const std::string& dataDir, const Clock* 
       clock_(clock),
       poster_(std::move(poster)),
       log_(log) {
-    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) {
+    // Without blocking and without following a link: a FIFO or a link there is no lock of ours.
+    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (struct stat st {}; lockFd_ >= 0 && (fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(lockFd_);
+        lockFd_ = -1;
+        errno = EINVAL;
+        error_ = "cannot use " + lockPath_ + ": it is " + files::KindOf(lockPath_) + ", not a regular file";
+        Log(error_);
+    } else if (lockFd_ < 0) {
         error_ = "cannot open " + lockPath_ + ": " + std::strerror(errno);
         Log(error_);
     }
@@ -370,18 +366,51 @@ void LocalNotifications::Log(const std::string& message) {
     if (log_) log_->DebugLog(System::Level::Warning, "notifications: " + message);
 }
 
+bool LocalNotifications::TakeLock() {
+    if (lockFd_ < 0) return true;  // none to take: said once when it could not be opened
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+        stuck_ = false;
+        return true;
+    }
+    // Another process holds it: it changes the schedule within moments. Waited for a bounded time,
+    // a quit request ending the wait; a holder that keeps it longer is not waited for again until
+    // the lock has been free once (the changes wait in memory, written once it is ours).
+    if (stuck_) return false;
+    const auto start = std::chrono::steady_clock::now();
+    bool said = false;
+    while (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (quit::Requested() || waited >= kLockWaitSeconds) {
+            stuck_ = true;
+            const std::string why = lockPath_ + " is held by another process; the schedule's changes wait until it is free";
+            if (why != error_) Log(why);
+            error_ = why;
+            return false;
+        }
+        if (!said && waited >= 0.5) {
+            said = true;
+            Log("waiting for " + lockPath_ + ", held by another process (at most " +
+                std::to_string(static_cast<int>(kLockWaitSeconds)) + " s)");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stuck_ = false;
+    return true;
+}
+
 void LocalNotifications::Begin() {
     if (held_) return;
-    if (lockFd_ >= 0)
-        while (flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    held_ = true;
-    Refresh();
+    held_ = TakeLock();
+    // Without the lock the file is still read (it is only ever replaced whole), never written.
+    if (held_ || !dirty_) Refresh();
 }
 
 void LocalNotifications::Flush() {
-    if (dirty_) Save();
-    dirty_ = false;
+    if (!held_ && dirty_) held_ = TakeLock();
+    if (held_ && dirty_) {
+        Save();
+        dirty_ = false;
+    }
     if (held_ && lockFd_ >= 0) flock(lockFd_, LOCK_UN);
     held_ = false;
 }
@@ -428,30 +457,13 @@ void LocalNotifications::Refresh() {
 
 bool LocalNotifications::Save() {
     NextDue();
-    // Write a new file beside the old one, make it durable, then swap it in: a reader (or a
-    // restart after a kill) sees the old schedule or the new one, never part of one.
-    const std::string tmp = path_ + ".tmp";
-    const std::string text = FormatSchedule(cache_);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        if (fd >= 0) unlink(tmp.c_str());
-        error_ = "cannot write " + path_ + ": " + std::strerror(err);
+    // A reader (or a restart after a kill) sees the old schedule or the new one, never part of one.
+    std::string why;
+    if (!files::WriteFileReplace(path_, FormatSchedule(cache_), &why, 0600)) {
+        error_ = "cannot write " + path_ + ": " + why;
         Log(error_);
         stamp_ = "unsaved";
         return false;
-    }
-    std::string dir = path_.substr(0, path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/'));
-    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
     }
     stamp_ = Stamp(path_);
     return true;
@@ -533,6 +545,8 @@ int LocalNotifications::DeliverDue(DateTime now) {
     // Nothing known to be due, and nobody else changed the file: nothing to do.
     if (now < nextDue_ && (held_ || stamp_ == Stamp(path_))) return 0;
     Begin();
+    // Delivered only under the lock, where it is recorded before it is posted; tried again later.
+    if (!held_ && lockFd_ >= 0) return 0;
     std::vector<ScheduleEntry> due;
     const DateTime stale = now.AddSeconds(-static_cast<double>(kStaleSeconds));
     bool changed = false;

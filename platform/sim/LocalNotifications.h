@@ -57,6 +57,7 @@ public:
     // Posts one delivered notification; false when the desktop could not take it.
     using Poster = std::function<bool(const ScheduleEntry&, const NotificationChannel*)>;
     static constexpr int64_t kStaleSeconds = 86400;
+    static constexpr double kLockWaitSeconds = 3;
 
     LocalNotifications(const std::string& dataDir, const Clock* clock, Poster poster, System* log = nullptr);
     ~LocalNotifications() override;
@@ -91,6 +92,8 @@ public:
     static void WaitForPosters(double seconds);
 
 private:
+    // The lock, waited for at most kLockWaitSeconds; false while another process keeps it.
+    bool TakeLock();
     void Begin();
     void NextDue();
     void Refresh();
@@ -108,5 +111,6 @@ private:
     std::string error_;
     int lockFd_ = -1;
     bool held_ = false;   // the lock is ours
+    bool stuck_ = false;  // the last wait for it ran out
     bool dirty_ = false;  // the cache has changes the file lacks
 };

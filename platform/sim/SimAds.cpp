@@ -285,18 +285,11 @@ void SimAds::Answer(bool accepted, std::function<void(std::optional<ads::FormErr
     answer_ = accepted ? "accepted" : "declined";
     status_ = ads::ConsentStatus::Obtained;
     if (!consentFile_.empty()) {
-        // Written beside and renamed over, so a killed process never leaves half a record.
-        const std::string tmp = consentFile_ + ".tmp";
-        bool ok = false;
-        {
-            std::ofstream out(tmp, std::ios::trunc);
-            out << "obtained " << answer_ << "\n";
-            ok = static_cast<bool>(out.flush());
-        }
-        if (!ok || std::rename(tmp.c_str(), consentFile_.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            Warn("ads: cannot write the consent record " + consentFile_ + "; the form will ask again next time");
-        }
+        // Whole or not at all, so a killed process never leaves half a record.
+        std::string why;
+        if (!files::WriteFileReplace(consentFile_, "obtained " + answer_ + "\n", &why))
+            Warn("ads: cannot write the consent record " + consentFile_ + " (" + why +
+                 "); the form will ask again next time");
     }
     if (auto* o = consentOverlay_.get()) o->Destroy();
     consentOverlay_ = Ref<SceneObject>();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Files.h"
@@ -66,6 +67,22 @@ std::string HeaderProblem(const std::string& path) {
     return "";
 }
 
+// A path as the path of a file: URI (every byte but the plain ones escaped).
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 bool IsDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 
 }  // namespace
@@ -98,9 +115,9 @@ void SqlitePreferenceStore::Close() {
 }
 
 // Reads the existing file through a read-only connection, which can neither write the file nor
-// fold a leftover log into it: a damaged save stays byte for byte as it was. A file that is
-// sound but may not be written is read here into memory.
-bool SqlitePreferenceStore::Check() {
+// fold a leftover log into it: a damaged save stays byte for byte as it was. What a sound file
+// holds is kept in `rows`, for when it cannot be written.
+bool SqlitePreferenceStore::Check(std::map<std::string, std::string>& rows) {
     // The header's format versions: SQLite takes a write version it does not know for a file it
     // may only read, and would report a damaged byte as a read-only database.
     if (std::string bad = HeaderProblem(path_); !bad.empty()) {
@@ -108,58 +125,73 @@ bool SqlitePreferenceStore::Check() {
         damaged_ = true;
         return false;
     }
-    const bool writable = access(path_.c_str(), W_OK) == 0;
     const bool hadWal = Exists(path_ + "-wal"), hadShm = Exists(path_ + "-shm");
-    sqlite3* db = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        problem_ = std::string("cannot read prefs.db: ") + (db ? sqlite3_errmsg(db) : "cannot open");
-    } else {
-        sqlite3_busy_timeout(db, 2000);
-        std::string verdict;
-        // The whole check, not the quick one: it also finds an index that no longer matches its
-        // rows (which would let a key be stored twice), and a save is a few pages.
-        Stmt st(db, "PRAGMA integrity_check;");
-        const int rc = st.ok() ? sqlite3_step(st.s) : sqlite3_errcode(db);
-        if (rc == SQLITE_ROW) {
-            // The first finding, on one line.
-            verdict = st.Text(0);
-            const std::string banner = "*** in database main ***\n";
-            if (verdict.rfind(banner, 0) == 0) verdict.erase(0, banner.size());
-            verdict = verdict.substr(0, verdict.find('\n'));
-        }
-        else if (IsDamage(rc) || IsDamage(sqlite3_extended_errcode(db))) verdict = sqlite3_errmsg(db);
-        if (rc != SQLITE_ROW && verdict.empty()) {
-            problem_ = std::string("cannot read prefs.db: ") + sqlite3_errmsg(db);
-        } else if (verdict != "ok") {
-            problem_ = "the save is damaged (" + verdict + ")";
+    std::string verdict, cannot;
+    bool ours = false;
+    // One reading: false with `cannot` set when the file could not be read at all.
+    auto read = [&](const std::string& name, int flags) {
+        sqlite3* db = nullptr;
+        bool got = false;
+        if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            cannot = db ? sqlite3_errmsg(db) : "cannot open";
         } else {
+            sqlite3_busy_timeout(db, 2000);
+            // The whole check, not the quick one: it also finds an index that no longer matches
+            // its rows (which would let a key be stored twice), and a save is a few pages.
+            Stmt st(db, "PRAGMA integrity_check;");
+            const int rc = st.ok() ? sqlite3_step(st.s) : sqlite3_errcode(db);
+            if (rc == SQLITE_ROW) {
+                // The first finding, on one line.
+                verdict = st.Text(0);
+                const std::string banner = "*** in database main ***\n";
+                if (verdict.rfind(banner, 0) == 0) verdict.erase(0, banner.size());
+                verdict = verdict.substr(0, verdict.find('\n'));
+            } else if (IsDamage(rc) || IsDamage(sqlite3_extended_errcode(db))) {
+                verdict = sqlite3_errmsg(db);
+            }
+            got = !verdict.empty();
+            if (!got) cannot = sqlite3_errmsg(db);
             // Another program's database at our path is not ours to change; nor is one that holds
             // anything besides our table and its key's index: a trigger or a view would run on
             // our writes (a trigger that deletes every row would erase each commit).
-            if (!IsOurSchema(db)) {
-                problem_ = "prefs.db is not a save of this game";
-            } else if (!writable && mode_ == Mode::ReadWrite) {
-                // Readable, not writable: play from what it holds, keep new writes in memory.
-                std::map<std::string, std::string> all;
+            if (verdict == "ok" && (ours = IsOurSchema(db))) {
                 Stmt r(db, "SELECT key, value FROM prefs;");
-                while (r.ok() && sqlite3_step(r.s) == SQLITE_ROW) all[r.Text(0)] = r.Text(1);
-                snapshot_ = std::move(all);
-                problem_ = "prefs.db cannot be written (" + std::string(std::strerror(EACCES)) + ")";
-            } else {
-                ok = true;
+                while (r.ok() && sqlite3_step(r.s) == SQLITE_ROW) rows[r.Text(0)] = r.Text(1);
             }
         }
-        if (!ok && !snapshot_) damaged_ = true;
-    }
-    sqlite3_close(db);
+        sqlite3_close(db);
+        return got;
+    };
+    bool got = read(path_, SQLITE_OPEN_READONLY);
+    // A read-only connection to a save in WAL mode makes its shared-memory file, which a full
+    // disk or a folder we may not write refuses. With no log beside it (a save closed cleanly)
+    // the file alone is the whole save: it is read as it is, unchanging and unlocked (we hold the
+    // folder's lock). A log that cannot be read with it could hold the last commits: not read.
+    struct stat wal{};
+    if (!got && (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0))
+        got = read("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     // The read leaves a log and a shared-memory file beside the save; made for a file we may
     // not write they would carry its permissions and keep it read-only after a fix. Ours go.
-    if (mode_ != Mode::Shared && (!ok || !writable)) {
+    const bool writable = access(path_.c_str(), W_OK) == 0;
+    const bool sound = got && verdict == "ok" && ours;
+    if (mode_ != Mode::Shared && (!sound || !writable)) {
         if (!hadWal) unlink((path_ + "-wal").c_str());
         if (!hadShm) unlink((path_ + "-shm").c_str());
     }
-    return ok;
+    if (!got) problem_ = "cannot read prefs.db: " + cannot;
+    else if (verdict != "ok") problem_ = "the save is damaged (" + verdict + ")";
+    else if (!ours) problem_ = "prefs.db is not a save of this game";
+    if (!sound) {
+        damaged_ = true;
+        return false;
+    }
+    if (!writable && mode_ == Mode::ReadWrite) {
+        // Readable, not writable: play from what it holds, keep new writes in memory.
+        snapshot_ = rows;
+        problem_ = "prefs.db cannot be written (" + std::string(std::strerror(EACCES)) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool SqlitePreferenceStore::Open() {
@@ -173,8 +205,11 @@ bool SqlitePreferenceStore::Open() {
         }
     }
     const bool readOnly = mode_ != Mode::ReadWrite;
+    std::optional<std::map<std::string, std::string>> read;
     if (Exists(path_)) {
-        if (!Check()) return false;
+        std::map<std::string, std::string> rows;
+        if (!Check(rows)) return false;
+        read = std::move(rows);
     } else if (readOnly) {
         problem_ = "there is no save";
         return false;
@@ -187,19 +222,22 @@ bool SqlitePreferenceStore::Open() {
         madeWal_ = !Exists(path_ + "-wal");
         madeShm_ = !Exists(path_ + "-shm");
     }
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        problem_ = std::string("cannot open prefs.db: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    // Sound and read, but no connection to it works (a full disk, a folder we may not write):
+    // what it holds is shown as it is, and a writer tries the file again while playing.
+    auto fallBack = [&](const std::string& why) {
         Close();
+        problem_ = why;
+        if (read) snapshot_ = std::move(read);
         return false;
-    }
+    };
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+        return fallBack(std::string("cannot open prefs.db: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
     sqlite3_busy_timeout(db_, 2000);
     if (!readOnly && (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
-                      !Exec(("CREATE TABLE IF NOT EXISTS" + std::string(kCreateTable).substr(12) + ";").c_str()))) {
-        problem_ = "cannot prepare prefs.db: " + problem_;
-        Close();
-        return false;
-    }
+                      !Exec(("CREATE TABLE IF NOT EXISTS" + std::string(kCreateTable).substr(12) + ";").c_str())))
+        return fallBack("cannot prepare prefs.db: " + problem_);
+    if (readOnly && !Exec("SELECT count(*) FROM sqlite_master;")) return fallBack("cannot read prefs.db: " + problem_);
     snapshot_.reset();
     problem_.clear();
     return true;
@@ -304,30 +342,81 @@ std::vector<std::pair<std::string, std::string>> SqlitePreferenceStore::Entries(
 
 std::unique_ptr<SaveLock> SaveLock::Acquire(const std::string& dir, Result& result, std::string& why) {
     result = Result::Failed;
+    // The directory itself: whatever lies at prefs.lock (a directory, a FIFO, a device, a link
+    // to the save, nothing that can be made in a read-only folder), every copy finds the same
+    // folder and locks it. Without blocking: another copy's hold is an answer, not a wait.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        why = "cannot open " + dir + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    auto busy = [&](int fd) {
+        ::close(fd);
+        result = Result::Busy;
+        why = "the save in " + dir + " is in use by another copy of the game";
+        return nullptr;
+    };
+    std::string dirWhy;
+    bool dirHeld = flock(dirFd, LOCK_EX | LOCK_NB) == 0;
+    if (!dirHeld && errno == EWOULDBLOCK) return busy(dirFd);
+    if (!dirHeld) dirWhy = std::strerror(errno);  // a file system that locks no folder
+    // And prefs.lock where it is a regular file or can be made one: older copies and other tools
+    // lock that. Never through a link, never an open that could wait.
     const std::string path = files::Join(dir, "prefs.lock");
-    // Without blocking: a FIFO in its place must not hold the start up.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);  // a read-only directory
-    if (fd < 0) {
-        why = "cannot create " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
+    int fileFd = -1;
+    std::string fileWhy;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "cannot lock " + path + ": it is " + files::KindOf(path) + ", not a regular file";
-        ::close(fd);
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fileWhy = path + " is " + files::KindOf(path) + ", not a regular file";
+    } else {
+        const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+        fileFd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+        if (fileFd < 0 && errno == EACCES) fileFd = ::open(path.c_str(), O_RDONLY | flags);  // a read-only directory
+        if (fileFd < 0) fileWhy = "cannot create " + path + ": " + std::strerror(errno);
+        else if (::fstat(fileFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            fileWhy = path + " is not a regular file";
+            ::close(fileFd);
+            fileFd = -1;
+        } else if (flock(fileFd, LOCK_EX | LOCK_NB) != 0) {
+            const bool other = errno == EWOULDBLOCK;
+            fileWhy = "cannot lock " + path + ": " + std::strerror(errno);
+            ::close(fileFd);
+            fileFd = -1;
+            if (other) return busy(dirFd);
+        }
+    }
+    if (!dirHeld && fileFd < 0) {
+        // Nothing to hold: no copy may write this save.
+        ::close(dirFd);
+        why = "cannot lock the save in " + dir + ": " + fileWhy + ", and the folder itself cannot be locked (" + dirWhy + ")";
         return nullptr;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
-        result = busy ? Result::Busy : Result::Failed;
-        why = busy ? "the save in " + dir + " is in use by another copy of the game"
-                   : "cannot lock " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        return nullptr;
+    if (!dirHeld) {
+        ::close(dirFd);
+        return Held(fileFd, -1, result);
     }
-    result = Result::Held;
-    return std::unique_ptr<SaveLock>(new SaveLock(fd));
+    return Held(dirFd, fileFd, result);
 }
 
-SaveLock::~SaveLock() { ::close(fd_); }
+std::unique_ptr<SaveLock> SaveLock::Held(int fd, int second, Result& result) {
+    result = Result::Held;
+    return std::unique_ptr<SaveLock>(new SaveLock(fd, second));
+}
+
+SaveLock::~SaveLock() {
+    if (second_ >= 0) ::close(second_);
+    ::close(fd_);
+}
+
+std::string SaveLock::PathProblem(const std::string& dbPath) {
+    // SQLite opens a save by its whole path resolved through links, and no longer one: the -wal
+    // and -shm files beside it take the same room.
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const size_t room = vfs ? static_cast<size_t>(vfs->mxPathname) : 512;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(dbPath).parent_path(), ec);
+    const std::string full = (std::filesystem::weakly_canonical(dir, ec) / "prefs.db-wal").string();
+    if (full.size() < room) return "";
+    return "the path of the save's folder is too long (" + std::to_string(full.size() - 11) + " bytes; a save's folder has at most " +
+           std::to_string(room - 12) + ")";
+}

@@ -12,8 +12,10 @@ struct sqlite3;
 // committed together by Flush, so a killed process leaves the last committed frame intact.
 //
 // A file that fails its check at open (damaged, unreadable, or a database that is not a save) is
-// never written: the store keeps the writes in memory and says why in problem(). A file that can
-// be read but not written is read once and kept in memory. A commit that fails (a full disk, a
+// never written: the store keeps the writes in memory and says why in problem(). A sound file that
+// can be read but not written (no write permission, a full disk, a read-only folder) is read into
+// memory and shown as it is; a writer tries to open it again every kReopenEvery commits, and the
+// writes kept meanwhile land once it can. A commit that fails (a full disk, a
 // failing device) keeps its writes pending and each Flush tries again, so nothing is lost once
 // the file takes writes again.
 class SqlitePreferenceStore : public PreferenceStore {
@@ -43,13 +45,15 @@ public:
     bool damaged() const { return damaged_; }
     // The file is open, or there is none yet and the first commit makes it.
     bool open() const { return db_ != nullptr || createLater_; }
+    // What the file holds can be read: it is open, or it was read whole into memory.
+    bool readable() const { return open() || snapshot_.has_value(); }
     bool HasPending() const { return clearAll_ || !pending_.empty(); }
     // Flush calls without a file between tries to open it again.
     static constexpr int kReopenEvery = 60;
 
 private:
     bool Open();
-    bool Check();
+    bool Check(std::map<std::string, std::string>& rows);
     void Close();
     bool Exec(const char* sql);
     std::optional<std::string> ReadCommitted(const std::string& key);
@@ -68,17 +72,23 @@ private:
 };
 
 // An exclusive hold on a data directory for the life of a program, so that two copies of the
-// game never write one save. Released by the system when the process ends, however it ends.
+// game never write one save: the directory's own flock, and prefs.lock's where that is a regular
+// file (a FIFO, a directory or a link there changes nothing). Released by the system when the
+// process ends, however it ends.
 class SaveLock {
 public:
     enum class Result { Held, Busy, Failed };
-    // The lock, or nullptr with `why` set: Busy when another process holds it.
+    // The lock, or nullptr with `why` set: Busy when another process holds it, Failed when
+    // nothing in `dir` can be locked (then nothing may write the save).
     static std::unique_ptr<SaveLock> Acquire(const std::string& dir, Result& result, std::string& why);
+    // Why SQLite cannot open a save at `dbPath` (its folder's path is too long), "" when it can.
+    static std::string PathProblem(const std::string& dbPath);
     ~SaveLock();
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
 
 private:
-    explicit SaveLock(int fd) : fd_(fd) {}
-    int fd_;
+    SaveLock(int fd, int second) : fd_(fd), second_(second) {}
+    static std::unique_ptr<SaveLock> Held(int fd, int second, Result& result);
+    int fd_, second_;
 };
