@@ -32,7 +32,14 @@ void CatchSignals() {
     sa.sa_handler = OnQuitSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+    sigset_t quits;
+    sigemptyset(&quits);
+    for (int sig : {SIGTERM, SIGINT}) {
+        sigaction(sig, &sa, nullptr);
+        sigaddset(&quits, sig);
+    }
+    // A parent may hand its blocked signals down: one sent before this moment is answered now.
+    sigprocmask(SIG_UNBLOCK, &quits, nullptr);
 #endif
 }
 

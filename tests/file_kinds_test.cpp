@@ -3,7 +3,11 @@
 // with its documented fallback; none waits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -192,4 +196,24 @@ TEST(SaveEntries, AnUnreadableEntryIsNamedAndKeptAside) {
     EXPECT_EQ(kept[0].name, "Credit");
     EXPECT_EQ(kept[0].storeValue, stored);
     EXPECT_EQ(SecurityPrefs::GetInt("Bet", 9), 3);
+}
+
+// A folder that cannot be made says why it could not be made (a read-only parent: no
+// permission), not that it is then missing. Run as an ordinary user: root may write anywhere.
+TEST(Files, AFolderThatCannotBeMadeSaysWhy) {
+    Dir d("readonly-parent");
+    fs::permissions(d.dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        std::string why;
+        const bool made = files::EnsureDir(d / "cache/velmora", &why);
+        _exit(made ? 1 : why == std::strerror(EACCES) ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::permissions(d.dir, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: made anyway, 2: another reason given, 10: no ordinary user";
 }

@@ -1,6 +1,8 @@
 // The session on the desktop: the save in SQLite under a lock of its own, the network through
 // libcurl, a window of the device's proportions.
+#include <chrono>
 #include <future>
+#include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -51,8 +53,13 @@ public:
             return nullptr;
         }
         // One game per save: a second copy would interleave its spins with ours and lose credits.
+        // velmora-prefs reading the save holds the lock for moments: a hold that lasts is a game.
         SaveLock::Result held;
         auto lock = SaveLock::Acquire(dir, held, why);
+        for (int i = 0; held == SaveLock::Result::Busy && i < 50 && !quit::Requested(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lock = SaveLock::Acquire(dir, held, why);
+        }
         if (held == SaveLock::Result::Busy) return nullptr;
         // Nothing there can be locked: the save is read, never written (a reader's open, which
         // makes and removes nothing), and the player told so.

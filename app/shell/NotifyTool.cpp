@@ -26,7 +26,7 @@ int RunNotificationTool(const AppOptions& opt) {
     system.echo = true;  // problems with the file go to stderr
     LocalNotifications service(dir, &clock,
                                LocalNotifications::DesktopPoster(opt.title, assets.empty() ? std::string() : files::Join(assets, "Images")),
-                               &system);
+                               &system, Say);
     // A SIGTERM while the schedule's lock was waited for ends the wait, and the run with it.
     if (quit::Requested()) return kExitInterrupted;
     if (opt.notifyDue) {

@@ -149,7 +149,7 @@ bool Session::OpenWindow(const std::string& assets) {
 void Session::StartServices(const std::string& assets) {
     notifications_ = std::make_unique<LocalNotifications>(
         saveDir_, clock_.get(), LocalNotifications::DesktopPoster(opt_.title, files::Join(assets, "Images")),
-        system_.get());
+        system_.get(), Say);
     // The sound device is opened after the first frame is shown (or by the first sound).
     audio_ = std::make_unique<SdlAudio>();
     scene_ = std::make_unique<Scene>();

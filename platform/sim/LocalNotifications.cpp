@@ -334,12 +334,14 @@ std::string ListSchedule(const Schedule& s, const TimeZone& zone, bool json) {
 // The schedule's lock is shared with every other process using the same data directory. A
 // change takes it and keeps it until the change is written (at the next frame or Flush), so the
 // cache is the file's truth while it is held and nobody else's change falls in between.
-LocalNotifications::LocalNotifications(const std::string& dataDir, const Clock* clock, Poster poster, System* log)
+LocalNotifications::LocalNotifications(const std::string& dataDir, const Clock* clock, Poster poster, System* log,
+                                       Say say)
     : path_(files::Join(dataDir, "notifications.txt")),
       lockPath_(files::Join(dataDir, "notifications.lock")),
       clock_(clock),
       poster_(std::move(poster)),
-      log_(log) {
+      log_(log),
+      say_(std::move(say)) {
     // Without blocking and without following a link: a FIFO or a link there is no lock of ours.
     lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0600);
     if (struct stat st {}; lockFd_ >= 0 && (fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -366,6 +368,11 @@ void LocalNotifications::Log(const std::string& message) {
     if (log_) log_->DebugLog(System::Level::Warning, "notifications: " + message);
 }
 
+void LocalNotifications::Tell(const std::string& message) {
+    Log(message);
+    if (say_ && !(log_ && log_->echo)) say_(message);
+}
+
 bool LocalNotifications::TakeLock() {
     if (lockFd_ < 0) return true;  // none to take: said once when it could not be opened
     if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
@@ -383,14 +390,14 @@ bool LocalNotifications::TakeLock() {
         if (quit::Requested() || waited >= kLockWaitSeconds) {
             stuck_ = true;
             const std::string why = lockPath_ + " is held by another process; the schedule's changes wait until it is free";
-            if (why != error_) Log(why);
+            if (why != error_) Tell(why);
             error_ = why;
             return false;
         }
         if (!said && waited >= 0.5) {
             said = true;
-            Log("waiting for " + lockPath_ + ", held by another process (at most " +
-                std::to_string(static_cast<int>(kLockWaitSeconds)) + " s)");
+            Tell("waiting for " + lockPath_ + ", held by another process (at most " +
+                 std::to_string(static_cast<int>(kLockWaitSeconds)) + " s)");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -59,7 +59,10 @@ public:
     static constexpr int64_t kStaleSeconds = 86400;
     static constexpr double kLockWaitSeconds = 3;
 
-    LocalNotifications(const std::string& dataDir, const Clock* clock, Poster poster, System* log = nullptr);
+    // `say` tells the program's user about a wait for the lock (besides the debug log).
+    using Say = std::function<void(const std::string&)>;
+    LocalNotifications(const std::string& dataDir, const Clock* clock, Poster poster, System* log = nullptr,
+                       Say say = nullptr);
     ~LocalNotifications() override;
 
     void RegisterChannel(const NotificationChannel& channel) override;
@@ -100,11 +103,13 @@ private:
     bool Save();
     void Put(int32_t id, const Notification& n, const std::string& channelId);
     void Log(const std::string& message);
+    void Tell(const std::string& message);
 
     std::string path_, lockPath_;
     const Clock* clock_;
     Poster poster_;
     System* log_;
+    Say say_;
     Schedule cache_;
     std::string stamp_;       // identity of the file cache_ was read from or written to
     DateTime nextDue_{INT64_MAX};

@@ -171,10 +171,11 @@ bool SqlitePreferenceStore::Check(std::map<std::string, std::string>& rows) {
     if (!got && (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0))
         got = read("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     // The read leaves a log and a shared-memory file beside the save; made for a file we may
-    // not write they would carry its permissions and keep it read-only after a fix. Ours go.
+    // not write they would carry its permissions and keep it read-only after a fix. Ours go, and
+    // a reader holding the lock leaves nothing behind at all.
     const bool writable = access(path_.c_str(), W_OK) == 0;
     const bool sound = got && verdict == "ok" && ours;
-    if (mode_ != Mode::Shared && (!sound || !writable)) {
+    if (mode_ == Mode::ReadOnly || (mode_ == Mode::ReadWrite && (!sound || !writable))) {
         if (!hadWal) unlink((path_ + "-wal").c_str());
         if (!hadShm) unlink((path_ + "-shm").c_str());
     }
@@ -409,14 +410,16 @@ SaveLock::~SaveLock() {
 }
 
 std::string SaveLock::PathProblem(const std::string& dbPath) {
-    // SQLite opens a save by its whole path resolved through links, and no longer one: the -wal
-    // and -shm files beside it take the same room.
+    // SQLite opens a save by its whole path resolved through links, and refuses one whose
+    // journal's name (the longest it makes beside it) would not fit its limit.
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     const size_t room = vfs ? static_cast<size_t>(vfs->mxPathname) : 512;
+    const std::filesystem::path file(dbPath);
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(dbPath).parent_path(), ec);
-    const std::string full = (std::filesystem::weakly_canonical(dir, ec) / "prefs.db-wal").string();
-    if (full.size() < room) return "";
-    return "the path of the save's folder is too long (" + std::to_string(full.size() - 11) + " bytes; a save's folder has at most " +
-           std::to_string(room - 12) + ")";
+    std::filesystem::path dir = std::filesystem::absolute(file.parent_path().empty() ? "." : file.parent_path(), ec);
+    dir = std::filesystem::weakly_canonical(dir, ec);
+    const size_t most = room - (file.filename().string().size() + std::strlen("/-journal"));
+    if (dir.string().size() <= most) return "";
+    return "the path of the data directory is too long for the save (" + std::to_string(dir.string().size()) +
+           " bytes, at most " + std::to_string(most) + ")";
 }
