@@ -29,6 +29,8 @@ EM_JS(char*, velmora_prefs_read, (const char* item), {
 });
 
 EM_JS(int, velmora_prefs_write, (const char* item, const char* pairs, int count), {
+    // Only the page that holds the save writes it (web/shell.html says which one does).
+    if (Module.velmoraMayWrite && !Module.velmoraMayWrite()) return 0;
     const obj = {};
     let p = pairs;
     for (let i = 0; i < count; ++i) {

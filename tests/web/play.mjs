@@ -1,8 +1,8 @@
 // Plays the browser build in headless Chromium emulating phones: load, tap Spin, reload, play
 // offline from the service worker's cache after one download, a quick reload after the consent
-// answer, two tabs over one save, the page's script hook, the keyboard, screenshots with a real
-// safe area, both phones turned sideways, and a session by roles and names alone (what a screen
-// reader is given).
+// answer, two tabs over one save (with Web Locks and without), the page's script hook, the
+// keyboard, screenshots with a real safe area, both phones turned sideways, and a session by roles
+// and names alone (what a screen reader is given).
 // usage: node play.mjs BUILD_WEB_DIR [STEP...]
 import { serve } from "./serve.mjs";
 import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until } from "./phone.mjs";
@@ -200,15 +200,20 @@ async function quickReload() {
 }
 
 // Two tabs, one save: the second shows a notice and plays nothing until it asks for the save;
-// the first finishes its spin, writes and lets go; no spin is lost either way.
-async function twoTabs() {
+// the first finishes its spin, writes and lets go; no spin is lost either way. Without Web Locks
+// (a page not served securely: hidden here) the page keeps one player per save all the same, and
+// after both handovers a reload holds every spin of both tabs.
+async function twoTabs({ withoutLocks = false } = {}) {
   const { context, close } = await launch(PHONES[0]);
+  if (withoutLocks) await context.addInitScript(() => { delete Navigator.prototype.locks; });
+  const tag = withoutLocks ? "without Web Locks: " : "";
   const one = context.pages()[0] || (await context.newPage());
   const said = [];
   listen(one, said);
   try {
     await one.goto(plain);
     await ready(one);
+    if (withoutLocks) check(await one.evaluate(() => navigator.locks === undefined), `${tag}navigator.locks is hidden`);
     const two = await context.newPage();
     listen(two, said);
     await two.goto(plain);
@@ -217,8 +222,8 @@ async function twoTabs() {
     const idle = await two.evaluate(() => ({ dump: window.velmoraDump(), run: typeof window.velmoraRun,
                                              loaded: typeof window.Module.calledRun }));
     check(idle.dump === null && idle.run === "undefined" && idle.loaded === "undefined",
-          `the second tab shows the notice and plays nothing (${JSON.stringify(idle)})`);
-    fs.writeFileSync(path.join(root, "other-tab.png"), await two.screenshot());
+          `${tag}the second tab shows the notice and plays nothing (${JSON.stringify(idle)})`);
+    if (!withoutLocks) fs.writeFileSync(path.join(root, "other-tab.png"), await two.screenshot());
 
     await one.bringToFront();
     const before = await dump(one);
@@ -228,11 +233,11 @@ async function twoTabs() {
     await ready(two);
     const left = await dump(one), took = await dump(two);
     check(left.spinCount === before.spinCount + 1 && !left.isSpinning,
-          `the first tab finished its spin before letting go (${before.spinCount} -> ${left.spinCount})`);
+          `${tag}the first tab finished its spin before letting go (${before.spinCount} -> ${left.spinCount})`);
     check(took.spinCount === left.spinCount && took.credit === left.credit,
-          `the second tab plays on from it (credit ${took.credit}, spinCount ${took.spinCount})`);
+          `${tag}the second tab plays on from it (credit ${took.credit}, spinCount ${took.spinCount})`);
     check(await one.evaluate(() => getComputedStyle(document.getElementById("other")).display !== "none"),
-          "the first tab now shows the notice");
+          `${tag}the first tab now shows the notice`);
     const [, played] = await playOne(two);
 
     await one.bringToFront();
@@ -240,14 +245,24 @@ async function twoTabs() {
     await ready(one);
     const back = await dump(one);
     check(back.spinCount === played.spinCount && back.credit === played.credit,
-          `asked back, the first tab reloads with the second's spins (spinCount ${back.spinCount})`);
+          `${tag}asked back, the first tab reloads with the second's spins (spinCount ${back.spinCount})`);
     check(await two.evaluate(() => getComputedStyle(document.getElementById("other")).display !== "none"),
-          "and the second shows the notice");
-    quiet(said, "two tabs");
+          `${tag}and the second shows the notice`);
+    const [, last] = await playOne(one);
+    await one.reload();
+    await ready(one);
+    const kept = await dump(one);
+    check(kept.spinCount === before.spinCount + 3 && kept.credit === last.credit,
+          `${tag}a reload holds every spin of both tabs (spinCount ${before.spinCount} -> ${kept.spinCount}, ` +
+          `credit ${kept.credit}, played to ${last.credit})`);
+    check(await two.evaluate(() => window.velmoraDump() === null || getComputedStyle(document.getElementById("other")).display !== "none"),
+          `${tag}the second still plays nothing`);
+    quiet(said, `${tag}two tabs`);
   } finally {
     await close();
   }
 }
+const twoTabsWithoutLocks = () => twoTabs({ withoutLocks: true });
 
 // Real key presses on the page, as the desktop's window takes them: M switches the sound, Space
 // spins, Escape presses the topmost popup's close button.
@@ -526,7 +541,8 @@ async function reducedMotion() {
 }
 
 // Named steps after the folder run alone: node play.mjs build-web newBuild
-const steps = { firstVisit, newBuild, quickReload, twoTabs, keys, screenshots, sideways, roles, reducedMotion };
+const steps = { firstVisit, newBuild, quickReload, twoTabs, twoTabsWithoutLocks, keys, screenshots, sideways, roles,
+                reducedMotion };
 const chosen = process.argv.slice(3);
 try {
   for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();
