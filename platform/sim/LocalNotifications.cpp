@@ -347,7 +347,6 @@ LocalNotifications::LocalNotifications(const std::string& dataDir, const Clock* 
     if (struct stat st {}; lockFd_ >= 0 && (fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(lockFd_);
         lockFd_ = -1;
-        errno = EINVAL;
         error_ = "cannot use " + lockPath_ + ": it is " + files::KindOf(lockPath_) + ", not a regular file";
         Log(error_);
     } else if (lockFd_ < 0) {

@@ -165,10 +165,11 @@ bool SqlitePreferenceStore::Check(std::map<std::string, std::string>& rows) {
     bool got = read(path_, SQLITE_OPEN_READONLY);
     // A read-only connection to a save in WAL mode makes its shared-memory file, which a full
     // disk or a folder we may not write refuses. With no log beside it (a save closed cleanly)
-    // the file alone is the whole save: it is read as it is, unchanging and unlocked (we hold the
-    // folder's lock). A log that cannot be read with it could hold the last commits: not read.
+    // the file alone is the whole save: it is read as it is, unchanging and unlocked, which only
+    // the folder's lock makes sound (a reader beside the game holds none). A log that cannot be
+    // read with it could hold the last commits: not read.
     struct stat wal{};
-    if (!got && (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0))
+    if (!got && mode_ != Mode::Shared && (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0))
         got = read("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     // The read leaves a log and a shared-memory file beside the save; made for a file we may
     // not write they would carry its permissions and keep it read-only after a fix. Ours go, and
