@@ -47,10 +47,16 @@ class Result:
         self.code, self.err, self.seconds = code, err, seconds
 
 
+def as_user(args, user):
+    """The command as `user` (root runs it through setpriv; anyone else is already ordinary)."""
+    if user is None or os.geteuid() != 0:
+        return args
+    return ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"] + args
+
+
 def run(args, timeout=30, env=None, user=None, **kw):
     """A program's exit code (None when it had to be killed), stderr and time taken."""
-    if user is not None and os.geteuid() == 0:
-        args = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"] + args
+    args = as_user(args, user)
     t0 = time.monotonic()
     p = subprocess.Popen(args, env=env or ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                          start_new_session=True, **kw)
@@ -73,9 +79,8 @@ def game(data, script=None, extra=(), **kw):
 
 def saved(data, user=None):
     """The save's entries as velmora-prefs lists them, {} when it cannot."""
-    r = subprocess.run(([] if user is None or os.geteuid() != 0 else
-                        ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"]) +
-                       [PREFS, "--data-dir", data, "list"], env=ENV, capture_output=True, text=True, timeout=30)
+    r = subprocess.run(as_user([PREFS, "--data-dir", data, "list"], user), env=ENV, capture_output=True, text=True,
+                       timeout=30)
     out = {}
     for line in r.stdout.splitlines():
         if "\t" in line and not line.startswith(" "):
@@ -147,8 +152,7 @@ def ordinary_user_can_run():
     """Whether the programs and their assets can be run as an ordinary user here."""
     if os.geteuid() != 0:
         return True
-    r = run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--", GAME, "--version"])
-    return r.code == 0
+    return run([GAME, "--version"], user=NOBODY).code == 0
 
 
 def shared_tmp(root, name):
@@ -180,7 +184,8 @@ def family_lock(root):
         finally:
             first.send_signal(signal.SIGTERM)
             first.wait(timeout=20)
-        check(kind + ": the first copy ends its run (%s)" % first.stderr.read().decode(errors="replace").strip(), 4, first.returncode)
+        said = first.stderr.read().decode(errors="replace").strip()
+        check(kind + ": the first copy ends its run (%s)" % said, 4, first.returncode)
         check(kind + ": velmora-prefs writes once it is alone", 0, run([PREFS, "--data-dir", data, "set", "Credit", "5"]).code)
         check(kind + ": and its value stays", "5", saved(data).get("Credit"))
         check(kind + ": prefs.lock left as it was", before, kind_of(os.path.join(data, "prefs.lock")))
@@ -342,10 +347,8 @@ class LoopDisk:
 
 def killed_save(data, base, user=None):
     """A save as a killed game leaves it: its log and shared-memory file beside it."""
-    p = subprocess.Popen(([] if user is None or os.geteuid() != 0 else
-                          ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"]) +
-                         [GAME, "--headless", "--data-dir", data, "--sim", "consent=not-required", "--script",
-                          write(base, SPIN + "wait 1000000\n")], env=ENV,
+    p = subprocess.Popen(as_user([GAME, "--headless", "--data-dir", data, "--sim", "consent=not-required", "--script",
+                                  write(base, SPIN + "wait 1000000\n")], user), env=ENV,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for(lambda: saved(data).get("SpinCount") == "2")
     time.sleep(0.3)
@@ -400,9 +403,7 @@ def family_disk(root):
                 script = write(base, "dump %s\nclick Spin Button\nidle\nwait 4\ndump %s\n" % (dump1, dump2))
                 args = [GAME, "--headless", "--real-time", "--data-dir", data, "--sim", "consent=not-required",
                         "--script", script, "--cache-dir", os.path.join(base, "cache")]
-                if user is not None:
-                    args = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"] + args
-                p = subprocess.Popen(args, env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                p = subprocess.Popen(as_user(args, user), env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
                 lines, refused = [], threading.Event()
 
                 def read():
