@@ -240,8 +240,11 @@ def temp_cases(root, server, xvfb):
     def renderer(data, cache):
         return run([xvfb, "-a", "-s", "-screen 0 1280x1024x24", GAME, "--frames", "5", "--data-dir", data, "--cache-dir",
                     cache, "--sim", "consent=not-required"], timeout=60,
-                   # The video drivers SDL loads leave allocations LeakSanitizer cannot attribute.
-                   env=dict(ENV, SDL_VIDEODRIVER="", ASAN_OPTIONS=(ENV.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")))
+                   # OpenGL asked even without a GPU device (the GL library named), so its answer is
+                   # remembered; the video drivers SDL loads leave allocations LeakSanitizer cannot
+                   # attribute.
+                   env=dict(ENV, SDL_VIDEODRIVER="", SDL_VIDEO_GL_DRIVER="libGL.so.1",
+                            ASAN_OPTIONS=(ENV.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")))
 
     def picture(data, cache):
         args = ["--cache-dir", data, "--cross-url", server.base + "/prefsdb/cross/?title=velmora", "--ca-file", server.ca]
