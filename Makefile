@@ -74,10 +74,10 @@ test-tsan: deps
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1" \
 	  setarch $$(uname -m) -R ctest --output-on-failure --no-tests=error -j $(JOBS) -L '^unit$$'
 
-# What CI runs. The formatting check (check-format) joins once the tree follows .clang-format.
+# What CI runs: the layout check first (the tree follows .clang-format), then every build's tests.
 test: WERROR = ON
 test: BENCH = ON
-test: test-plain test-asan test-tsan fuzz-build test-web
+test: check-format test-plain test-asan test-tsan fuzz-build test-web
 
 # Installs the Debian packages named in $(1) that are missing.
 define apt_install

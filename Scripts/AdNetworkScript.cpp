@@ -14,7 +14,7 @@ Ads* Sdk() { return CurrentPlatform().ads; }
 std::vector<std::string> SplitList(const char* list) {
     std::vector<std::string> out;
     std::string item;
-    for (const char* c = list; ; ++c) {
+    for (const char* c = list;; ++c) {
         if (*c == ';' || *c == '\0') {
             if (!item.empty()) out.push_back(item);
             item.clear();
@@ -43,7 +43,8 @@ void AdNetworkScript::InitAds(std::function<void(float)> callback, int widthDp) 
     request.tagForUnderAgeOfConsent = false;
     request.consentDebugSettings.debugGeography = ads::DebugGeography::EEA;
     request.consentDebugSettings.testDeviceHashedIds = SplitList(build_settings::kConsentTestDevices);
-    sdk->RequestConsentInfoUpdate(request, Guarded([this](std::optional<ads::FormError> e) { OnConsentInfoUpdated(e); }));
+    sdk->RequestConsentInfoUpdate(request,
+                                  Guarded([this](std::optional<ads::FormError> e) { OnConsentInfoUpdated(e); }));
 
     sdk->SetRaiseAdEventsOnMainThread(true);
 
@@ -129,27 +130,27 @@ void AdNetworkScript::RequestAndLoadInterstitialAd() {
         interstitialAd = nullptr;
     }
     if (!Sdk()) return;
-    Sdk()->LoadInterstitial(
-        build_settings::kAdInterstitialId, ads::AdRequest{},
-        Guarded([this](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::AdError> error) {
-            if (!ad || error) return;  // no retry: the next show asks again
-            interstitialAd = ad;
-            auto finished = Guarded([this] {
-                auto callback = std::move(_callback_interstitial);
-                _callback_interstitial = nullptr;
-                if (callback) callback();
-                RequestAndLoadInterstitialAd();
-            });
-            ad->OnAdFullScreenContentClosed = finished;
-            ad->OnAdFullScreenContentFailed = [finished](const ads::AdError&) { finished(); };
-            ad->OnAdPaid = [](const ads::AdValue& v) {
-                DebugLog(System::Level::Info, "Interstitial ad received a paid event. (currency: " + v.currencyCode +
-                                                  ", value: " + std::to_string(v.value));
-            };
-            ad->OnAdFullScreenContentOpened = [] {};
-            ad->OnAdImpressionRecorded = [] {};
-            ad->OnAdClicked = [] {};
-        }));
+    Sdk()->LoadInterstitial(build_settings::kAdInterstitialId, ads::AdRequest{},
+                            Guarded([this](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::AdError> error) {
+                                if (!ad || error) return;  // no retry: the next show asks again
+                                interstitialAd = ad;
+                                auto finished = Guarded([this] {
+                                    auto callback = std::move(_callback_interstitial);
+                                    _callback_interstitial = nullptr;
+                                    if (callback) callback();
+                                    RequestAndLoadInterstitialAd();
+                                });
+                                ad->OnAdFullScreenContentClosed = finished;
+                                ad->OnAdFullScreenContentFailed = [finished](const ads::AdError&) { finished(); };
+                                ad->OnAdPaid = [](const ads::AdValue& v) {
+                                    DebugLog(System::Level::Info,
+                                             "Interstitial ad received a paid event. (currency: " + v.currencyCode +
+                                                 ", value: " + std::to_string(v.value));
+                                };
+                                ad->OnAdFullScreenContentOpened = [] {};
+                                ad->OnAdImpressionRecorded = [] {};
+                                ad->OnAdClicked = [] {};
+                            }));
 }
 
 void AdNetworkScript::ShowInterstitial(std::function<void()> callback) {

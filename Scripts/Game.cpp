@@ -134,4 +134,3 @@ void Game::PlaySound(const std::shared_ptr<Sound>& clip, float volumn, float del
     }
     audioSource->PlayOnce(clip, volumn);
 }
-

@@ -60,9 +60,9 @@ public:
     explicit Game(GameSetup setup);
 
     // ---- lifecycle ----
-    void OnAdded() override;   // creation routine
-    void FirstFrame() override;   // first-frame routine
-    void Update() override;  // every frame
+    void OnAdded() override;     // creation routine
+    void FirstFrame() override;  // first-frame routine
+    void Update() override;      // every frame
     void PlaySound(const std::shared_ptr<Sound>& clip, float volumn, float delay);
     // The app goes to the background (true) or comes back (false).
     void OnBackground(bool paused);
@@ -100,8 +100,8 @@ public:
                                     int32_t font_size, Color color, bool bestFit = true,
                                     Align anchor = Align::MiddleCenter, float line_space = 1);
     static SceneObject* CreateLabel(const std::string& name, const std::string& font, const std::string& label,
-                                    int32_t font_size, Color color, Vec2 label_size,
-                                    Align anchor = Align::MiddleCenter, float line_space = 1);
+                                    int32_t font_size, Color color, Vec2 label_size, Align anchor = Align::MiddleCenter,
+                                    float line_space = 1);
     static bool IsZeroSize(Vec2 size);
     static std::string FormatN0(int64_t value);
 
@@ -143,7 +143,8 @@ public:
     void RegisterNotificationChannel();
     Task RequestNotificationPermission();
     void SendNotifications();
-    void SendNotification(int32_t id, const std::string& fireDate, const std::string& title, const std::string& message);
+    void SendNotification(int32_t id, const std::string& fireDate, const std::string& title,
+                          const std::string& message);
     void SendNotification(int32_t id, int64_t delaySecond, const std::string& title, const std::string& message);
     using Bonus = Player::Bonus;
     // The reminder that a bonus is ready at `due` (none when that is not a whole second after `now`).

@@ -43,7 +43,8 @@ struct DialogState {
 // the button), then its button with the button's label.
 void InfoRow(Game& g, SceneObject* popup, const std::string& name, const std::string& text, float y,
              const std::string& sprite, float buttonY, const std::string& caption, std::function<void()> action) {
-    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 30, g.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 100));
+    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 30, g.TEXT_COLOR,
+                                           Vec2(DIALOG_TEXT_WIDTH, 100));
     // At 30 the longest caption is a hair wider than 500 on some screens and would wrap onto
     // its button: its best fit stops at one line's size.
     label->Get<Text>()->SetBestFitMax(INFO_CAPTION_FIT);
@@ -67,7 +68,8 @@ void InfoReview(Game& g, SceneObject* popup) {
         star->Add<Outline>();
         Place(star, popup, Vec3(x, -110, 0));
     }
-    SceneObject* review = Game::CreateButton("Write Review Button", "Images/bt_green", Vec2(340, 70), [&g] { g.OnReview(); });
+    SceneObject* review = Game::CreateButton("Write Review Button", "Images/bt_green", Vec2(340, 70),
+                                             [&g] { g.OnReview(); });
     Place(review, popup, Vec3(0, -180, 0));
     ButtonLabel(review, "Write Review Label", Tr("Write Review"));
 }
@@ -90,16 +92,17 @@ void InfoCorners(Game& g, SceneObject* popup) {
                                                 g.ShowRules([at] {
                                                     if (SceneObject* p = at.get()) ShowCorners(p, true);
                                                 });
-                                                if (SceneObject* p = at.get(); p && g.isRulesView) ShowCorners(p, false);
+                                                if (SceneObject* p = at.get(); p && g.isRulesView)
+                                                    ShowCorners(p, false);
                                             });
     rules->Add<AccessibleName>(AccessibleRole::Button, "Rules");
     Place(rules, popup, Vec3(-263, 393, 0));
-    SceneObject* sound =
-        Game::CreateButton("Sound Button", g.player.sound() ? "Images/bt_sound_on" : "Images/bt_sound_off", Vec2(0, 0),
-                           [&g] {
-                               g.SetSound(!g.player.sound());
-                               g.PlaySound(g.buttonSound, 1, 0);
-                           });
+    SceneObject* sound = Game::CreateButton("Sound Button",
+                                            g.player.sound() ? "Images/bt_sound_on" : "Images/bt_sound_off", Vec2(0, 0),
+                                            [&g] {
+                                                g.SetSound(!g.player.sound());
+                                                g.PlaySound(g.buttonSound, 1, 0);
+                                            });
     sound->Add<AccessibleName>(AccessibleRole::Button, g.player.sound() ? "Sound on" : "Sound off");
     Place(sound, popup, Vec3(-263, -393, 0));
     g.soundIcon = sound->Get<Image>();
@@ -172,8 +175,8 @@ void Game::ShowConfirm(const std::string& title, const std::string& body, const 
     SceneObject* okButton = CreateButton("Ok Button", "Images/bt_green", Vec2(220, 60), [reply] { reply(true); });
     Place(okButton, popup, Vec3(120, -100, 0));
     ButtonLabel(okButton, "Ok Label", ok);
-    SceneObject* cancelButton =
-        CreateButton("Cancel Button", "Images/bt_gray", Vec2(220, 60), [reply] { reply(false); });
+    SceneObject* cancelButton = CreateButton("Cancel Button", "Images/bt_gray", Vec2(220, 60),
+                                             [reply] { reply(false); });
     Place(cancelButton, popup, Vec3(-120, -100, 0));
     ButtonLabel(cancelButton, "Cancel Label", cancel);
 }
@@ -230,11 +233,11 @@ void Game::ShowInfo() {
 
     InfoRow(*this, popup, "Achievement", Tr("Check your Achievements!"), 325, "Images/bt_blue", 260, Tr("Achievements"),
             [this] { OnAchievement(); });
-    InfoRow(*this, popup, "Leaderboard", Tr("Check your Total Wins and Rank!"), 165, "Images/bt_blue", 100, Tr("Leaderboard"),
-            [this] { OnLeaderBoard(); });
+    InfoRow(*this, popup, "Leaderboard", Tr("Check your Total Wins and Rank!"), 165, "Images/bt_blue", 100,
+            Tr("Leaderboard"), [this] { OnLeaderBoard(); });
     InfoReview(*this, popup);
-    InfoRow(*this, popup, "More Games", Tr("Check another exciting games!"), -270, "Images/bt_green", -335, Tr("More Games"),
-            [this] {
+    InfoRow(*this, popup, "More Games", Tr("Check another exciting games!"), -270, "Images/bt_green", -335,
+            Tr("More Games"), [this] {
                 PlaySound(buttonSound, 1, 0);
                 StartTask(WWWBannerInfo(true));
             });

@@ -11,8 +11,8 @@
 #include "Scripts/Saturating.h"
 #include "Scripts/Timer.h"
 #include "Scripts/Translation.h"
-#include "platform/Clock.h"
 #include "platform/Accessible.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 
 // The free-credits popup: hourly, daily and video bonuses, each with its countdown.
@@ -25,9 +25,7 @@ void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->SetLocalPosition(pos);
 }
 
-std::string WithNumber(const std::string& pattern, int32_t n) {
-    return Fill(Tr(pattern), {std::to_string(n)});
-}
+std::string WithNumber(const std::string& pattern, int32_t n) { return Fill(Tr(pattern), {std::to_string(n)}); }
 
 // One bonus row's live parts; they go with the popup, so they are held weakly.
 struct BonusRow {
@@ -64,8 +62,8 @@ struct TimedBonus {
 const TimedBonus kTimedBonuses[] = {
     {Game::Bonus::Hourly, &FreeCreditsState::hourly, &Game::isHourly, "Hourly Bonus",
      N_("Collect free {0} CREDITS every hour!"), 150, "Hourly Button", "Hourly Label", 70},
-    {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::isDaily, "Daily Bonus", N_("Collect free {0} CREDITS every day!"),
-     -30, "Daily Button", "Daily Timer", -110},
+    {Game::Bonus::Daily, &FreeCreditsState::daily, &Game::isDaily, "Daily Bonus",
+     N_("Collect free {0} CREDITS every day!"), -30, "Daily Button", "Daily Timer", -110},
 };
 // The counters count up to the new credits (the popup's may be gone by then).
 void CountUp(Game& g, const std::shared_ptr<FreeCreditsState>& state) {
@@ -81,14 +79,15 @@ void PauseBlinkIfNoneLeft(Game& g) {
 // The current credits in their box at the top of the popup.
 void CreditBox(Game& g, FreeCreditsState& state, SceneObject* popup) {
     // The caption is as wide as its box, so that it stays on one line above the number.
-    SceneObject* box = Game::CreateImage("Credit Box", "Images/number_bg_s", Vec2(253, 55), kWhite, Image::Type::Sliced);
+    SceneObject* box = Game::CreateImage("Credit Box", "Images/number_bg_s", Vec2(253, 55), kWhite,
+                                         Image::Type::Sliced);
     Place(box, popup, Vec3(0, 260, 0));
-    SceneObject* shadow = Game::CreateLabel("Credit Shadow", Game::NUMBER_FONT, "", 45, Color(1, 0, 0, 1), Vec2(210, 60),
-                                            Align::MiddleRight);
+    SceneObject* shadow = Game::CreateLabel("Credit Shadow", Game::NUMBER_FONT, "", 45, Color(1, 0, 0, 1),
+                                            Vec2(210, 60), Align::MiddleRight);
     shadow->Add<Outline>()->color = Color(150 / 255.0f, 0, 0, 1);
     Place(shadow, box, Vec3(0, 5, 0));
-    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, Tr("CURRENT CREDITS"), 25, g.TEXT_COLOR, Vec2(253, 100)), box,
-          Vec3(0, 42, 0));
+    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, Tr("CURRENT CREDITS"), 25, g.TEXT_COLOR, Vec2(253, 100)),
+          box, Vec3(0, 42, 0));
     g.credit_free = shadow->Add<Number>();
     g.credit_free->SetNumber(g.player.credit());
     state.creditFree = g.credit_free;
@@ -119,19 +118,22 @@ void CountDown(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObj
     Timer* timer = button->Add<Timer>();
     BonusRow& row = (*state).*rowOf;
     row.timer = timer;
-    timer->SetTimer(due, row.text.get(), [&g, state, rowOf, ready, readyLabel] {
-        g.*ready = true;
-        ((*state).*rowOf).Show(g.*ready, readyLabel);
-        if (g.freeCreditBlink) g.freeCreditBlink->ResumeBlink();
-    }, prefix, format);
+    timer->SetTimer(
+        due, row.text.get(),
+        [&g, state, rowOf, ready, readyLabel] {
+            g.*ready = true;
+            ((*state).*rowOf).Show(g.*ready, readyLabel);
+            if (g.freeCreditBlink) g.freeCreditBlink->ResumeBlink();
+        },
+        prefix, format);
 }
 
 // The hourly or the daily bonus: collected at a press when ready.
 void TimedBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, SceneObject* popup, const TimedBonus& b) {
     const int32_t reward = Player::RuleOf(b.which).reward;
     const std::string ready = WithNumber(N_("Get {0} Credits"), reward);
-    SceneObject* button = BonusRowOn(g, popup, (*state).*b.row, b.captionName, WithNumber(b.caption, reward), b.captionY,
-                                     b.buttonName, "Images/bt_blue", b.buttonY, b.labelName,
+    SceneObject* button = BonusRowOn(g, popup, (*state).*b.row, b.captionName, WithNumber(b.caption, reward),
+                                     b.captionY, b.buttonName, "Images/bt_blue", b.buttonY, b.labelName,
                                      g.*b.ready ? ready : "00:00:00");
     button->Get<Button>()->AddListener([&g, state, &b] {
         if (!(g.*b.ready)) return;
@@ -242,7 +244,8 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
                                        Fill(shortOfLines == 1 ? Tr("Not enough credits for {0} line")
                                                               : Tr("Not enough credits for {0} lines"),
                                             {std::to_string(shortOfLines)}),
-                                       26, Color(1.0f, 0.84f, 0.36f, 1), Vec2(DIALOG_TEXT_WIDTH - 2 * DIALOG_TEXT_MARGIN, 34));
+                                       26, Color(1.0f, 0.84f, 0.36f, 1),
+                                       Vec2(DIALOG_TEXT_WIDTH - 2 * DIALOG_TEXT_MARGIN, 34));
         Place(why, popup, Vec3(0, 344, 0));
     }
 
@@ -276,4 +279,3 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
     for (const TimedBonus& b : kTimedBonuses) TimedBonusRow(*this, state, popup, b);
     VideoBonusRow(*this, state, popup);
 }
-

@@ -89,10 +89,8 @@ void Hand(Notifications& svc, NotificationStatus status, int32_t id, const std::
     n.smallIcon = "icon_0";
     n.largeIcon = "icon_1";
     n.fireTime = fire;
-    if (status == NotificationStatus::Scheduled)
-        svc.UpdateScheduledNotification(id, n, kChannel);
-    else
-        svc.SendNotification(n, kChannel, id);
+    if (status == NotificationStatus::Scheduled) svc.UpdateScheduledNotification(id, n, kChannel);
+    else svc.SendNotification(n, kChannel, id);
 }
 }  // namespace
 

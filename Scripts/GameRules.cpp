@@ -8,8 +8,8 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameDialogs.h"
 #include "Scripts/MachineMath.h"
-#include "Scripts/Translation.h"
 #include "Scripts/MachineMathLongRun.h"
+#include "Scripts/Translation.h"
 #include "platform/Accessible.h"
 #include "platform/Platform.h"
 
@@ -71,8 +71,10 @@ struct RulesPanel {
 
     void Pays() const {
         // ---- the pay table: three alike, then the same with one and with two super symbols
-        Label("Pays Heading", Fill(bet == 1 ? Tr("PAYS PER LINE AT {0} LINE") : Tr("PAYS PER LINE AT {0} LINES"), {std::to_string(bet)}), 24, kGold,
-              Vec2(500, 40), Vec3(0, 358, 0));
+        Label("Pays Heading",
+              Fill(bet == 1 ? Tr("PAYS PER LINE AT {0} LINE") : Tr("PAYS PER LINE AT {0} LINES"),
+                   {std::to_string(bet)}),
+              24, kGold, Vec2(500, 40), Vec3(0, 358, 0));
         const float cols[3] = {-25, 95, 200};
         Label("Pays Column 0", Tr("three\nalike"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[0], 322, 0));
         Label("Pays Column 1", Tr("two and\n1 SUPER"), 18, g.TEXT_COLOR, Vec2(110, 44), Vec3(cols[1], 322, 0));
@@ -88,14 +90,15 @@ struct RulesPanel {
         Symbol(kSuper, Vec3(-170, y, 0));
         const int32_t triple = Pay(kSuper, kSuper, kSuper, bet);
         const int32_t bet8 = Pay(kSuper, kSuper, kSuper, 8);
-        const std::string superLine = bet != 8 && bet8 != triple
-                                          ? Fill(Tr("3 SUPER: {0}  ({1} at 8 lines)"), {std::to_string(triple), std::to_string(bet8)})
-                                          : Fill(Tr("3 SUPER: {0}"), {std::to_string(triple)});
+        const std::string superLine = bet != 8 && bet8 != triple ? Fill(Tr("3 SUPER: {0}  ({1} at 8 lines)"),
+                                                                        {std::to_string(triple), std::to_string(bet8)})
+                                                                 : Fill(Tr("3 SUPER: {0}"), {std::to_string(triple)});
         Label("Pay Super", superLine, 26, kWhite, Vec2(330, 46), Vec3(75, y, 0));
         y -= 40;
-        Label("Pay Mixed", Fill(Tr("Any 3 bars mixed: {0}   with SUPER: {1}   2 SUPER + blank: {2}"),
-                               {std::to_string(Pay(3, 4, 5, bet)), std::to_string(Pay(kSuper, 4, 5, bet)),
-                                std::to_string(Pay(kSuper, kSuper, kBlank, bet))}),
+        Label("Pay Mixed",
+              Fill(Tr("Any 3 bars mixed: {0}   with SUPER: {1}   2 SUPER + blank: {2}"),
+                   {std::to_string(Pay(3, 4, 5, bet)), std::to_string(Pay(kSuper, 4, 5, bet)),
+                    std::to_string(Pay(kSuper, kSuper, kBlank, bet))}),
               20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
         y -= 50;
         Label("Super Symbol", SuperText() + Tr(" Only the lines bet pay, and their wins add up."), 20, g.TEXT_COLOR,
@@ -107,7 +110,8 @@ struct RulesPanel {
     int32_t SuperMultiple(int32_t supers) const {
         int32_t m = 0;
         for (int32_t s = 2; s <= 5; ++s) {
-            const int32_t base = Pay(s, s, s, bet), with = supers == 1 ? Pay(kSuper, s, s, bet) : Pay(kSuper, kSuper, s, bet);
+            const int32_t base = Pay(s, s, s, bet),
+                          with = supers == 1 ? Pay(kSuper, s, s, bet) : Pay(kSuper, kSuper, s, bet);
             if (base <= 0 || with % base != 0 || (m != 0 && with / base != m)) return 0;
             m = with / base;
         }
@@ -134,10 +138,12 @@ struct RulesPanel {
                 if (!named && Pay(kSuper, a, b, bet) != 0) restPaysNothing = false;
             }
         for (int32_t a = 0; a <= 5; ++a)
-            if (a != kSuper && !(a == kBlank ? blank : any > 0) && Pay(kSuper, kSuper, a, bet) != 0) restPaysNothing = false;
+            if (a != kSuper && !(a == kBlank ? blank : any > 0) && Pay(kSuper, kSuper, a, bet) != 0)
+                restPaysNothing = false;
         auto either = [](const std::vector<std::string>& v) {
             std::string out;
-            for (size_t i = 0; i < v.size(); ++i) out += (i == 0 ? std::string() : i + 1 == v.size() ? Tr(" or ") : Tr(", ")) + v[i];
+            for (size_t i = 0; i < v.size(); ++i)
+                out += (i == 0 ? std::string() : i + 1 == v.size() ? Tr(" or ") : Tr(", ")) + v[i];
             return out;
         };
         std::string text;
@@ -150,17 +156,18 @@ struct RulesPanel {
 
     void Lines() const {
         // ---- the nine lines, drawn as the reels show them
-        Label("Lines Heading", Fill(Tr("THE {0} LINES"), {std::to_string(Machine::PAYLINES)}), 24, kGold, Vec2(500, 32), Vec3(0, -44, 0));
+        Label("Lines Heading", Fill(Tr("THE {0} LINES"), {std::to_string(Machine::PAYLINES)}), 24, kGold, Vec2(500, 32),
+              Vec3(0, -44, 0));
         for (int p = 0; p < Machine::PAYLINES; ++p) {
             const Vec3 at(-170.0f + 170.0f * static_cast<float>(p % 3), -86.0f - 60.0f * static_cast<float>(p / 3), 0);
-            SceneObject* cell = Game::CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 56), kWhite,
-                                            Image::Type::Sliced);
+            SceneObject* cell = Game::CreateImage("Line " + std::to_string(p + 1), "Images/number_bg_s", Vec2(160, 56),
+                                                  kWhite, Image::Type::Sliced);
             Place(cell, popup, at);
             Place(Game::CreateImage("Line Picture", "Images/line_" + std::to_string(p + 1), Vec2(150, 54), kWhite,
-                              Image::Type::Simple),
+                                    Image::Type::Simple),
                   cell, Vec3(0, 0, 0));
-            SceneObject* number =
-                Game::CreateLabel("Line Number", Game::COMMON_FONT, std::to_string(p + 1), 20, kGold, Vec2(30, 30));
+            SceneObject* number = Game::CreateLabel("Line Number", Game::COMMON_FONT, std::to_string(p + 1), 20, kGold,
+                                                    Vec2(30, 30));
             number->Add<Outline>()->color = Color(0, 0, 0, 1);
             // In the corner the line's left end leaves free: below it when the line starts on the top row.
             const bool startsOnTop = Machine::LINES[static_cast<size_t>(p)][0] == 2;
@@ -174,9 +181,10 @@ struct RulesPanel {
         const machine_math::ParRow* ordinary = machine_math::FindRow(par, bet, false);
         const machine_math::ParRow* lucky = machine_math::FindRow(par, bet, true);
         if (ordinary && lucky)
-            Label("Return", Fill(bet == 1 ? Tr("Return to player at {0} line: {1} (lucky run: {2})")
-                                         : Tr("Return to player at {0} lines: {1} (lucky run: {2})"),
-                                {std::to_string(bet), Percent(ordinary->rtp), Percent(lucky->rtp)}),
+            Label("Return",
+                  Fill(bet == 1 ? Tr("Return to player at {0} line: {1} (lucky run: {2})")
+                                : Tr("Return to player at {0} lines: {1} (lucky run: {2})"),
+                       {std::to_string(bet), Percent(ordinary->rtp), Percent(lucky->rtp)}),
                   18, g.TEXT_COLOR, Vec2(500, 24), Vec3(0, -252, 0));
         // What a player who keeps betting this gets back: the long-run table's simulated mix of
         // ordinary and lucky spins; and what a lucky run is, from the rules that start one.
@@ -195,12 +203,16 @@ struct RulesPanel {
 
         // ---- the free credits
         Label("Free Heading", Tr("FREE CREDITS"), 24, kGold, Vec2(500, 34), Vec3(0, -350, 0));
-        const Player::BonusRule &hourly = Player::RuleOf(Player::Bonus::Hourly), &daily = Player::RuleOf(Player::Bonus::Daily),
+        const Player::BonusRule &hourly = Player::RuleOf(Player::Bonus::Hourly),
+                                &daily = Player::RuleOf(Player::Bonus::Daily),
                                 &video = Player::RuleOf(Player::Bonus::Video);
-        Label("Free Timed", Fill(Tr("{0} credits every {1}, {2} every {3}"), {std::to_string(hourly.reward), Period(hourly.period),
+        Label("Free Timed",
+              Fill(Tr("{0} credits every {1}, {2} every {3}"), {std::to_string(hourly.reward), Period(hourly.period),
                                                                 std::to_string(daily.reward), Period(daily.period)}),
               20, g.TEXT_COLOR, Vec2(500, 28), Vec3(0, -376, 0));
-        Label("Free Video", Fill(Tr("{0} for watching a video, once every {1}"), {std::to_string(video.reward), Period(video.period)}),
+        Label("Free Video",
+              Fill(Tr("{0} for watching a video, once every {1}"),
+                   {std::to_string(video.reward), Period(video.period)}),
               20, g.TEXT_COLOR, Vec2(500, 28), Vec3(0, -402, 0));
     }
 };

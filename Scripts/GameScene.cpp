@@ -23,7 +23,7 @@ Game* BuildGameScene(Scene& scene, Resources* res) {
     img->SetNaturalSize();
     Animation* anim = title->Add<Animation>();
     anim->keys = {{0.0f, {0.2f, 0.2f, 1}, 0.0f},  {0.22f, {1.15f, 1.15f, 1}, 1.0f}, {0.36f, {0.95f, 0.95f, 1}, 1.0f},
-                  {0.46f, {1.0f, 1.0f, 1}, 1.0f}, {1.7f, {1.0f, 1.0f, 1}, 1.0f},     {2.0f, {1.1f, 1.1f, 1}, 0.0f}};
+                  {0.46f, {1.0f, 1.0f, 1}, 1.0f}, {1.7f, {1.0f, 1.0f, 1}, 1.0f},    {2.0f, {1.1f, 1.1f, 1}, 0.0f}};
     PopAnimation* pop = title->Add<PopAnimation>();
     pop->awesome = sprite("Images/title_awesome");
     pop->triple = sprite("Images/title_triple");
@@ -35,7 +35,8 @@ Game* BuildGameScene(Scene& scene, Resources* res) {
     setup.winSound = clip("Sounds/win");
     setup.adjustSound = clip("Sounds/adjust");
     setup.creditSound = clip("Sounds/credit");
-    for (const char* r : {"Sounds/reel_0", "Sounds/reel_1", "Sounds/reel_2", "Sounds/reel_3"}) setup.reelSound.push_back(clip(r));
+    for (const char* r : {"Sounds/reel_0", "Sounds/reel_1", "Sounds/reel_2", "Sounds/reel_3"})
+        setup.reelSound.push_back(clip(r));
     setup.resultTitle = title;
 
     // The advertising components sit beside the controller, which holds them from the start.

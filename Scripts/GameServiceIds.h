@@ -25,8 +25,8 @@ struct GameServiceIds {
     };
     // What the service's screens say of them: the sign-in prompt, the note under the player's
     // score and the one in its place before any win.
-    static constexpr const char* sign_in_message =
-        N_("Sign in to keep your total wins on the leaderboard and collect achievements.");
+    static constexpr const char* sign_in_message = N_(
+        "Sign in to keep your total wins on the leaderboard and collect achievements.");
     static constexpr const char* score_note = N_("Your best total of wins");
     static constexpr const char* no_score_note = N_("No score yet: win a spin to get ranked");
 };

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Scripts/Game.h"
-#include "Scripts/Translation.h"
 #include "Scripts/GameDialogs.h"
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
+#include "Scripts/Translation.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/GameService.h"
@@ -37,7 +37,8 @@ void Game::OnSignInResult(SignInStatus status) {
 }
 
 void Game::SignInSilently() {
-    if (GameService* gs = CurrentPlatform().gameService) gs->SignIn(true, [this](SignInStatus s) { OnSignInResult(s); });
+    if (GameService* gs = CurrentPlatform().gameService)
+        gs->SignIn(true, [this](SignInStatus s) { OnSignInResult(s); });
 }
 
 bool Game::IsSignedIn() const { return CurrentPlatform().gameService && CurrentPlatform().gameService->IsSignedIn(); }
@@ -211,10 +212,8 @@ Game::BannerControls Game::BannerControlsAt(float w, float h, float s, int32_t p
     // Download sits 80 units above the picture's bottom edge; a picture too low on screen to hold
     // it clear of the close button has it just below instead.
     const float shownHeight = s * h;
-    if (shownHeight >= 200)
-        c.download = Vec3(0, static_cast<float>(-(pixelHeight / 2)) + 80 / s, 0);
-    else
-        c.download = Vec3(0, -h * 0.5f - 50 / s, 0);
+    if (shownHeight >= 200) c.download = Vec3(0, static_cast<float>(-(pixelHeight / 2)) + 80 / s, 0);
+    else c.download = Vec3(0, -h * 0.5f - 50 / s, 0);
     return c;
 }
 
@@ -261,8 +260,8 @@ void Game::ShowBanner(std::shared_ptr<Sprite> texture, const std::string& banner
     download->AttachTo(banner, Keep::Local);
     download->SetLocalPosition(at.download);
     download->SetLocalScale(Vec3(1 / s, 1 / s, 1));
-    SceneObject* label = CreateLabel("Download Label", COMMON_FONT, Tr("DOWNLOAD"), 42, Color(1, 1, 1, 1), Vec2(360, 80),
-                                     Align::MiddleCenter, 1);
+    SceneObject* label = CreateLabel("Download Label", COMMON_FONT, Tr("DOWNLOAD"), 42, Color(1, 1, 1, 1),
+                                     Vec2(360, 80), Align::MiddleCenter, 1);
     Outline* outline = label->Add<Outline>();
     outline->color = Color(0, 0, 0, 0.7f);
     label->AttachTo(download, Keep::Local);

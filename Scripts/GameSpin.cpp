@@ -56,10 +56,11 @@ void Game::OnReelBroken(int32_t gap, int32_t index) {
     if (index > 1) return;
     int32_t a = Rng().Range(2, 5);
     const auto& top = Machine::LINES[8];
-    if (index == 1 && spin.window[0][static_cast<size_t>(top[0])] == 1 && spin.window[1][static_cast<size_t>(top[1])] == 1)
+    if (index == 1 && spin.window[0][static_cast<size_t>(top[0])] == 1 &&
+        spin.window[1][static_cast<size_t>(top[1])] == 1)
         a += Rng().Range(20, 30);
     _reels[static_cast<size_t>(index + 1)]->StopReel(static_cast<float>(gap + a) * 0.03f,
-                                                      spin.stops[static_cast<size_t>(index + 1)]);
+                                                     spin.stops[static_cast<size_t>(index + 1)]);
 }
 
 void Game::OnReelStopped(int32_t tag) {
@@ -101,7 +102,10 @@ void AnnounceResult(const Machine::Outcome& spin, int32_t bet) {
     for (int32_t i = 0; i < bet && i < 9; ++i)
         if (spin.linePay[static_cast<size_t>(i)] > 0) lines += (lines.empty() ? "" : ", ") + std::to_string(i + 1);
     const int kind = spin.Kind();
-    const char* title = kind == 1 ? "Super win! " : kind == 2 ? "Triple win! " : kind >= 3 && kind <= 5 ? "Awesome win! " : "";
+    const char* title = kind == 1                ? "Super win! "
+                        : kind == 2              ? "Triple win! "
+                        : kind >= 3 && kind <= 5 ? "Awesome win! "
+                                                 : "";
     layer->Announce(std::string(title) + "Win " + Game::FormatN0(spin.win) + " credits on line" +
                     (lines.find(',') == std::string::npos ? " " : "s ") + lines);
 }
@@ -182,7 +186,8 @@ Task Game::RunLineEffect(int32_t payline) {
     line->object()->BringToFront();
     for (int r = 0; r < 3; ++r)
         if ((*flags)[static_cast<size_t>(r)])
-            _reels[static_cast<size_t>(r)]->RunEffect(Machine::LINES[static_cast<size_t>(payline)][static_cast<size_t>(r)] - 1);
+            _reels[static_cast<size_t>(r)]->RunEffect(
+                Machine::LINES[static_cast<size_t>(payline)][static_cast<size_t>(r)] - 1);
     co_await WaitSeconds{0.5f};
     if (!steady || !isRunLineEffect) line->SetColor(Color(1, 1, 1, 0.3f));
     StartTask(RunLineEffect((payline + 1) % 9));

@@ -51,8 +51,8 @@ Text* Meter(SceneObject* machine, const std::string& bgName, float width, float 
     Place(bg, machine, Vec3(x, meterRow, 0));
     Place(Game::CreateLabel(shadowName, Game::NUMBER_FONT, shadowText, 45, kShadow, Vec2(labelWidth, 100), anchor, 1),
           bg, Vec3(0, 5, 0));
-    SceneObject* value =
-        Game::CreateLabel(valueName, Game::NUMBER_FONT, valueText, 45, Color(1, 0, 0, 1), Vec2(labelWidth, 100), anchor, 1);
+    SceneObject* value = Game::CreateLabel(valueName, Game::NUMBER_FONT, valueText, 45, Color(1, 0, 0, 1),
+                                           Vec2(labelWidth, 100), anchor, 1);
     AddMeterStyle(value);
     Place(value, bg, Vec3(0, 5, 0));
     Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 25, Color(1, 1, 1, 1), Vec2(200, 100),
@@ -77,9 +77,9 @@ void Game::InitGameView() {
     // In the safe area's top right corner, but never beyond the cabinet's (a screen wider than
     // the 642-wide cabinet would put it out on the background).
     const float settingsX = std::min(SAFE_SIZE.x * 0.5f - 45, 275.0f);
-    Place(Spoken(CreateButton("Settings Button", "Images/bt_setting", Vec2(0, 0), [this] { ShowInfo(); }), "Information"),
-          background,
-          Vec3(SAFE_POSITION.x + settingsX, SAFE_POSITION.y + SAFE_SIZE.y * 0.5f - 45, 0));
+    Place(Spoken(CreateButton("Settings Button", "Images/bt_setting", Vec2(0, 0), [this] { ShowInfo(); }),
+                 "Information"),
+          background, Vec3(SAFE_POSITION.x + settingsX, SAFE_POSITION.y + SAFE_SIZE.y * 0.5f - 45, 0));
 
     _reels.clear();
     for (int i = 0; i < 3; ++i) {
@@ -92,8 +92,7 @@ void Game::InitGameView() {
         Reel* reel = reelObj->Add<Reel>();
         reel->InitReel(this, i, Machine::STRIPS[static_cast<size_t>(i)], spin.stops[static_cast<size_t>(i)]);
         reel->SetCallbacks([this](int32_t gap, int32_t idx) { OnReelBroken(gap, idx); },
-                           [this](int32_t tag) { OnReelStopped(tag); },
-                           [this](int32_t idx) { OnReelAdjusted(idx); });
+                           [this](int32_t tag) { OnReelStopped(tag); }, [this](int32_t idx) { OnReelAdjusted(idx); });
         _reels.push_back(reel);
     }
 
@@ -113,12 +112,13 @@ void Game::InitGameView() {
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
-                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), "Bet lines", nullptr);
+                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), "Bet lines",
+                     nullptr);
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
-    win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", FormatN0(8888), "Win Number", FormatN0(spin.win),
-                     100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), "Winnings", nullptr);
+    win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", FormatN0(8888), "Win Number",
+                     FormatN0(spin.win), 100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), "Winnings", nullptr);
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", FormatN0(888888888), "Credit Number",
           FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), "Credits", &creditNumber);
@@ -126,23 +126,25 @@ void Game::InitGameView() {
     credit_main->SetNumber(player.credit());
 
     const float row = L.buttonRow;
-    Place(Spoken(CreateButton("Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),
+    Place(Spoken(CreateButton(
+                     "Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),
                  "Spin"),
           background, Vec3(220, row + 5, 0));
-    Place(Spoken(CreateButton("Max Bet Button", "Images/bt_betmax", Vec2(0, 0), [this] { OnMaxBet(); },
-                              "Images/bt_betmax_on"),
+    Place(Spoken(CreateButton(
+                     "Max Bet Button", "Images/bt_betmax", Vec2(0, 0), [this] { OnMaxBet(); }, "Images/bt_betmax_on"),
                  "Maximum bet"),
           background, Vec3(100, row, 0));
-    Place(Spoken(CreateButton("Bet+ Button", "Images/bt_betone", Vec2(0, 0), [this] { OnBetOne(); },
-                              "Images/bt_betone_on"),
+    Place(Spoken(CreateButton(
+                     "Bet+ Button", "Images/bt_betone", Vec2(0, 0), [this] { OnBetOne(); }, "Images/bt_betone_on"),
                  "Bet one more line"),
           background, Vec3(-10, row, 0));
-    Place(Spoken(CreateButton("Leaderboard Button", "Images/bt_leader", Vec2(0, 0), [this] { OnLeaderBoard(); },
-                              "Images/bt_leader_on"),
+    Place(Spoken(CreateButton(
+                     "Leaderboard Button", "Images/bt_leader", Vec2(0, 0), [this] { OnLeaderBoard(); },
+                     "Images/bt_leader_on"),
                  "Leaderboard"),
           background, Vec3(-120, row, 0));
-    SceneObject* free = CreateButton("Free Credit Button", "Images/bt_free", Vec2(0, 0), [this] { FreeCreditClicked(); },
-                                     "Images/bt_free_on");
+    SceneObject* free = CreateButton(
+        "Free Credit Button", "Images/bt_free", Vec2(0, 0), [this] { FreeCreditClicked(); }, "Images/bt_free_on");
     Place(Spoken(free, "Free credits"), background, Vec3(-230, row, 0));
 
     freeCreditBlink = free->Add<Blink>();

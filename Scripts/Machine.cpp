@@ -10,7 +10,15 @@ const std::array<std::array<int32_t, 26>, 3> Machine::STRIPS = {{
 
 // Row used on the left, middle and right reel (0 bottom, 1 middle, 2 top), line 1 first.
 const std::array<std::array<int32_t, 3>, 9> Machine::LINES = {{
-    {1, 1, 1}, {2, 2, 2}, {0, 0, 0}, {2, 1, 0}, {0, 1, 2}, {1, 2, 1}, {1, 0, 1}, {0, 1, 0}, {2, 1, 2},
+    {1, 1, 1},
+    {2, 2, 2},
+    {0, 0, 0},
+    {2, 1, 0},
+    {0, 1, 2},
+    {1, 2, 1},
+    {1, 0, 1},
+    {0, 1, 0},
+    {2, 1, 2},
 }};
 
 namespace {
@@ -63,7 +71,8 @@ struct LineTable {
     LineTable() {
         for (int32_t s0 = 0; s0 < 6; ++s0)
             for (int32_t s1 = 0; s1 < 6; ++s1)
-                for (int32_t s2 = 0; s2 < 6; ++s2) lines[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)] = LineRule(s0, s1, s2);
+                for (int32_t s2 = 0; s2 < 6; ++s2)
+                    lines[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)] = LineRule(s0, s1, s2);
     }
 };
 const LineTable& Lines() {
@@ -74,7 +83,8 @@ const LineTable& Lines() {
 // The table's entry for three symbols, or none for a symbol the strips do not have (it pays
 // nothing by the line rules).
 const Machine::LineWin* Lookup(int32_t s0, int32_t s1, int32_t s2) {
-    if (static_cast<uint32_t>(s0) >= 6 || static_cast<uint32_t>(s1) >= 6 || static_cast<uint32_t>(s2) >= 6) return nullptr;
+    if (static_cast<uint32_t>(s0) >= 6 || static_cast<uint32_t>(s1) >= 6 || static_cast<uint32_t>(s2) >= 6)
+        return nullptr;
     return &Lines().lines[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)];
 }
 
@@ -82,7 +92,8 @@ int32_t PayAt(const Machine::LineWin& r, int32_t bet) { return r.kind == 1 && be
 
 const Machine::LineWin* LineOf(const Window& w, int p) {
     const auto& line = Machine::LINES[static_cast<size_t>(p)];
-    return Lookup(w[0][static_cast<size_t>(line[0])], w[1][static_cast<size_t>(line[1])], w[2][static_cast<size_t>(line[2])]);
+    return Lookup(w[0][static_cast<size_t>(line[0])], w[1][static_cast<size_t>(line[1])],
+                  w[2][static_cast<size_t>(line[2])]);
 }
 }  // namespace
 

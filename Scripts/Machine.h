@@ -39,8 +39,8 @@ public:
     struct Outcome {
         Stops stops{};
         Window window{};
-        WinTypes kinds;                               // per bet line (NO_KIND: none)
-        std::array<std::optional<Flags3>, 9> lit{};   // per bet line: the reels in its win
+        WinTypes kinds;                              // per bet line (NO_KIND: none)
+        std::array<std::optional<Flags3>, 9> lit{};  // per bet line: the reels in its win
         std::array<int32_t, 9> linePay{};
         int32_t win = 0;
         // The smallest kind among the bet lines (1 three wilds, 2..5 three of a symbol, 6 mixed), 0 none.

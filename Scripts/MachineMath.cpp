@@ -104,7 +104,8 @@ StopDistribution StopsInClosedForm(bool lucky) {
     auto outer = [&](std::array<double, kStops>& out) {
         StopCounter c;
         for (int32_t i = 0; i < kStops; ++i) c.Add(i, anyDen, static_cast<uint64_t>(T));
-        for (int32_t i = Machine::INNER_LO; i < Machine::INNER_HI; ++i) c.Add(i, innerDen, static_cast<uint64_t>(kPercent - T));
+        for (int32_t i = Machine::INNER_LO; i < Machine::INNER_HI; ++i)
+            c.Add(i, innerDen, static_cast<uint64_t>(kPercent - T));
         c.Into(out);
     };
     StopDistribution d;
@@ -180,7 +181,9 @@ std::vector<ParRow> ParOf(const StopDistribution (&dist)[2], Evaluate&& evaluate
 
 std::vector<ParRow> ComputePar() {
     const StopDistribution dist[2] = {StopsInClosedForm(false), StopsInClosedForm(true)};
-    return ParOf(dist, [](const Window& w, std::array<Machine::WindowPay, 10>& out) { Machine::EvaluateWindowAtEveryBet(w, out); });
+    return ParOf(dist, [](const Window& w, std::array<Machine::WindowPay, 10>& out) {
+        Machine::EvaluateWindowAtEveryBet(w, out);
+    });
 }
 
 std::vector<ParRow> ComputeParByEnumeration() {
@@ -208,7 +211,8 @@ Interval RtpStat::Ci(double z) const {
     if (n < 2 || bet <= 0) return {NAN, NAN};
     // Ratio estimator R = sum pay / sum bet; its variance from the residuals pay - R bet.
     const double R = Rtp(), dn = static_cast<double>(n);
-    const double ss = static_cast<double>(pay2) - 2 * R * static_cast<double>(payBet) + R * R * static_cast<double>(bet2);
+    const double ss = static_cast<double>(pay2) - 2 * R * static_cast<double>(payBet) +
+                      R * R * static_cast<double>(bet2);
     const double meanBet = static_cast<double>(bet) / dn;
     const double se = std::sqrt(std::max(0.0, ss) / (dn - 1) / dn) / meanBet;
     return {R - z * se, R + z * se};
@@ -287,8 +291,7 @@ SimResult Simulate(const SimOptions& opt, const std::vector<ParRow>* par, const 
     std::vector<int> bets;
     if (opt.maxBet)
         for (int b = 1; b <= 9; ++b) bets.push_back(b);
-    else
-        bets.push_back(opt.bet);
+    else bets.push_back(opt.bet);
     const SpinPayTable pays(bets);
 
     const auto start = std::chrono::steady_clock::now();

@@ -72,10 +72,10 @@ StopDistribution StopsInClosedForm(bool lucky);
 struct ParRow {
     int bet = 0;
     bool lucky = false;
-    double ev = 0;    // expected pay per spin, in credits
-    double rtp = 0;   // ev / bet
-    double hit = 0;   // P(pay > 0)
-    double sd = 0;    // standard deviation of the pay per spin
+    double ev = 0;                  // expected pay per spin, in credits
+    double rtp = 0;                 // ev / bet
+    double hit = 0;                 // P(pay > 0)
+    double sd = 0;                  // standard deviation of the pay per spin
     std::array<double, 7> kinds{};  // [1..6]: P(spin kind); [0] unused
 };
 // Every bet 1..9, ordinary then lucky; rows in that order. From the closed-form stop
@@ -142,11 +142,11 @@ struct SimResult {
     RtpStat all, ordinary, lucky;
     int64_t hits = 0;
     int64_t longestLosingStreak = 0;
-    int64_t ranOut = 0;  // times the credits could not cover the next bet
+    int64_t ranOut = 0;        // times the credits could not cover the next bet
     int64_t resetCredits = 0;  // without bonuses: credits added setting them back to 700
     int64_t hourlyTaken = 0, dailyTaken = 0, bonusCredits = 0;
     double playSeconds = 0, waitSeconds = 0;  // modelled clock (with --bonuses)
-    int64_t finalCredits = 0;  // summed over the sessions
+    int64_t finalCredits = 0;                 // summed over the sessions
     int64_t sessions = 0;
     int threads = 0;  // that ran, over all processes
     int ranks = 1;    // processes of an MPI run

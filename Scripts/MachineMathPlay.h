@@ -67,7 +67,8 @@ void PlaySession(R& stream, const SpinPayTable& pays, const SimOptions& opt, int
                             ++r.dailyTaken;
                         }
                         if (player.credit() >= need) break;
-                        const DateTime next = std::min(player.due(Player::Bonus::Hourly), player.due(Player::Bonus::Daily));
+                        const DateTime next = std::min(player.due(Player::Bonus::Hourly),
+                                                       player.due(Player::Bonus::Daily));
                         r.waitSeconds += static_cast<double>(next.ticks - clock.ticks) / DateTime::TicksPerSecond;
                         clock = next;
                     }

@@ -95,7 +95,8 @@ int BandOf(int32_t pay, int32_t bet) {
 }
 
 const char* BandName(int band) {
-    static const char* names[kBands] = {"0", "(0,1)", "[1,2)", "[2,5)", "[5,10)", "[10,20)", "[20,50)", "[50,100)", "[100,inf)"};
+    static const char* names[kBands] = {"0",       "(0,1)",   "[1,2)",    "[2,5)",    "[5,10)",
+                                        "[10,20)", "[20,50)", "[50,100)", "[100,inf)"};
     return band >= 0 && band < kBands ? names[band] : "?";
 }
 
@@ -147,14 +148,18 @@ struct AwardTable {
                     a.supers = supers;
                     a.kind = any.kind;
                     a.name = AwardName(supers, any.kind);
-                    for (int bet = 1; bet <= Machine::PAYLINES; ++bet) a.pay[static_cast<size_t>(bet)] = Machine::Line(s0, s1, s2, bet).pay;
+                    for (int bet = 1; bet <= Machine::PAYLINES; ++bet)
+                        a.pay[static_cast<size_t>(bet)] = Machine::Line(s0, s1, s2, bet).pay;
                     auto [it, added] = found.emplace(std::make_pair(supers, any.kind), a);
-                    if (!added && it->second.pay != a.pay) throw std::logic_error("an award whose lines pay differently");
+                    if (!added && it->second.pay != a.pay)
+                        throw std::logic_error("an award whose lines pay differently");
                 }
         for (auto& [key, a] : found) awards.push_back(a);
         // The largest first, as a pay table reads.
         std::stable_sort(awards.begin(), awards.end(), [](const Award& x, const Award& y) {
-            return x.pay[Machine::PAYLINES] != y.pay[Machine::PAYLINES] ? x.pay[Machine::PAYLINES] > y.pay[Machine::PAYLINES] : x.kind < y.kind;
+            return x.pay[Machine::PAYLINES] != y.pay[Machine::PAYLINES]
+                       ? x.pay[Machine::PAYLINES] > y.pay[Machine::PAYLINES]
+                       : x.kind < y.kind;
         });
         if (awards.size() > 32) throw std::logic_error("more awards than a window's mask holds");
         for (int32_t s0 = 0; s0 < kSymbols; ++s0)
@@ -199,7 +204,8 @@ const WindowFacts& Facts() {
                         uint32_t mask = 0;
                         for (int line = 0; line < bet; ++line) {
                             const auto& rows = Machine::LINES[static_cast<size_t>(line)];
-                            const int32_t s0 = win[0][static_cast<size_t>(rows[0])], s1 = win[1][static_cast<size_t>(rows[1])],
+                            const int32_t s0 = win[0][static_cast<size_t>(rows[0])],
+                                          s1 = win[1][static_cast<size_t>(rows[1])],
                                           s2 = win[2][static_cast<size_t>(rows[2])];
                             const int8_t a = t.of[static_cast<size_t>(s0 * 36 + s1 * 6 + s2)];
                             if (a >= 0) mask |= 1u << a;
@@ -216,12 +222,14 @@ std::vector<double> WindowsOf(const StopDistribution& d) {
     std::vector<double> v(kWindows);
     for (int i0 = 0; i0 < kStops; ++i0)
         for (int i1 = 0; i1 < kStops; ++i1)
-            for (int i2 = 0; i2 < kStops; ++i2) v[static_cast<size_t>(i0 * kStops * kStops + i1 * kStops + i2)] = d.P(i0, i1, i2);
+            for (int i2 = 0; i2 < kStops; ++i2)
+                v[static_cast<size_t>(i0 * kStops * kStops + i1 * kStops + i2)] = d.P(i0, i1, i2);
     return v;
 }
 
 const std::array<std::vector<double>, 2>& WindowProbabilities() {
-    static const std::array<std::vector<double>, 2> p = {WindowsOf(StopsInClosedForm(false)), WindowsOf(StopsInClosedForm(true))};
+    static const std::array<std::vector<double>, 2> p = {WindowsOf(StopsInClosedForm(false)),
+                                                         WindowsOf(StopsInClosedForm(true))};
     return p;
 }
 
@@ -384,8 +392,10 @@ LongRun PlayLongRun(const LongRunOptions& o, const std::vector<ParRow>& par) {
     out.rtp = mix(share.value);
     out.rtpCi = {mix(share.ci.lo), mix(share.ci.hi)};
     if (out.rtpCi.lo > out.rtpCi.hi) std::swap(out.rtpCi.lo, out.rtpCi.hi);
-    out.meanStretch = out.stretches > 0 ? static_cast<double>(out.luckySpins) / static_cast<double>(out.stretches) : NAN;
-    out.meanRun = out.runsStarted > 0 ? static_cast<double>(out.luckySpins) / static_cast<double>(out.runsStarted) : NAN;
+    out.meanStretch = out.stretches > 0 ? static_cast<double>(out.luckySpins) / static_cast<double>(out.stretches)
+                                        : NAN;
+    out.meanRun = out.runsStarted > 0 ? static_cast<double>(out.luckySpins) / static_cast<double>(out.runsStarted)
+                                      : NAN;
     double total = 0, totalPay = 0;
     for (size_t i = 0; i < n.size(); ++i) {
         total += n[i];
@@ -599,7 +609,8 @@ struct WindowWatch {
 }  // namespace
 
 CheckResult CheckExactFigures(const CheckOptions& o, const ExactFigures& exact) {
-    if (o.spins <= 0 || o.chunk <= 0 || o.chunk > kMaxSpins) throw std::invalid_argument("CheckExactFigures: spins or chunk out of range");
+    if (o.spins <= 0 || o.chunk <= 0 || o.chunk > kMaxSpins)
+        throw std::invalid_argument("CheckExactFigures: spins or chunk out of range");
     const auto start = std::chrono::steady_clock::now();
     CheckResult out;
     out.options = o;
@@ -685,7 +696,8 @@ CheckResult CheckExactFigures(const CheckOptions& o, const ExactFigures& exact) 
             };
             // The mean pay per bet, by the normal interval of a mean.
             const double se = std::sqrt(var / dn) / bet;
-            add("rtp", x.rtp, mean / bet, {mean / bet - kZ99 * se, mean / bet + kZ99 * se}, se > 0 ? (mean / bet - x.rtp) / se : 0);
+            add("rtp", x.rtp, mean / bet, {mean / bet - kZ99 * se, mean / bet + kZ99 * se},
+                se > 0 ? (mean / bet - x.rtp) / se : 0);
             // The standard deviation through its variance: se(s^2) = sqrt((m4 - s^4) / n).
             const double seVar = std::sqrt(std::max(0.0, m4 - var * var) / dn);
             add("sd", x.sd, std::sqrt(var),
@@ -693,7 +705,7 @@ CheckResult CheckExactFigures(const CheckOptions& o, const ExactFigures& exact) 
                 seVar > 0 ? (var - x.sd * x.sd) / seVar : 0);
             auto share = [&](const std::string& name, double exactP, double k) {
                 const double z = exactP > 0 && exactP < 1 ? (k / dn - exactP) / std::sqrt(exactP * (1 - exactP) / dn)
-                                 : (k == exactP * dn ? 0 : INFINITY);
+                                                          : (k == exactP * dn ? 0 : INFINITY);
                 add(name, exactP, k / dn, Wilson(k, dn, kZ99), z);
             };
             share("hit", x.hit, hit);
@@ -701,7 +713,9 @@ CheckResult CheckExactFigures(const CheckOptions& o, const ExactFigures& exact) 
             double above = 0;
             for (int b = 2; b < kBands; ++b) above += bands[static_cast<size_t>(b)];
             share("at or above bet", x.atOrAbove, above);
-            for (int b = 0; b < kBands; ++b) share(std::string("win ") + BandName(b), x.bands[static_cast<size_t>(b)], bands[static_cast<size_t>(b)]);
+            for (int b = 0; b < kBands; ++b)
+                share(std::string("win ") + BandName(b), x.bands[static_cast<size_t>(b)],
+                      bands[static_cast<size_t>(b)]);
             for (size_t a = 0; a < awards.size(); ++a) share("award " + awards[a].name, x.awards[a], seen[a]);
         }
     }
@@ -739,7 +753,8 @@ struct DrawCounts {
                 const int64_t span = int64_t{hi} - lo;
                 if (span > 1'000'000) throw std::logic_error("a draw from a range too wide to count");
                 spans.push_back({lo, hi, std::vector<int64_t>(static_cast<size_t>(span)),
-                                 span <= kPairSpan ? std::vector<int64_t>(static_cast<size_t>(span * span)) : std::vector<int64_t>{}});
+                                 span <= kPairSpan ? std::vector<int64_t>(static_cast<size_t>(span * span))
+                                                   : std::vector<int64_t>{}});
             }
         }
         Span& s = spans[recent];
@@ -835,9 +850,8 @@ DrawsResult CheckDraws(int64_t spins, uint64_t seed, int threads) {
         out.spans.push_back(d);
     }
     // The widest last: percent draws, the strips, the run lengths, the per-mille draws.
-    std::stable_sort(out.spans.begin(), out.spans.end(), [](const DrawSpan& a, const DrawSpan& b) {
-        return int64_t{a.hi} - a.lo < int64_t{b.hi} - b.lo;
-    });
+    std::stable_sort(out.spans.begin(), out.spans.end(),
+                     [](const DrawSpan& a, const DrawSpan& b) { return int64_t{a.hi} - a.lo < int64_t{b.hi} - b.lo; });
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return out;
 }

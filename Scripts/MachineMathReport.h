@@ -66,7 +66,7 @@ struct SpinFigures {
     double below = 0;                // P(0 < win < bet): a win that is less than the bet
     double atOrAbove = 0;            // P(win >= bet)
     std::array<double, kBands> bands{};
-    std::vector<double> awards;      // P(the award on at least one bet line), Awards() order
+    std::vector<double> awards;                         // P(the award on at least one bet line), Awards() order
     double Vi(double z) const { return z * sd / bet; }  // volatility index: z sd / bet
 };
 struct ExactFigures {
@@ -190,15 +190,15 @@ struct CheckedFigure {
     int bet = 0;
     bool lucky = false;
     double exact = 0, simulated = 0;
-    Interval ci;  // 99 %
+    Interval ci;   // 99 %
     double z = 0;  // (simulated - exact) / its standard error
 };
 struct CheckResult {
     CheckOptions options;
     std::array<int64_t, 2> spins{};  // ordinary, lucky
     std::vector<CheckedFigure> figures;
-    int outside = 0;            // figures whose exact value is outside their own 99 % interval
-    double familyZ = 0;         // the bound that keeps all of them at once within 99 %
+    int outside = 0;     // figures whose exact value is outside their own 99 % interval
+    double familyZ = 0;  // the bound that keeps all of them at once within 99 %
     int outsideFamily = 0;
     double largestZ = 0;
     // Every window's count against its exact probability.

@@ -99,7 +99,8 @@ public:
         AddCredits(win);
         totalWins_ = SaturatingAdd<int64_t>(totalWins_, win);
         reels_ = reels;
-        if (saves_) [[unlikely]] SaveSpin();
+        if (saves_) [[unlikely]]
+            SaveSpin();
     }
 
     // ---- free credits ----
@@ -169,8 +170,8 @@ private:
         saves_->WriteNumber(stored::WinAll, totalWins_);
         saves_->WriteNumber(stored::Bet, bet_);
         saves_->WriteNumber(stored::SpinCount, spinCount_);
-        saves_->WriteText(stored::Reel,
-                          std::to_string(reels_[0]) + "|" + std::to_string(reels_[1]) + "|" + std::to_string(reels_[2]));
+        saves_->WriteText(stored::Reel, std::to_string(reels_[0]) + "|" + std::to_string(reels_[1]) + "|" +
+                                            std::to_string(reels_[2]));
     }
 
     PlayerSaves* saves_ = nullptr;

@@ -87,7 +87,8 @@ void Reel::Update() {
         for (int32_t i = 0; i < n; ++i) {
             SceneObject* o = _items[static_cast<size_t>(i)]->object();
             Vec3 p = o->localPosition();
-            o->SetLocalPosition(vmath::MoveTowards(p, Vec3(p.x, static_cast<float>(i - 3) * ITEM_HEIGHT, 0), dt * speed));
+            o->SetLocalPosition(
+                vmath::MoveTowards(p, Vec3(p.x, static_cast<float>(i - 3) * ITEM_HEIGHT, 0), dt * speed));
         }
         Item* first = _items.front();
         Item* last = _items.back();
@@ -102,8 +103,8 @@ void Reel::Update() {
         for (int32_t i = 0; i < n; ++i) {
             SceneObject* o = _items[static_cast<size_t>(i)]->object();
             Vec3 p = o->localPosition();
-            o->SetLocalPosition(vmath::MoveTowards(
-                p, Vec3(p.x, static_cast<float>(i + _adjust - 2) * ITEM_HEIGHT, 0), dt * ITEM_HEIGHT / 0.3f));
+            o->SetLocalPosition(vmath::MoveTowards(p, Vec3(p.x, static_cast<float>(i + _adjust - 2) * ITEM_HEIGHT, 0),
+                                                   dt * ITEM_HEIGHT / 0.3f));
         }
         if (_items.front()->object()->localPosition().y == static_cast<float>(_adjust - 2) * ITEM_HEIGHT) {
             isAdjusting = false;

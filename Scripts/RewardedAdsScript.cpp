@@ -16,25 +16,26 @@ void RewardedAdsScript::LoadAd() {
 void RewardedAdsScript::RequestAndLoadRewardedAd() {
     Ads* sdk = CurrentPlatform().ads;
     if (!sdk) return;
-    sdk->LoadRewarded(
-        build_settings::kAdRewardedId, ads::AdRequest{},
-        Guarded([this](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::AdError> error) {
-            if (!ad || error) return;
-            _rewardedAd = ad;
-            ad->OnAdFullScreenContentClosed = Guarded([this] { RequestAndLoadRewardedAd(); });
-            ad->OnAdFullScreenContentFailed = Guarded([this](const ads::AdError&) {
-                Finish(false);
-                RequestAndLoadRewardedAd();
-            });
-            ad->OnAdPaid = [](const ads::AdValue& v) {
-                if (CurrentPlatform().system)
-                    CurrentPlatform().system->DebugLog(System::Level::Info, "Rewarded ad received a paid event. (currency: " +
-                                                                    v.currencyCode + ", value: " + std::to_string(v.value));
-            };
-            ad->OnAdFullScreenContentOpened = [] {};
-            ad->OnAdImpressionRecorded = [] {};
-            ad->OnAdClicked = [] {};
-        }));
+    sdk->LoadRewarded(build_settings::kAdRewardedId, ads::AdRequest{},
+                      Guarded([this](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::AdError> error) {
+                          if (!ad || error) return;
+                          _rewardedAd = ad;
+                          ad->OnAdFullScreenContentClosed = Guarded([this] { RequestAndLoadRewardedAd(); });
+                          ad->OnAdFullScreenContentFailed = Guarded([this](const ads::AdError&) {
+                              Finish(false);
+                              RequestAndLoadRewardedAd();
+                          });
+                          ad->OnAdPaid = [](const ads::AdValue& v) {
+                              if (CurrentPlatform().system)
+                                  CurrentPlatform().system->DebugLog(System::Level::Info,
+                                                                     "Rewarded ad received a paid event. (currency: " +
+                                                                         v.currencyCode +
+                                                                         ", value: " + std::to_string(v.value));
+                          };
+                          ad->OnAdFullScreenContentOpened = [] {};
+                          ad->OnAdImpressionRecorded = [] {};
+                          ad->OnAdClicked = [] {};
+                      }));
 }
 
 bool RewardedAdsScript::IsLoaded() const { return _isLoaded || (_rewardedAd && _rewardedAd->CanShowAd()); }

@@ -21,7 +21,9 @@ std::optional<DateTime> SavedPlayer::ReadMoment(const StoredKey& key) {
     return DateTime::ParseIso8601(SecurityPrefs::GetString(key.name, ""));
 }
 
-void SavedPlayer::WriteText(const StoredKey& key, const std::string& value) { SecurityPrefs::SetString(key.name, value); }
+void SavedPlayer::WriteText(const StoredKey& key, const std::string& value) {
+    SecurityPrefs::SetString(key.name, value);
+}
 
 void SavedPlayer::WriteNumber(const StoredKey& key, int64_t value) {
     SecurityPrefs::SetString(key.name, std::to_string(value));

@@ -46,7 +46,8 @@ bool ParseInteger(const std::string& text, T& out, long long lo, long long hi) {
     }
     if (i >= t.size()) return false;
     unsigned long long v = 0;
-    const unsigned long long limit = neg ? static_cast<unsigned long long>(-(lo + 1)) + 1 : static_cast<unsigned long long>(hi);
+    const unsigned long long limit = neg ? static_cast<unsigned long long>(-(lo + 1)) + 1
+                                         : static_cast<unsigned long long>(hi);
     for (; i < t.size(); ++i) {
         if (t[i] < '0' || t[i] > '9') return false;
         unsigned d = static_cast<unsigned>(t[i] - '0');

@@ -13,7 +13,7 @@ public:
     static Bytes Encrypt(const Bytes& bytesToBeEncrypted);
     static Bytes Decrypt(const Bytes& bytesToBeDecrypted);  // empty on failure
     static std::string Encrypt(const std::string& input);
-    static std::string Decrypt(const std::string& input);   // "" on failure
+    static std::string Decrypt(const std::string& input);  // "" on failure
 
     static void SetString(const std::string& key, const std::string& value);
     static void SetInt(const std::string& key, int32_t value);

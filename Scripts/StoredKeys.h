@@ -33,6 +33,6 @@ inline constexpr StoredKey OpenCount{"OpenCount", "0", StoredKind::Int, "opening
 
 // In the order `velmora-prefs list` shows them.
 inline constexpr std::array<const StoredKey*, 14> kStoredKeys = {
-    &stored::Sound,     &stored::Reviewed, &stored::Hourly,    &stored::Daily,  &stored::Video,
-    &stored::SpinCount, &stored::Credit,   &stored::Bet,       &stored::Reel,   &stored::PlayCount,
+    &stored::Sound,     &stored::Reviewed, &stored::Hourly,        &stored::Daily,    &stored::Video,
+    &stored::SpinCount, &stored::Credit,   &stored::Bet,           &stored::Reel,     &stored::PlayCount,
     &stored::WinAll,    &stored::Banner,   &stored::Authenticated, &stored::OpenCount};

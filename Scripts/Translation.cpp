@@ -53,7 +53,8 @@ bool Catalog::Load(std::string_view mo, std::string* why) {
     if (!r.Word(8, count) || !r.Word(12, originals) || !r.Word(16, translations)) return fail("a truncated catalog");
     for (uint32_t i = 0; i < count; ++i) {
         std::string_view id, text;
-        if (!r.String(originals, i, id) || !r.String(translations, i, text)) return fail("a catalog entry out of bounds");
+        if (!r.String(originals, i, id) || !r.String(translations, i, text))
+            return fail("a catalog entry out of bounds");
         if (id.empty()) continue;  // the header
         // Plural forms: the singular stands for the entry (the game has none today).
         id = id.substr(0, id.find('\0'));
@@ -87,16 +88,17 @@ std::function<std::string(int64_t)>& CurrentNumbers() {
 void UseNumbers(std::function<std::string(int64_t)> format) { CurrentNumbers() = std::move(format); }
 const std::function<std::string(int64_t)>& Numbers() { return CurrentNumbers(); }
 bool Known(std::string_view code) {
-    for (const char* c : {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi", "en"})
+    for (const char* c :
+         {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi", "en"})
         if (code == c) return true;
     return false;
 }
 std::string CodeOf(std::string_view systemLanguage) {
     static const std::pair<const char*, const char*> kCodes[] = {
-        {"Arabic", "ar"},   {"Chinese", "zh"},    {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},
-        {"French", "fr"},   {"German", "de"},     {"Indonesian", "id"},        {"Italian", "it"},
-        {"Japanese", "ja"}, {"Korean", "ko"},     {"Portuguese", "pt"},        {"Russian", "ru"},
-        {"Spanish", "es"},  {"Thai", "th"},       {"Turkish", "tr"},           {"Vietnamese", "vi"},
+        {"Arabic", "ar"},   {"Chinese", "zh"}, {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},
+        {"French", "fr"},   {"German", "de"},  {"Indonesian", "id"},        {"Italian", "it"},
+        {"Japanese", "ja"}, {"Korean", "ko"},  {"Portuguese", "pt"},        {"Russian", "ru"},
+        {"Spanish", "es"},  {"Thai", "th"},    {"Turkish", "tr"},           {"Vietnamese", "vi"},
     };
     for (auto& [name, code] : kCodes)
         if (systemLanguage == name) return code;

@@ -4,4 +4,6 @@
 
 #include "app/math/MathCommand.h"
 
-int main(int argc, char** argv) { return machine_math::RunMathCommand(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    return machine_math::RunMathCommand(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -7,14 +7,14 @@
 
 #include <unistd.h>
 
-#include "app/shell/Places.h"
 #include "Scripts/Game.h"
 #include "Scripts/SecurityPrefs.h"
-#include "platform/Files.h"
-#include "platform/Platform.h"
 #include "Scripts/StoredKeys.h"
+#include "app/shell/Places.h"
 #include "app/shell/SaveEntries.h"
 #include "app/shell/SettingsFile.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
 #include "platform/sqlite/SqlitePreferenceStore.h"
 
 namespace {
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", v->c_str());
         return 0;
     }
-    if (cmd != "list" && cmd != "get" && cmd != "set" && cmd != "delete") return Usage(("unknown command " + cmd).c_str());
+    if (cmd != "list" && cmd != "get" && cmd != "set" && cmd != "delete")
+        return Usage(("unknown command " + cmd).c_str());
     if ((cmd == "list" && !want(0)) || (cmd == "get" && !want(1)) || (cmd == "delete" && !want(1)) ||
         (cmd == "set" && !want(2)))
         return Usage(("wrong arguments for " + cmd).c_str());
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     using Mode = SqlitePreferenceStore::Mode;
     SqlitePreferenceStore store(dbPath, writes ? Mode::ReadWrite : lock ? Mode::ReadOnly : Mode::Shared);
     if (!store.readable()) {
-        std::fprintf(stderr, "velmora-prefs: cannot use the save in %s: %s\n", dataDir.c_str(), store.problem().c_str());
+        std::fprintf(stderr, "velmora-prefs: cannot use the save in %s: %s\n", dataDir.c_str(),
+                     store.problem().c_str());
         return 1;
     }
     Platform platform;

@@ -10,6 +10,7 @@
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
 #include "Scripts/Reel.h"
+#include "TestPlatform.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Frame.h"
@@ -23,11 +24,9 @@
 #include "platform/sim/SimAds.h"
 #include "platform/sim/SimVideoAds.h"
 #include "platform/tasks/Task.h"
-#include "TestPlatform.h"
 #include "support/CountingNew.h"
 
 namespace bench {
-
 
 // The whole game on the tests' platform: manual clock, seeded draws, in-memory store, real assets.
 struct GameOnPlatform : TestPlatform {
@@ -62,7 +61,8 @@ struct GameOnPlatform : TestPlatform {
     // Nothing moves: the glow paused and no bonus due for a day.
     void StillView() {
         const DateTime later = clock.UtcNow().AddSeconds(24 * 3600);
-        for (Player::Bonus b : {Player::Bonus::Hourly, Player::Bonus::Daily, Player::Bonus::Video}) game->player.SetDue(b, later);
+        for (Player::Bonus b : {Player::Bonus::Hourly, Player::Bonus::Daily, Player::Bonus::Video})
+            game->player.SetDue(b, later);
         Frame();
         if (game->freeCreditBlink) game->freeCreditBlink->PauseBlink();
         Frame();
@@ -75,9 +75,9 @@ ScreenInfo Screen(int width, int height, float dpi);
 struct ProcessRun {
     int exitCode = -1;
     double wallSeconds = 0, cpuSeconds = 0;  // cpu: user + system of the child
-    std::string output;                       // its standard output (standard error when timing a mark)
-    double markSeconds = 0;                   // when `stderrMark` first appeared on standard error
-    double peakRssMb = 0;                     // the child's peak resident memory
+    std::string output;                      // its standard output (standard error when timing a mark)
+    double markSeconds = 0;                  // when `stderrMark` first appeared on standard error
+    double peakRssMb = 0;                    // the child's peak resident memory
 };
 ProcessRun RunProcess(const std::vector<std::string>& argv, bool captureOutput = false,
                       const std::string& stderrMark = "");

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,7 +55,9 @@ struct RenderedGame {
 float DpiOf(int width) { return width >= 1080 ? 420.0f : 326.0f; }
 
 enum class Shown { Spinning, IdleGlow, IdleStill };
-const char* Name(Shown v) { return v == Shown::Spinning ? "spinning" : v == Shown::IdleGlow ? "idle, glow pulsing" : "idle, still"; }
+const char* Name(Shown v) {
+    return v == Shown::Spinning ? "spinning" : v == Shown::IdleGlow ? "idle, glow pulsing" : "idle, still";
+}
 
 void Prepare(bench::GameOnPlatform& g, Shown v) {
     if (v == Shown::Spinning) g.SpinForever();
@@ -118,7 +120,11 @@ static void BM_SpinningFrameUpdateRender(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SpinningFrameUpdateRender)->ArgNames({"w", "h"})->Args({640, 1136})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinningFrameUpdateRender)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 1136})
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond);
 
 // The spinning frame at 1080 x 1920 (update, draw list, software renderer, present) against its
 // yardstick, one copy of the frame's pixels (1080 x 1920 x 4 bytes, memcpy), in turn A B B A:
@@ -133,7 +139,9 @@ static void BM_SpinningFrameAgainstACopy(benchmark::State& state) {
     rg.Draw();
     std::vector<uint32_t> from(size_t(1080) * 1920, 0x80402010u), to(from.size(), 0);
     using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
     auto frame = [&] {
         const auto t = Clock::now();
         rg.game.Frame();
@@ -229,7 +237,8 @@ static void BM_IdleFrame(benchmark::State& state) {
     }
     const double perFrame = (bench::WallSeconds() - start) / static_cast<double>(state.iterations());
     state.counters["cpu_pct_at_60fps"] = perFrame * 60 * 100;
-    state.counters["drawn_pct"] = 100.0 * static_cast<double>(rg.drawn - drawnBefore) / static_cast<double>(state.iterations());
+    state.counters["drawn_pct"] = 100.0 * static_cast<double>(rg.drawn - drawnBefore) /
+                                  static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdleFrame)
     ->ArgNames({"view", "w"})
@@ -321,7 +330,13 @@ static void BM_GameStartupToFirstFrame(benchmark::State& state) {
     }
     state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_GameStartupToFirstFrame)->ArgName("save")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameStartupToFirstFrame)
+    ->ArgName("save")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Inside one process: window, store, resources, scene and controller made, first frame run and
 // drawn (the store's keys were derived earlier in this process, so their cost is not here).
@@ -354,8 +369,8 @@ static void BM_GameProcessIdleCpuShare(benchmark::State& state) {
         for (int i = 0; i < 2; ++i) {
             bench::TempDir dir;
             if (still) WriteSaveWithNoBonusDue(dir.path());
-            std::vector<std::string> argv = {game, "--headless", "--real-time", "--frames", std::to_string(frames[i]),
-                                             "--data-dir", dir.path()};
+            std::vector<std::string> argv = {
+                game, "--headless", "--real-time", "--frames", std::to_string(frames[i]), "--data-dir", dir.path()};
             if (drawEvery) argv.push_back("--draw-every-frame");
             runs[i] = bench::RunProcess(argv);
             if (runs[i].exitCode != 0) {

@@ -121,7 +121,6 @@ bool GameHasOption(const std::string& option) {
 
 }  // namespace bench
 
-
 namespace {
 // Child run: the time of the store's first use in a fresh process, in nanoseconds on stdout.
 int ChildFirstStoreUse() {
@@ -136,7 +135,8 @@ int ChildFirstStoreUse() {
     SecurityPrefs::SetString("Reel", "4|18|0");
     const auto second = std::chrono::steady_clock::now();
     std::printf("%lld %lld %d\n", static_cast<long long>(std::chrono::nanoseconds(first - start).count()),
-                static_cast<long long>(std::chrono::nanoseconds(second - first).count()), SecurityPrefs::DerivationCount());
+                static_cast<long long>(std::chrono::nanoseconds(second - first).count()),
+                SecurityPrefs::DerivationCount());
     InstallPlatform(nullptr);
     return 0;
 }
@@ -144,7 +144,8 @@ int ChildFirstStoreUse() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--child-first-store-use") == 0) return ChildFirstStoreUse();
-    if (argc >= 2 && std::strcmp(argv[1], "--child-window-frames") == 0) return bench::ChildWindowFrames(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "--child-window-frames") == 0)
+        return bench::ChildWindowFrames(argc - 2, argv + 2);
     bench::RememberUserDrivers();
     // No window and no sound device: the offscreen video driver and its software renderer.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -9,9 +9,9 @@
 
 #include "Scripts/Game.h"
 #include "Scripts/MachineMath.h"
+#include "bench/limit/LimitTables.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
-#include "bench/limit/LimitTables.h"
 
 namespace {
 // Installs seeded draws for a benchmark's scope.
@@ -55,7 +55,11 @@ BENCHMARK(BM_GetWin)->ArgName("lines")->Arg(1)->Arg(9);
 static void BM_TakeBetAndDraw(benchmark::State& state) {
     Draws draws;
     Game g;
-    g.player.Change([&](Player::State& s) { s.bet = static_cast<int32_t>(state.range(0)); s.spinCount = 100; s.credit = 1'000'000'000'000LL; });
+    g.player.Change([&](Player::State& s) {
+        s.bet = static_cast<int32_t>(state.range(0));
+        s.spinCount = 100;
+        s.credit = 1'000'000'000'000LL;
+    });
     for (auto _ : state) {
         g.TakeBetAndDraw();
         g.player.Change([&](Player::State& s) { s.credit += g.spin.win; });
@@ -208,7 +212,13 @@ static void BM_SimulateThreadScaling(benchmark::State& state) {
     state.counters["scaling"] = Median(many) / n / Median(one);
     state.counters["cpu_scaling"] = Median(cpu);
 }
-BENCHMARK(BM_SimulateThreadScaling)->ArgName("threads")->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_SimulateThreadScaling)
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 // velmora-math simulate's session loop, per spin (bet 9, and Max Bet with bonuses).
 static void BM_Simulate(benchmark::State& state) {

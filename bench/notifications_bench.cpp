@@ -11,7 +11,8 @@
 
 namespace {
 std::string BenchDir() {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/velmora_notify_bench_" + std::to_string(getpid());
+    std::string dir = std::filesystem::temp_directory_path().string() + "/velmora_notify_bench_" +
+                      std::to_string(getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -39,7 +39,8 @@ static void BM_StartupVsTrivialWindow(benchmark::State& state) {
         bench::TempDir fresh;
         std::vector<std::string> a = window ? bench::WindowChildEnv() : std::vector<std::string>{};
         std::vector<std::string> b = a;
-        a.insert(a.end(), {game, "--frames", "1", "--verbose", "--data-dir", fresh.path(), "--cache-dir", cache.path()});
+        a.insert(a.end(),
+                 {game, "--frames", "1", "--verbose", "--data-dir", fresh.path(), "--cache-dir", cache.path()});
         b.insert(b.end(), {trivial, "--verbose"});
         if (!window) {
             a.insert(a.begin() + 1, "--headless");
@@ -70,4 +71,10 @@ static void BM_StartupVsTrivialWindow(benchmark::State& state) {
     state.counters["game_peak_mb"] = MedianOf(gRss);
     state.counters["trivial_peak_mb"] = MedianOf(tRss);
 }
-BENCHMARK(BM_StartupVsTrivialWindow)->ArgName("window")->Arg(0)->Arg(1)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupVsTrivialWindow)
+    ->ArgName("window")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);

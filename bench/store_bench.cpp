@@ -59,7 +59,8 @@ static void BM_StoreFirstUseInFreshProcess(benchmark::State& state) {
     for (auto _ : state) {
         bench::ProcessRun run = bench::RunProcess({self, "--child-first-store-use"}, true);
         long long firstNs = 0, secondNs = 0;
-        if (run.exitCode != 0 || std::sscanf(run.output.c_str(), "%lld %lld %d", &firstNs, &secondNs, &derivations) != 3) {
+        if (run.exitCode != 0 ||
+            std::sscanf(run.output.c_str(), "%lld %lld %d", &firstNs, &secondNs, &derivations) != 3) {
             state.SkipWithError("the child run failed");
             break;
         }

@@ -21,7 +21,9 @@
 
 namespace {
 enum class Shown { Spinning = 0, IdleGlow = 1, IdleStill = 2 };
-const char* Name(Shown v) { return v == Shown::Spinning ? "spinning" : v == Shown::IdleGlow ? "idle, glow pulsing" : "idle, still"; }
+const char* Name(Shown v) {
+    return v == Shown::Spinning ? "spinning" : v == Shown::IdleGlow ? "idle, glow pulsing" : "idle, still";
+}
 
 struct UserDrivers {
     bool videoSet = false, audioSet = false;
@@ -42,12 +44,13 @@ struct ChildFigures {
 
 // Runs the child: `view w h window|headless frames paced`, with `env` (NAME=VALUE) added to its
 // environment.
-ChildFigures RunChild(Shown v, int w, int h, bool window, int frames, bool paced, const std::vector<std::string>& env = {}) {
+ChildFigures RunChild(Shown v, int w, int h, bool window, int frames, bool paced,
+                      const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = window ? bench::WindowChildEnv() : std::vector<std::string>{"/usr/bin/env"};
     argv.insert(argv.end(), env.begin(), env.end());
-    argv.insert(argv.end(), {bench::SelfBinary(), "--child-window-frames", std::to_string(static_cast<int>(v)),
-                             std::to_string(w), std::to_string(h), window ? "window" : "headless",
-                             std::to_string(frames), paced ? "1" : "0"});
+    argv.insert(argv.end(),
+                {bench::SelfBinary(), "--child-window-frames", std::to_string(static_cast<int>(v)), std::to_string(w),
+                 std::to_string(h), window ? "window" : "headless", std::to_string(frames), paced ? "1" : "0"});
     bench::ProcessRun run = bench::RunProcess(argv, true);
     ChildFigures f;
     std::istringstream in(run.output);
@@ -80,7 +83,8 @@ std::vector<std::string> WindowChildEnv() {
 bool HaveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wl && *wl) || (Drivers().videoSet && Drivers().video != "offscreen" && Drivers().video != "dummy");
+    return (x && *x) || (wl && *wl) ||
+           (Drivers().videoSet && Drivers().video != "offscreen" && Drivers().video != "dummy");
 }
 
 void RememberUserDrivers() {
@@ -123,7 +127,8 @@ int ChildWindowFrames(int argc, char** argv) {
     // Let the window come up and settle before counting.
     WindowEvent e;
     for (int i = 0; i < 10; ++i) {
-        while (win.Poll(e)) {}
+        while (win.Poll(e)) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     draw();
@@ -139,7 +144,8 @@ int ChildWindowFrames(int argc, char** argv) {
             dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
             last = now;
         }
-        while (win.Poll(e)) {}
+        while (win.Poll(e)) {
+        }
         g.Frame(dt);
         if (g.scene.version() != drawnVersion) {  // as the game's loop: only what changed is drawn
             draw();

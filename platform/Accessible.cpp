@@ -46,7 +46,8 @@ const Button* PressButton(const SceneObject* o) {
 CanvasRect RectOf(const SceneObject* o) {
     const Vec3 p = o->WorldPosition(), s = o->WorldScale();
     Vec2 size = o->size();
-    if (const Graphic* g = o->Get<Graphic>()) size = Vec2(std::max(size.x, g->touchSize.x), std::max(size.y, g->touchSize.y));
+    if (const Graphic* g = o->Get<Graphic>())
+        size = Vec2(std::max(size.x, g->touchSize.x), std::max(size.y, g->touchSize.y));
     return CanvasRect{p.x, p.y, size.x * s.x, size.y * s.y};
 }
 
@@ -119,7 +120,8 @@ void AccessibleLayer::Build(SceneObject* top, const Scene& scene) {
     // Reading order: rows from the top, each from the left; one row where they overlap in
     // height. An insertion sort: a handful of nodes, moved without allocating.
     const auto before = [](const AccessibleNode& a, const AccessibleNode& b) {
-        if (a.role == AccessibleRole::Dialog || b.role == AccessibleRole::Dialog) return a.role == AccessibleRole::Dialog && b.role != AccessibleRole::Dialog;
+        if (a.role == AccessibleRole::Dialog || b.role == AccessibleRole::Dialog)
+            return a.role == AccessibleRole::Dialog && b.role != AccessibleRole::Dialog;
         const float dy = a.rect.cy - b.rect.cy;
         if (std::fabs(dy) * 2 >= std::min(a.rect.h, b.rect.h)) return dy > 0;
         return a.rect.cx < b.rect.cx;

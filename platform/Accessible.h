@@ -29,7 +29,7 @@ struct AccessibleNode {
     std::string name;
     std::string value;  // a meter's reading
     bool pressable = true;
-    CanvasRect rect;     // where it is drawn, canvas units
+    CanvasRect rect;  // where it is drawn, canvas units
     SceneObject* object = nullptr;
     // "Credits 1,234": the name and the reading, as one label.
     std::string Label() const { return value.empty() ? name : name + " " + value; }

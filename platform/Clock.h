@@ -37,7 +37,10 @@ public:
     float DeltaTime() const { return dt_; }
     double GameTime() const { return time_; }
     // Called once per frame by the frame loop before updates run.
-    virtual void BeginFrame(float dt) { dt_ = dt; time_ += dt; }
+    virtual void BeginFrame(float dt) {
+        dt_ = dt;
+        time_ += dt;
+    }
 
 protected:
     float dt_ = 0;

@@ -41,8 +41,12 @@ std::optional<DateTime> DateTime::FromCivil(int y, int mo, int d, int h, int mi,
 std::string DateTime::ToIso8601() const {
     int64_t days = ticks / TicksPerDay;
     int64_t rem = ticks % TicksPerDay;
-    if (rem < 0) { rem += TicksPerDay; --days; }
-    int64_t y; unsigned m, d;
+    if (rem < 0) {
+        rem += TicksPerDay;
+        --days;
+    }
+    int64_t y;
+    unsigned m, d;
     CivilFromDays(days, y, m, d);
     int64_t secs = rem / TicksPerSecond;
     int64_t frac = rem % TicksPerSecond;
@@ -52,8 +56,8 @@ std::string DateTime::ToIso8601() const {
                       static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
                       static_cast<long long>(secs % 60));
     else
-        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%07lldZ", static_cast<long long>(y), m,
-                      d, static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%07lldZ", static_cast<long long>(y), m, d,
+                      static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
                       static_cast<long long>(secs % 60), static_cast<long long>(frac));
     return buf;
 }
@@ -81,7 +85,8 @@ std::optional<DateTime> DateTime::ParseIso8601(const std::string& t) {
         while (pos < t.size() && t[pos] >= '0' && t[pos] <= '9') {
             if (n >= 7) return std::nullopt;
             frac = frac * 10 + (t[pos] - '0');
-            ++pos; ++n;
+            ++pos;
+            ++n;
         }
         if (n == 0) return std::nullopt;
         for (; n < 7; ++n) frac *= 10;

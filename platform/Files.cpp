@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -48,7 +48,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 bool SameDir(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     // One of them is not made yet: it is the same folder if its name leads there once made.
@@ -89,7 +90,7 @@ int OpenRegular(const std::string& path, Links links, struct stat& st, ReadResul
 
 ReadResult Read(const std::string& path, std::string& out, size_t maxBytes, std::string* why, Links links) {
     out.clear();
-    struct stat st{};
+    struct stat st {};
     ReadResult result = ReadResult::Ok;
     const int fd = OpenRegular(path, links, st, result, why);
     if (fd < 0) return result;
@@ -133,7 +134,7 @@ bool ReadFile(const std::string& path, std::string& out, size_t maxBytes) {
 }
 
 bool IsReadableFile(const std::string& path, std::string& why) {
-    struct stat st{};
+    struct stat st {};
     ReadResult result = ReadResult::Ok;
     const int fd = OpenRegular(path, Links::Follow, st, result, &why);
     if (fd < 0) return false;
@@ -142,8 +143,9 @@ bool IsReadableFile(const std::string& path, std::string& why) {
 }
 
 std::string KindOf(const std::string& path, Links links) {
-    struct stat st{};
-    if ((links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::strerror(errno);
+    struct stat st {};
+    if ((links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+        return std::strerror(errno);
     return S_ISREG(st.st_mode) ? "a regular file" : KindOfMode(st.st_mode);
 }
 
@@ -247,10 +249,11 @@ bool WriteNamedFile(const std::string& path, const std::string& bytes, std::stri
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) {
         const int e = errno;
-        if (error) *error = e == ENXIO ? "it is " + KindOf(path, Links::Follow) + ", not a regular file" : std::strerror(e);
+        if (error)
+            *error = e == ENXIO ? "it is " + KindOf(path, Links::Follow) + ", not a regular file" : std::strerror(e);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
         if (error) *error = "it is " + KindOfMode(st.st_mode) + ", not a regular file";

@@ -11,16 +11,16 @@
 // What one GET came back with. `ok` only for a complete body with a 2xx status.
 struct HttpResponse {
     bool ok = false;
-    long status = 0;     // HTTP status, 0 when no answer came
+    long status = 0;  // HTTP status, 0 when no answer came
     std::string body;
-    std::string error;   // why it failed, for the debug log
+    std::string error;  // why it failed, for the debug log
 };
 
 // Bounds every request stays within.
 struct HttpLimits {
-    long totalMs = 15000;           // the whole transfer
-    long connectMs = 8000;          // reaching the server
-    size_t maxBody = 4u << 20;      // bytes of body
+    long totalMs = 15000;       // the whole transfer
+    long connectMs = 8000;      // reaching the server
+    size_t maxBody = 4u << 20;  // bytes of body
 };
 
 // HTTP GET for the game. Transfers make progress in Pump, called at the start of each frame, and

@@ -51,8 +51,12 @@ void Input::Deliver(const Scene& scene) {
         switch (e.kind) {
             case Event::Kind::Press: Press(scene, e.x, e.y); break;
             case Event::Kind::Release: Release(scene, e.x, e.y); break;
-            case Event::Kind::Key: if (onKey) onKey(e.key); break;
-            case Event::Kind::Back: if (onBack) onBack(); break;
+            case Event::Kind::Key:
+                if (onKey) onKey(e.key);
+                break;
+            case Event::Kind::Back:
+                if (onBack) onBack();
+                break;
         }
     }
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));

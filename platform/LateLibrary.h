@@ -51,9 +51,9 @@ LateApi<Api> LoadLate(const char* soname, Fill fill) {
 
 #define VELMORA_LATE_MEMBER(f) decltype(&::f) f = nullptr;
 #if defined(__EMSCRIPTEN__)
-#define VELMORA_LATE_FILL(f) (api.f = &::f, (void)lib, true) &&
+#define VELMORA_LATE_FILL(f) (api.f = &::f, (void)lib, true)&&
 #else
-#define VELMORA_LATE_FILL(f) lib.Resolve(#f, api.f) &&
+#define VELMORA_LATE_FILL(f) lib.Resolve(#f, api.f)&&
 #endif
 // The lambda for LoadLate from a list of names X(name) ...
-#define VELMORA_LATE_FILLER(LIST) [](LateLibrary & lib, auto & api) { return LIST(VELMORA_LATE_FILL) true; }
+#define VELMORA_LATE_FILLER(LIST) [](LateLibrary& lib, auto& api) { return LIST(VELMORA_LATE_FILL) true; }

@@ -16,7 +16,7 @@ enum class LockScreenVisibility { Private, Public, Secret };
 struct NotificationChannel {
     std::string id, name, description;
     NotificationImportance importance = NotificationImportance::Default;
-    std::string group;                 // empty: none
+    std::string group;  // empty: none
     bool canBypassDnd = false;
     bool canShowBadge = false;
     bool enableLights = false;

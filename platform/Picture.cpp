@@ -10,8 +10,8 @@
 
 #include "platform/Files.h"
 #include "platform/ImageApi.h"
-#include "platform/Platform.h"
 #include "platform/PictureRows.h"
+#include "platform/Platform.h"
 
 namespace picture {
 namespace {
@@ -49,8 +49,14 @@ Format Peek(const std::string& bytes, int& width, int& height) {
         while (i + 4 <= n) {
             if (u[i] != 0xff) return Format::Unknown;
             unsigned char m = u[i + 1];
-            if (m == 0xff) { ++i; continue; }  // fill byte
-            if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) { i += 2; continue; }
+            if (m == 0xff) {
+                ++i;
+                continue;
+            }  // fill byte
+            if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) {
+                i += 2;
+                continue;
+            }
             if (m == 0xd9 || m == 0xda) return Format::Unknown;  // no frame header before the data
             unsigned len = Be16(u + i + 2);
             if (len < 2) return Format::Unknown;
@@ -93,9 +99,9 @@ SDL_Surface* DecodeWhole(const std::string& bytes, Format f, int w, int h, std::
     if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* loaded = rw ? img->IMG_LoadTyped_RW(rw, 1, f == Format::Png ? "PNG" : "JPG") : nullptr;
-    SDL_Surface* rgba = loaded && loaded->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(loaded)
-                            ? loaded
-                            : loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    SDL_Surface* rgba = loaded && loaded->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(loaded) ? loaded
+                        : loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0)
+                                 : nullptr;
     if (loaded && loaded != rgba) SDL_FreeSurface(loaded);
     if (!rgba) {
         why = std::string("the picture does not decode: ") + SDL_GetError();
@@ -154,8 +160,9 @@ std::shared_ptr<Sprite> DecodeTo(const std::string& bytes, std::string& why, con
                                              : recode == Recode::Jpeg ? rows::Encoder::Jpeg(w, h, quality, encoded)
                                                                       : nullptr;
     Both both(reducer, encoder.get());
-    const rows::Read read = recode != Recode::None && !encoder ? rows::Read::Unsupported
-                                                              : rows::ReadRows(bytes, f == Format::Png, w, h, both, why);
+    const rows::Read read = recode != Recode::None && !encoder
+                                ? rows::Read::Unsupported
+                                : rows::ReadRows(bytes, f == Format::Png, w, h, both, why);
     if (read == rows::Read::Done) {
         if (encoder && !encoder->Finish()) encoded.clear();
         if (auto s = Made(reducer.Take(), path)) return s;
@@ -283,7 +290,11 @@ void Job::await_suspend(vco::coroutine_handle<> h) {
 int Job::Running() { return running.load(std::memory_order_acquire); }
 
 Job::Job(std::string bytes, std::string path, Recode recode, int quality, std::string cacheFile, Fit fit)
-    : bytes_(std::move(bytes)), path_(std::move(path)), cacheFile_(std::move(cacheFile)), fit_(fit), recode_(recode),
+    : bytes_(std::move(bytes)),
+      path_(std::move(path)),
+      cacheFile_(std::move(cacheFile)),
+      fit_(fit),
+      recode_(recode),
       quality_(quality) {
     running.fetch_add(1, std::memory_order_acq_rel);
 #ifndef __EMSCRIPTEN__

@@ -112,17 +112,47 @@ std::unique_ptr<Encoder> Encoder::Jpeg(int, int, int, std::string&) { return nul
 
 #define VELMORA_STR2(x) #x
 #define VELMORA_STR(x) VELMORA_STR2(x)
-#define VELMORA_PNG_API(X)                                                                                        \
-    X(png_create_read_struct) X(png_create_write_struct) X(png_create_info_struct) X(png_destroy_read_struct)     \
-    X(png_destroy_write_struct) X(png_get_error_ptr) X(png_get_io_ptr) X(png_set_read_fn) X(png_set_write_fn)     \
-    X(png_read_info) X(png_get_IHDR) X(png_set_strip_16) X(png_set_packing) X(png_set_expand)                     \
-    X(png_set_gray_to_rgb) X(png_set_add_alpha) X(png_read_update_info) X(png_get_rowbytes) X(png_read_row)       \
-    X(png_set_IHDR) X(png_write_info) X(png_write_row) X(png_write_end) X(png_error)
-#define VELMORA_JPEG_API(X)                                                                                       \
-    X(jpeg_std_error) X(jpeg_CreateDecompress) X(jpeg_mem_src) X(jpeg_read_header) X(jpeg_start_decompress)        \
-    X(jpeg_read_scanlines) X(jpeg_finish_decompress) X(jpeg_destroy_decompress) X(jpeg_CreateCompress)            \
-    X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_start_compress) X(jpeg_write_scanlines)                      \
-    X(jpeg_finish_compress) X(jpeg_destroy_compress)
+#define VELMORA_PNG_API(X)      \
+    X(png_create_read_struct)   \
+    X(png_create_write_struct)  \
+    X(png_create_info_struct)   \
+    X(png_destroy_read_struct)  \
+    X(png_destroy_write_struct) \
+    X(png_get_error_ptr)        \
+    X(png_get_io_ptr)           \
+    X(png_set_read_fn)          \
+    X(png_set_write_fn)         \
+    X(png_read_info)            \
+    X(png_get_IHDR)             \
+    X(png_set_strip_16)         \
+    X(png_set_packing)          \
+    X(png_set_expand)           \
+    X(png_set_gray_to_rgb)      \
+    X(png_set_add_alpha)        \
+    X(png_read_update_info)     \
+    X(png_get_rowbytes)         \
+    X(png_read_row)             \
+    X(png_set_IHDR)             \
+    X(png_write_info)           \
+    X(png_write_row)            \
+    X(png_write_end)            \
+    X(png_error)
+#define VELMORA_JPEG_API(X)    \
+    X(jpeg_std_error)          \
+    X(jpeg_CreateDecompress)   \
+    X(jpeg_mem_src)            \
+    X(jpeg_read_header)        \
+    X(jpeg_start_decompress)   \
+    X(jpeg_read_scanlines)     \
+    X(jpeg_finish_decompress)  \
+    X(jpeg_destroy_decompress) \
+    X(jpeg_CreateCompress)     \
+    X(jpeg_set_defaults)       \
+    X(jpeg_set_quality)        \
+    X(jpeg_start_compress)     \
+    X(jpeg_write_scanlines)    \
+    X(jpeg_finish_compress)    \
+    X(jpeg_destroy_compress)
 
 namespace {
 struct PngApi {
@@ -132,12 +162,14 @@ struct JpegApi {
     VELMORA_JPEG_API(VELMORA_LATE_MEMBER)
 };
 const PngApi* PngLib() {
-    static const auto l = LoadLate<PngApi>("libpng" VELMORA_STR(PNG_LIBPNG_VER_DLLNUM) ".so." VELMORA_STR(PNG_LIBPNG_VER_SONUM),
+    static const auto l = LoadLate<PngApi>("libpng" VELMORA_STR(PNG_LIBPNG_VER_DLLNUM) ".so." VELMORA_STR(
+                                               PNG_LIBPNG_VER_SONUM),
                                            VELMORA_LATE_FILLER(VELMORA_PNG_API));
     return l.Get(nullptr);
 }
 const JpegApi* JpegLib() {
-    static const auto l = LoadLate<JpegApi>("libjpeg.so." VELMORA_STR(JPEG_LIB_VERSION), VELMORA_LATE_FILLER(VELMORA_JPEG_API));
+    static const auto l = LoadLate<JpegApi>("libjpeg.so." VELMORA_STR(JPEG_LIB_VERSION),
+                                            VELMORA_LATE_FILLER(VELMORA_JPEG_API));
     return l.Get(nullptr);
 }
 
@@ -233,7 +265,8 @@ Read JpegRows(const JpegApi& api, const std::string& bytes, int width, int heigh
         return Read::Failed;
     }
     api.jpeg_CreateDecompress(&d, JPEG_LIB_VERSION, sizeof d);
-    api.jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    api.jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()),
+                     static_cast<unsigned long>(bytes.size()));
     api.jpeg_read_header(&d, TRUE);
     if (d.num_components == 4) {  // CMYK: SDL_image's own conversion, whole
         api.jpeg_destroy_decompress(&d);

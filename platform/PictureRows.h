@@ -34,8 +34,8 @@ private:
     int w_, h_, ow_, oh_;
     int y_ = 0, out_ = 0;  // the next row in and out
     SDL_Surface* surface_ = nullptr;
-    std::vector<int> col_;             // the output column a pixel of a row starts in
-    std::vector<float> first_, rest_;  // its share of that column and of the next
+    std::vector<int> col_;                  // the output column a pixel of a row starts in
+    std::vector<float> first_, rest_;       // its share of that column and of the next
     std::vector<float> line_, acc_, next_;  // a row averaged across, the output row and the next one
 };
 

@@ -39,12 +39,12 @@ struct Platform {
     System* system = nullptr;
     Scene* scene = nullptr;
     Scheduler* tasks = nullptr;
-    Ads* ads = nullptr;                   // the advertising SDK
-    VideoAds* videoAds = nullptr;         // the second video-ad SDK
-    GameService* gameService = nullptr;   // sign-in, leaderboard, achievements
+    Ads* ads = nullptr;                  // the advertising SDK
+    VideoAds* videoAds = nullptr;        // the second video-ad SDK
+    GameService* gameService = nullptr;  // sign-in, leaderboard, achievements
     Notifications* notifications = nullptr;
     Http* http = nullptr;
-    Input* input = nullptr;               // what the player did, delivered at the start of a frame
+    Input* input = nullptr;                 // what the player did, delivered at the start of a frame
     AccessibleLayer* accessible = nullptr;  // the scene for a screen reader, kept at the frame's end
     KeyFocus* keyFocus = nullptr;           // the keyboard's way through it
     // Services whose results reach the game at the start of each frame, in this order.

@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 
 bool Sprite::Release() const {
     if (!surface || !reload) return false;

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <utility>
-#include <cstdio>
 
 extern char** environ;
 
@@ -60,9 +60,9 @@ std::string LanguageOfLocale(const std::string& locale) {
         return (l == "zh_TW" || l == "zh_HK" || l == "zh_MO") ? "ChineseTraditional" : "ChineseSimplified";
     }
     static const std::pair<const char*, const char*> kNames[] = {
-        {"ar", "Arabic"},   {"fr", "French"}, {"de", "German"},  {"id", "Indonesian"}, {"it", "Italian"},
-        {"ja", "Japanese"}, {"ko", "Korean"}, {"pt", "Portuguese"}, {"ru", "Russian"}, {"es", "Spanish"},
-        {"th", "Thai"},     {"tr", "Turkish"}, {"vi", "Vietnamese"}, {"pl", "Polish"},  {"nl", "Dutch"},
+        {"ar", "Arabic"},   {"fr", "French"},  {"de", "German"},     {"id", "Indonesian"}, {"it", "Italian"},
+        {"ja", "Japanese"}, {"ko", "Korean"},  {"pt", "Portuguese"}, {"ru", "Russian"},    {"es", "Spanish"},
+        {"th", "Thai"},     {"tr", "Turkish"}, {"vi", "Vietnamese"}, {"pl", "Polish"},     {"nl", "Dutch"},
     };
     std::string code = l.substr(0, l.find('_'));
     for (auto& [c, name] : kNames)

@@ -42,8 +42,9 @@ struct AccessibleTest : GameFixture {
 TEST_F(AccessibleTest, MainViewInReadingOrderWithShortNamesAndMeters) {
     EXPECT_EQ(layer.dialog(), nullptr);
     // Rows from the top, each from the left, as drawn (not as built).
-    const std::vector<std::string> want = {"Information", "Credits 700", "Winnings 0", "Bet lines 9", "Free credits",
-                                           "Leaderboard", "Bet one more line", "Maximum bet", "Spin"};
+    const std::vector<std::string> want = {"Information",       "Credits 700",  "Winnings 0",
+                                           "Bet lines 9",       "Free credits", "Leaderboard",
+                                           "Bet one more line", "Maximum bet",  "Spin"};
     EXPECT_EQ(Labels(), want);
     for (const AccessibleNode& n : layer.nodes()) {
         EXPECT_GT(n.rect.w, 0) << n.name;

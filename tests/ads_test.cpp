@@ -117,12 +117,9 @@ TEST_F(AdsFixture, OnAWideScreenTheBannerIsAsWideAsTheColumnAndCoversNoButton) {
         ScreenInfo screen;
         float bannerHeight;  // in units, as the network reports it
     } cases[] = {
-        {{1600, 1000, 0, 0, 1600, 1000, 326}, 115.7f},
-        {{2400, 1000, 0, 0, 2400, 1000, 326}, 115.7f},
-        {{1000, 1000, 0, 0, 1000, 1000, 326}, 115.7f},
-        {{1600, 1000, 0, 0, 1600, 1000, 96}, 61.3f},
-        {{640, 1136, 0, 0, 640, 1136, 326}, 101.9f},
-        {{1125, 2436, 0, 102, 1125, 2202, 458}, 99.3f},
+        {{1600, 1000, 0, 0, 1600, 1000, 326}, 115.7f}, {{2400, 1000, 0, 0, 2400, 1000, 326}, 115.7f},
+        {{1000, 1000, 0, 0, 1000, 1000, 326}, 115.7f}, {{1600, 1000, 0, 0, 1600, 1000, 96}, 61.3f},
+        {{640, 1136, 0, 0, 640, 1136, 326}, 101.9f},   {{1125, 2436, 0, 102, 1125, 2202, 458}, 99.3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " at " +
@@ -385,8 +382,8 @@ TEST_F(AdsFixture, RewardedOutcomesOfBothSources) {
         bool adsFill;
         SimSettings::Rewarded adsResult;
         SimSettings::VideoResult videoResult;
-        bool clickClose;     // the player closes at once
-        int calls;           // callback runs
+        bool clickClose;  // the player closes at once
+        int calls;        // callback runs
         bool earned;
         int videoLoadsAfter;  // video-network loads once the show is over
     } cases[] = {
@@ -396,12 +393,12 @@ TEST_F(AdsFixture, RewardedOutcomesOfBothSources) {
          false, 0, false, 2},
         {"ad network fails to show", true, SimSettings::Rewarded::Fail, SimSettings::VideoResult::Completed, false, 1,
          false, 2},
-        {"video network completed", false, SimSettings::Rewarded::Earned, SimSettings::VideoResult::Completed, false,
-         1, true, 3},
-        {"video network skipped: no reload", false, SimSettings::Rewarded::Earned,
-         SimSettings::VideoResult::Completed, true, 1, false, 2},
-        {"video network unknown ending", false, SimSettings::Rewarded::Earned, SimSettings::VideoResult::Unknown,
-         false, 1, false, 2},
+        {"video network completed", false, SimSettings::Rewarded::Earned, SimSettings::VideoResult::Completed, false, 1,
+         true, 3},
+        {"video network skipped: no reload", false, SimSettings::Rewarded::Earned, SimSettings::VideoResult::Completed,
+         true, 1, false, 2},
+        {"video network unknown ending", false, SimSettings::Rewarded::Earned, SimSettings::VideoResult::Unknown, false,
+         1, false, 2},
         {"video network fails to show: reload", false, SimSettings::Rewarded::Earned, SimSettings::VideoResult::Fail,
          false, 1, false, 3},
     };

@@ -5,13 +5,12 @@
 
 #include "AdsFixture.h"
 #include "GameFixture.h"
-#include "support/CountingNew.h"
 #include "Scripts/Reel.h"
 #include "platform/Accessible.h"
 #include "platform/ImageApi.h"
 #include "platform/render/DrawList.h"
 #include "platform/sdl/TtfApi.h"
-
+#include "support/CountingNew.h"
 
 namespace {
 long CountFrames(TestPlatform& tp, DrawList& list, int frames) {

@@ -18,7 +18,9 @@
 namespace {
 constexpr double kDay = 86400;
 DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0) { return *DateTime::FromCivil(y, mo, d, h, mi, 0); }
-double SecondsBetween(DateTime a, DateTime b) { return static_cast<double>(b.ticks - a.ticks) / DateTime::TicksPerSecond; }
+double SecondsBetween(DateTime a, DateTime b) {
+    return static_cast<double>(b.ticks - a.ticks) / DateTime::TicksPerSecond;
+}
 
 struct ClockRig : ::testing::Test {
     MemoryPreferenceStore store;  // survives relaunches
@@ -48,7 +50,9 @@ struct ClockRig : ::testing::Test {
         tp->clock.SetUtc(utc);
         SetZone(zone);
         notes = std::make_unique<LocalNotifications>(dir, &tp->clock,
-                                                     [](const ScheduleEntry&, const NotificationChannel*) { return true; });
+                                                     [](const ScheduleEntry&, const NotificationChannel*) {
+                                                         return true;
+                                                     });
         tp->p.notifications = notes.get();
         tp->p.services.push_back(notes.get());
         game = BuildGameScene(tp->scene, &tp->resources);
@@ -162,8 +166,8 @@ TEST_F(ClockRig, BetweenTwoRuns) {
 TEST_F(ClockRig, ClampedBonusTimesMoveTheirRemindersInTheSameFrame) {
     struct Case {
         const char* what;
-        bool relaunch;           // the moved clock meets the stored times at a start
-        bool popupInTheFrame;    // the free-credit popup opens before the frame's update
+        bool relaunch;         // the moved clock meets the stored times at a start
+        bool popupInTheFrame;  // the free-credit popup opens before the frame's update
         double shift;
     } cases[] = {
         {"a start 5 hours back", true, false, -5 * 3600},
@@ -189,7 +193,8 @@ TEST_F(ClockRig, ClampedBonusTimesMoveTheirRemindersInTheSameFrame) {
         }
         const DateTime now = tp->clock.UtcNow();
         const Schedule s = notes->Read();
-        for (auto [id, period, due] : {std::tuple{101, 3600.0, game->player.due(Game::Bonus::Hourly)}, std::tuple{102, kDay, game->player.due(Game::Bonus::Daily)}}) {
+        for (auto [id, period, due] : {std::tuple{101, 3600.0, game->player.due(Game::Bonus::Hourly)},
+                                       std::tuple{102, kDay, game->player.due(Game::Bonus::Daily)}}) {
             SCOPED_TRACE(id);
             const ScheduleEntry* e = s.Find(id);
             ASSERT_TRUE(e);

@@ -3,11 +3,11 @@
 #include <set>
 
 #include "TestPlatform.h"
-#include "support/CountingNew.h"
 #include "platform/DateTime.h"
 #include "platform/Random.h"
 #include "platform/scene/Graphics.h"
 #include "platform/tasks/Task.h"
+#include "support/CountingNew.h"
 
 TEST(DateTime, TextFormRoundTripsAndRejectsJunk) {
     auto t = DateTime::FromCivil(2026, 12, 22, 23, 22, 46).value();

@@ -11,8 +11,8 @@
 #include "platform/Http.h"
 #include "platform/sim/LocalNotifications.h"
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 namespace {
 // Draws handed out in order, then a fixed value: lets a test choose the review draw.
@@ -184,13 +184,15 @@ TEST_F(DialogsTest, ReviewPromptOnlyForAKeenPlayerWhoHasNotReviewed) {
         int32_t r, spins;
         bool reviewed, shown;
     } cases[] = {
-        {4, 51, false, true}, {0, 500, false, true}, {5, 51, false, false},
-        {4, 50, false, false}, {4, 51, true, false},
+        {4, 51, false, true}, {0, 500, false, true}, {5, 51, false, false}, {4, 50, false, false}, {4, 51, true, false},
     };
     for (const char* popup : {"Info Popup", "FreeCredit Popup"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(popup) + " r=" + std::to_string(c.r) + " spins=" + std::to_string(c.spins));
-            game->player.Change([&](Player::State& s) { s.spinCount = c.spins; s.reviewed = c.reviewed; });
+            game->player.Change([&](Player::State& s) {
+                s.spinCount = c.spins;
+                s.reviewed = c.reviewed;
+            });
             if (std::string(popup) == "Info Popup") game->ShowInfo();
             else game->ShowFreeCredits();
             SceneObject* p = Top();
@@ -210,7 +212,10 @@ TEST_F(DialogsTest, ReviewPromptOnlyForAKeenPlayerWhoHasNotReviewed) {
     EXPECT_EQ(SecurityPrefs::GetString("isReview1.2", "none"), "none");  // "Later" stores nothing
 
     // After a spin's result: r <= 2 with enough spins.
-    game->player.Change([&](Player::State& s) { s.spinCount = 60; s.reviewed = false; });
+    game->player.Change([&](Player::State& s) {
+        s.spinCount = 60;
+        s.reviewed = false;
+    });
     draws.fallback = 50;
     EXPECT_TRUE(Click(game->gameView, "Spin Button"));
     for (int i = 0; i < 60 * 30 && game->isSpinning; ++i) {
@@ -388,11 +393,16 @@ TEST_F(DialogsTest, SpinAndMaxBetWithoutCreditsOpenThePopup) {
         int32_t bet;
         const char* button;
         bool opens;
-    } cases[] = {{0, 1, "Spin Button", true}, {5, 9, "Spin Button", true}, {0, 9, "Max Bet Button", true},
+    } cases[] = {{0, 1, "Spin Button", true},
+                 {5, 9, "Spin Button", true},
+                 {0, 9, "Max Bet Button", true},
                  {5, 9, "Max Bet Button", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button + std::string(" credit=") + std::to_string(c.credit));
-        game->player.Change([&](Player::State& s) { s.credit = c.credit; s.bet = c.bet; });
+        game->player.Change([&](Player::State& s) {
+            s.credit = c.credit;
+            s.bet = c.bet;
+        });
         EXPECT_TRUE(Click(game->gameView, c.button));
         EXPECT_EQ(Count("FreeCredit Popup"), c.opens ? 1 : 0);
         if (c.opens) {
@@ -423,7 +433,10 @@ TEST_F(DialogsTest, OpeningsCountAndTheCrossPromotionBranch) {
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.storedCount) + " banner draw " + std::to_string(c.banner));
         SecurityPrefs::SetInt("OpenCount", c.storedCount);
-        game->player.Change([&](Player::State& s) { s.spinCount = c.spins; s.reviewed = false; });
+        game->player.Change([&](Player::State& s) {
+            s.spinCount = c.spins;
+            s.reviewed = false;
+        });
         http.urls.clear();
         game->ShowFreeCredits();
         EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), c.storedCount + 1);
@@ -462,7 +475,10 @@ TEST_F(DialogsTest, ShortOfCreditsTheFreeCreditsSayWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " at " + std::to_string(c.credit) + " credits");
-        game->player.Change([&](Player::State& s) { s.credit = c.credit; s.bet = c.bet; });
+        game->player.Change([&](Player::State& s) {
+            s.credit = c.credit;
+            s.bet = c.bet;
+        });
         ASSERT_TRUE(Click(game->gameView, c.button));
         SceneObject* popup = Top();
         ASSERT_EQ(popup->name(), "FreeCredit Popup");

@@ -10,7 +10,9 @@
 #include "platform/sim/LocalNotifications.h"
 
 namespace {
-DateTime Civil(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return *DateTime::FromCivil(y, mo, d, h, mi, s); }
+DateTime Civil(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return *DateTime::FromCivil(y, mo, d, h, mi, s);
+}
 
 // A scripted notification service: remembers every call, keeps one entry per id, and answers
 // the permission request "not answered yet" for as many checks as told.
@@ -119,8 +121,8 @@ TEST_F(NotifyFixture, ChannelAtCreationThenPermissionAndTheWholeSetAtTheFirstFra
     std::vector<int32_t> ids;
     for (auto& [id, e] : svc.entries) ids.push_back(id);
     // 2024's dated rows lie in the past; 101 and 102 wait for the first bonuses (10 min, 1 h).
-    EXPECT_EQ(ids, (std::vector<int32_t>{101, 102, 201, 202, 203, 204, 205, 206, 1001, 1002, 1003, 1004, 1005, 1006,
-                                         1007}));
+    EXPECT_EQ(ids,
+              (std::vector<int32_t>{101, 102, 201, 202, 203, 204, 205, 206, 1001, 1002, 1003, 1004, 1005, 1006, 1007}));
     for (auto& [id, e] : svc.entries) {
         EXPECT_EQ(e.channel, "default_channel");
         EXPECT_EQ(e.n.smallIcon, "icon_0");
@@ -202,7 +204,8 @@ TEST_F(NotifyFixture, TwoPausesLeaveOneEntryPerIdWithNewHours) {
     game->OnBackground(true);
     EXPECT_EQ(svc.entries.size(), first.size());
     for (auto& [id, e] : first) {
-        EXPECT_EQ(svc.CallsFor(id), (std::vector<std::string>{"status " + std::to_string(id), "update " + std::to_string(id)}))
+        EXPECT_EQ(svc.CallsFor(id),
+                  (std::vector<std::string>{"status " + std::to_string(id), "update " + std::to_string(id)}))
             << id;
     }
     EXPECT_EQ(FireOf(1001), Civil(2028, 1, 1, 19));
@@ -218,7 +221,8 @@ TEST_F(NotifyFixture, BonusRemindersFollowTheFlagsAndSkipDelaysNotAhead) {
     LaunchAt(Civil(2027, 5, 1, 9));
     const DateTime now = tp->clock.UtcNow();
     // First launch: hourly in 10 minutes, daily in an hour, both truncated to whole seconds.
-    EXPECT_EQ(FireOf(101).ticks, now.ticks + (game->player.due(Game::Bonus::Hourly).ticks - now.ticks) / DateTime::TicksPerSecond * DateTime::TicksPerSecond);
+    EXPECT_EQ(FireOf(101).ticks, now.ticks + (game->player.due(Game::Bonus::Hourly).ticks - now.ticks) /
+                                                 DateTime::TicksPerSecond * DateTime::TicksPerSecond);
     EXPECT_LE(FireOf(101), game->player.due(Game::Bonus::Hourly));
     EXPECT_GT(FireOf(101), game->player.due(Game::Bonus::Hourly).AddSeconds(-1));
     EXPECT_EQ(svc.entries.at(102).n.title, "★Daily Free Credits are ready!");
@@ -349,7 +353,7 @@ TEST_F(NotifyFixture, AHolidaysGreetingIsPostedOnceWhateverThePausesOfItsDay) {
     struct Case {
         int hour, minute;
         bool posted;
-    } cases[] = {{0, 0, true}, {8, 30, true}, {11, 59, true}, {12, 0, true}, {13, 30, true},
+    } cases[] = {{0, 0, true},   {8, 30, true}, {11, 59, true}, {12, 0, true},  {13, 30, true},
                  {18, 10, true}, {19, 0, true}, {19, 59, true}, {20, 0, false}, {22, 0, false}};
     for (uint64_t seed : {1u, 7u, 42u}) {
         for (const Case& c : cases) {

@@ -106,7 +106,10 @@ TEST(GetWin, PayTable) {
         Machine::Evaluate(w, 1, g);
         return std::make_tuple(g.win, g.kinds[0], *g.lit[0]);
     };
-    struct Case { int32_t s0, s1, s2, pay, kind; Flags3 flags; } cases[] = {
+    struct Case {
+        int32_t s0, s1, s2, pay, kind;
+        Flags3 flags;
+    } cases[] = {
         {1, 1, 1, 2000, 1, {1, 1, 1}}, {1, 1, 2, 900, 2, {1, 1, 1}}, {3, 1, 1, 360, 3, {1, 1, 1}},
         {1, 4, 1, 180, 4, {1, 1, 1}},  {1, 1, 5, 90, 5, {1, 1, 1}},  {1, 0, 1, 10, 6, {1, 0, 1}},
         {0, 1, 1, 10, 6, {0, 1, 1}},   {1, 2, 2, 300, 2, {1, 1, 1}}, {3, 1, 3, 120, 3, {1, 1, 1}},

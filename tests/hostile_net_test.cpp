@@ -54,8 +54,7 @@ struct HostileServer {
         while (read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
         close(out[0]);
         std::regex pair("\"(\\w+)\": \"([^\"]+)\"");
-        for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it)
-            urls[(*it)[1]] = (*it)[2];
+        for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it) urls[(*it)[1]] = (*it)[2];
     }
     ~HostileServer() {
         if (pid > 0) {

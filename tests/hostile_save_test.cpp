@@ -30,7 +30,8 @@ TEST_F(GameFixture, StoredBetOutsideTheLinesPlaysANormalSpinAtNine) {
     }
     // Whatever bet it is handed, the evaluation stays inside the nine lines.
     Window w{};
-    for (int r = 0; r < 3; ++r) w[static_cast<size_t>(r)] = Machine::WindowOf(Machine::STRIPS[static_cast<size_t>(r)], 0);
+    for (int r = 0; r < 3; ++r)
+        w[static_cast<size_t>(r)] = Machine::WindowOf(Machine::STRIPS[static_cast<size_t>(r)], 0);
     Machine::Evaluate(w, 9, game->spin);
     const int32_t nine = game->spin.win;
     for (int32_t bet : {10, 100, INT32_MAX}) {

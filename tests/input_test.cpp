@@ -21,7 +21,8 @@ TEST(HitTesting, TopmostTargetWinsLabelsNeverDimLayerBlocks) {
     b->AttachTo(root, Keep::Local);
     b->SetLocalPosition({50, 0, 0});
     // A label over both: presses go through it.
-    SceneObject* label = Game::CreateLabel("Caption", Game::COMMON_FONT, "PRESS", 20, Color(1, 1, 1, 1), Vec2(400, 200));
+    SceneObject* label = Game::CreateLabel("Caption", Game::COMMON_FONT, "PRESS", 20, Color(1, 1, 1, 1),
+                                           Vec2(400, 200));
     label->AttachTo(root, Keep::Local);
 
     EXPECT_EQ(tp.Tap(60, 0), b);  // both under the pointer: the later sibling is on top
@@ -146,14 +147,17 @@ TEST(Input, TopmostOfANameIsTheOneDrawnOnTop) {
 TEST(Factory, SizesDefaultsAndSwaps) {
     TestPlatform tp;
     // Natural size only for a size that is zero in single precision.
-    struct Case { Vec2 size; bool natural; } cases[] = {
-        {{0, 0}, true}, {{0.000001f, 0}, true}, {{0.01f, 0}, false}, {{120, 40}, false}};
+    struct Case {
+        Vec2 size;
+        bool natural;
+    } cases[] = {{{0, 0}, true}, {{0.000001f, 0}, true}, {{0.01f, 0}, false}, {{120, 40}, false}};
     for (auto& c : cases) {
         SceneObject* o = Game::CreateImage("I", "Images/bt_blue", c.size, Image::Type::Tiled);
         auto* img = o->Get<Image>();
         ASSERT_TRUE(img->sprite());
         if (c.natural) {
-            EXPECT_EQ(o->size(), Vec2(static_cast<float>(img->sprite()->width), static_cast<float>(img->sprite()->height)));
+            EXPECT_EQ(o->size(),
+                      Vec2(static_cast<float>(img->sprite()->width), static_cast<float>(img->sprite()->height)));
             EXPECT_EQ(img->type(), Image::Type::Simple);  // the draw mode is not applied
         } else {
             EXPECT_EQ(o->size(), c.size);

@@ -8,10 +8,10 @@
 #include <map>
 #include <optional>
 
-#include "app/shell/Places.h"
-#include "platform/Files.h"
 #include "app/shell/App.h"
 #include "app/shell/Assets.h"
+#include "app/shell/Places.h"
+#include "platform/Files.h"
 
 namespace {
 // Sets environment variables for one test and puts the old values back.
@@ -65,7 +65,8 @@ TEST(InstallPlacesTest, XdgPlacesAndTheirFallbacks) {
         {"/x", "/x/velmora", "/x/velmora", "/x/velmora/velmora.conf"},
         {nullptr, "/home/p/.local/share/velmora", "/home/p/.cache/velmora", "/home/p/.config/velmora/velmora.conf"},
         // A relative value is not a valid XDG place and is passed over.
-        {"relative/dir", "/home/p/.local/share/velmora", "/home/p/.cache/velmora", "/home/p/.config/velmora/velmora.conf"},
+        {"relative/dir", "/home/p/.local/share/velmora", "/home/p/.cache/velmora",
+         "/home/p/.config/velmora/velmora.conf"},
         {"", "/home/p/.local/share/velmora", "/home/p/.cache/velmora", "/home/p/.config/velmora/velmora.conf"},
     };
     for (const auto& c : cases) {
@@ -88,7 +89,8 @@ TEST(InstallPlacesTest, AssetsFoundOrTheFoldersLookedInNamed) {
     // The tests run from the build tree, which plays with the source tree's assets.
     const std::string found = files::FindAssetsDir("", error);
     EXPECT_TRUE(files::HoldsAssets(found)) << error;
-    EXPECT_EQ(std::filesystem::canonical(found), std::filesystem::canonical(std::string(VELMORA_SOURCE_DIR) + "/assets"));
+    EXPECT_EQ(std::filesystem::canonical(found),
+              std::filesystem::canonical(std::string(VELMORA_SOURCE_DIR) + "/assets"));
 
     ScratchDir empty;
     EXPECT_EQ(files::FindAssetsDir(empty.path(), error), "");
@@ -134,7 +136,7 @@ TEST(InstallPlacesTest, SettingsFileThatDoesNotParseIsNamedWithItsLine) {
     using namespace std::string_literals;
     struct Case {
         std::string text;
-        const char* where;     // "" when the lines only fail together
+        const char* where;  // "" when the lines only fail together
         const char* mentions;
     } cases[] = {
         {"device = toaster\n", "line 1", "toaster"},

@@ -12,7 +12,9 @@ struct LibcApi {
     VELMORA_LATE_MEMBER(strlen)
     VELMORA_LATE_MEMBER(atoi)
 };
-#define LIBC_API(X) X(strlen) X(atoi)
+#define LIBC_API(X) \
+    X(strlen)       \
+    X(atoi)
 }  // namespace
 
 TEST(LateLibrary, FillsTheTableFromTheLibrary) {

@@ -70,7 +70,8 @@ TEST(ReportExact, AwardsAreTheLineRulesCombinations) {
                 for (const Award& a : awards)
                     if (a.supers == supers && a.kind == w.kind) {
                         ++found;
-                        for (int bet = 1; bet <= 9; ++bet) EXPECT_EQ(a.pay[static_cast<size_t>(bet)], Machine::Line(s0, s1, s2, bet).pay);
+                        for (int bet = 1; bet <= 9; ++bet)
+                            EXPECT_EQ(a.pay[static_cast<size_t>(bet)], Machine::Line(s0, s1, s2, bet).pay);
                     }
                 EXPECT_EQ(found, 1) << s0 << s1 << s2;
             }
@@ -131,7 +132,8 @@ TEST(ReportCheck, ExactFiguresAgreeWithSimulatedPlay) {
     o.threads = 3;
     const CheckResult three = CheckExactFigures(o, Exact());
     ASSERT_EQ(one.figures.size(), three.figures.size());
-    for (size_t i = 0; i < one.figures.size(); ++i) EXPECT_EQ(one.figures[i].simulated, three.figures[i].simulated) << i;
+    for (size_t i = 0; i < one.figures.size(); ++i)
+        EXPECT_EQ(one.figures[i].simulated, three.figures[i].simulated) << i;
 }
 
 TEST(ReportCheck, CatchesFiguresFromTheWrongDraws) {
@@ -288,7 +290,9 @@ TEST(LabCommandTest, ValidatesItsArguments) {
         const char* error;  // nullptr: accepted
     } cases[] = {
         {"report", {}, nullptr},
-        {"report", {"--spins", "1000", "--seed", "3", "--threads", "2", "--json", "--html", "x.html", "--progress"}, nullptr},
+        {"report",
+         {"--spins", "1000", "--seed", "3", "--threads", "2", "--json", "--html", "x.html", "--progress"},
+         nullptr},
         {"report", {"--html"}, "needs a value"},
         {"report", {"--html", ""}, "wants a file name"},
         {"report", {"--header"}, "unknown report option"},

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Scripts/Game.h"
@@ -50,7 +50,7 @@ TEST(EnumeratingRandomTest, RefusesCodeThatDoesNotReplayItsDraws) {
 }
 
 namespace {
-constexpr double kOrdAny = 0.35 / 26, kLuckyAny = 0.65 / 26;  // one stop drawn from [0, 26)
+constexpr double kOrdAny = 0.35 / 26, kLuckyAny = 0.65 / 26;      // one stop drawn from [0, 26)
 constexpr double kOrdInner = 0.65 / 23, kLuckyInner = 0.35 / 23;  // one stop drawn from [2, 25)
 constexpr double kShift = 0.05;  // right reel, ordinary spin, inner draw: P(Range(0, 100) <= 4)
 
@@ -79,7 +79,8 @@ TEST(StopDistributionTest, OuterReelsMatchTheDrawByHand) {
         EXPECT_NEAR(T().lucky.left[static_cast<size_t>(i)], lucky, 1e-15) << i;
         // Lucky spins never shift the right reel.
         for (int i0 = 0; i0 < kStops; ++i0)
-            EXPECT_NEAR(T().lucky.right[static_cast<size_t>(i0)][static_cast<size_t>(i)], lucky, 1e-15) << i0 << " " << i;
+            EXPECT_NEAR(T().lucky.right[static_cast<size_t>(i0)][static_cast<size_t>(i)], lucky, 1e-15)
+                << i0 << " " << i;
     }
 }
 
@@ -202,7 +203,8 @@ TEST(SimulateTest, CreditsAddUpAndTheBonusClockRuns) {
         EXPECT_EQ(r.finalCredits, Player::START_CREDITS + r.all.pay - r.all.bet + topUps);
         EXPECT_GE(r.finalCredits, 0);
         if (c.bonuses) {
-            EXPECT_EQ(r.bonusCredits, r.hourlyTaken * Player::RuleOf(Player::Bonus::Hourly).reward + r.dailyTaken * Player::RuleOf(Player::Bonus::Daily).reward);
+            EXPECT_EQ(r.bonusCredits, r.hourlyTaken * Player::RuleOf(Player::Bonus::Hourly).reward +
+                                          r.dailyTaken * Player::RuleOf(Player::Bonus::Daily).reward);
             EXPECT_GE(r.hourlyTaken + r.dailyTaken, r.ranOut);
             // Bonuses come no faster than their clocks allow.
             const double hours = (r.playSeconds + r.waitSeconds) / 3600;
@@ -211,7 +213,8 @@ TEST(SimulateTest, CreditsAddUpAndTheBonusClockRuns) {
             EXPECT_NEAR(r.playSeconds, static_cast<double>(o.spins) * kSecondsPerSpin, 1e-6);
         } else {
             EXPECT_EQ(r.hourlyTaken + r.dailyTaken, 0);
-            EXPECT_GT(r.resetCredits, (Player::START_CREDITS - c.bet) * r.ranOut) << "set back to 700 from less than a bet";
+            EXPECT_GT(r.resetCredits, (Player::START_CREDITS - c.bet) * r.ranOut)
+                << "set back to 700 from less than a bet";
             EXPECT_LE(r.resetCredits, Player::START_CREDITS * r.ranOut);
         }
         EXPECT_GT(r.longestLosingStreak, 5);
@@ -281,7 +284,8 @@ TEST(MathCommandTest, ValidatesItsArguments) {
         }
     }
     std::string error;
-    auto c = ParseSimulateArgs({"--spins", "2000000000", "--seed", "18446744073709551615", "--bet", "1", "--bonuses"}, error);
+    auto c = ParseSimulateArgs({"--spins", "2000000000", "--seed", "18446744073709551615", "--bet", "1", "--bonuses"},
+                               error);
     ASSERT_TRUE(c);
     const SimOptions& o = c->options;
     EXPECT_EQ(o.spins, 2'000'000'000);
@@ -364,8 +368,10 @@ TEST(WindowPayTest, PayOnlyPathAgreesWithTheLineSlotsOnEveryWindowAndBet) {
                 for (int bet = 1; bet <= 9; ++bet) {
                     Machine::Evaluate(w, bet, g);
                     const Machine::WindowPay p = Machine::EvaluateWindow(w, bet);
-                    ASSERT_EQ(every[static_cast<size_t>(bet)].pay, g.win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
-                    ASSERT_EQ(every[static_cast<size_t>(bet)].kind, g.Kind()) << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(every[static_cast<size_t>(bet)].pay, g.win)
+                        << i0 << " " << i1 << " " << i2 << " bet " << bet;
+                    ASSERT_EQ(every[static_cast<size_t>(bet)].kind, g.Kind())
+                        << i0 << " " << i1 << " " << i2 << " bet " << bet;
                     ASSERT_EQ(p.pay, g.win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
                     ASSERT_EQ(p.kind, g.Kind()) << i0 << " " << i1 << " " << i2 << " bet " << bet;
                     ASSERT_EQ(table.Pay(bet, i0, i1, i2), g.win) << i0 << " " << i1 << " " << i2 << " bet " << bet;
@@ -392,7 +398,8 @@ TEST(WindowPayTest, PayOnlyPathAgreesWithTheLineSlotsOnEveryWindowAndBet) {
             EXPECT_EQ(Machine::EvaluateWindow(w, bet).kind, g.Kind()) << "bet " << bet;
         }
         for (int bet : {0, -1, INT32_MIN}) EXPECT_EQ(Machine::EvaluateWindow(w, bet).pay, 0) << bet;
-        for (int bet : {10, 1000, INT32_MAX}) EXPECT_EQ(Machine::EvaluateWindow(w, bet).pay, Machine::EvaluateWindow(w, 9).pay) << bet;
+        for (int bet : {10, 1000, INT32_MAX})
+            EXPECT_EQ(Machine::EvaluateWindow(w, bet).pay, Machine::EvaluateWindow(w, 9).pay) << bet;
     }
 }
 

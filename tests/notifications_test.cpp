@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Clock.h"
 #include "app/shell/SettingsFile.h"
+#include "platform/Clock.h"
 #include "platform/sim/LocalNotifications.h"
 
 namespace {
@@ -26,8 +26,12 @@ std::string ReadFile(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
-DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return *DateTime::FromCivil(y, mo, d, h, mi, s); }
-Notification Note(const std::string& title, DateTime fire) { return {title, "text of " + title, "icon_0", "icon_1", fire}; }
+DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return *DateTime::FromCivil(y, mo, d, h, mi, s);
+}
+Notification Note(const std::string& title, DateTime fire) {
+    return {title, "text of " + title, "icon_0", "icon_1", fire};
+}
 
 struct Posted {
     std::vector<int32_t> ids;
@@ -171,13 +175,14 @@ TEST(LocalNotifications, LongOverdueIsRecordedWithoutPosting) {
         double overdue;  // seconds past its fire time when the service next runs
         bool posted;
     } cases[] = {
-        {1, 60, true}, {2, 23 * 3600, true}, {3, 86400, true}, {4, 86401, false}, {5, 30 * 86400, false},
-        {6, 365 * 86400.0, false},
+        {1, 60, true},     {2, 23 * 3600, true},   {3, 86400, true},
+        {4, 86401, false}, {5, 30 * 86400, false}, {6, 365 * 86400.0, false},
     };
     {
         ManualClock clock(back.AddSeconds(-400 * 86400.0));
         LocalNotifications svc(dir, &clock, [](const ScheduleEntry&, const NotificationChannel*) { return true; });
-        for (const Case& c : cases) svc.SendNotification(Note("n", back.AddSeconds(-c.overdue)), "default_channel", c.id);
+        for (const Case& c : cases)
+            svc.SendNotification(Note("n", back.AddSeconds(-c.overdue)), "default_channel", c.id);
         svc.SendNotification(Note("ahead", back.AddSeconds(60)), "default_channel", 9);
     }
     ManualClock clock(back);
@@ -274,8 +279,8 @@ TEST(LocalNotifications, KilledProcessNeverLeavesAnUnreadableSchedule) {
         for (int round = 1;; ++round) {
             // The whole set of a pause, every entry carrying the round.
             for (int32_t id = 1; id <= 21; ++id)
-                svc.SendNotification(Note("round " + std::to_string(round) + " 🔆", Utc(2027, 4, 1)),
-                                     "default_channel", id);
+                svc.SendNotification(Note("round " + std::to_string(round) + " 🔆", Utc(2027, 4, 1)), "default_channel",
+                                     id);
             svc.Flush();  // what a frame of the game does
             if (round == 20) (void)!write(pipefd[1], "x", 1);
         }
@@ -299,10 +304,18 @@ TEST(TimeZone, NamesAreDatabaseNamesOnly) {
     struct Case {
         const char* name;
         bool ok;
-    } cases[] = {{"Europe/Berlin", true}, {"America/New_York", true}, {"UTC", true},      {"Asia/Kolkata", true},
-                 {"", false},             {"/etc/passwd", false},     {"../../etc/passwd", false},
-                 {"Europe/../../../etc/passwd", false}, {"Europe/Nowhere", false}, {"Europe//Berlin", false},
-                 {"Europe/Berlin;rm", false}, {"-x", false}};
+    } cases[] = {{"Europe/Berlin", true},
+                 {"America/New_York", true},
+                 {"UTC", true},
+                 {"Asia/Kolkata", true},
+                 {"", false},
+                 {"/etc/passwd", false},
+                 {"../../etc/passwd", false},
+                 {"Europe/../../../etc/passwd", false},
+                 {"Europe/Nowhere", false},
+                 {"Europe//Berlin", false},
+                 {"Europe/Berlin;rm", false},
+                 {"-x", false}};
     for (auto& c : cases) {
         std::string why;
         EXPECT_EQ(TimeZone::Named(c.name, &why) != nullptr, c.ok) << c.name;
@@ -328,8 +341,11 @@ TEST(TimeZone, DatabaseEntriesThatAreNotZoneFilesAreRefused) {
         const char* name;
         bool ok;
         const char* said;
-    } cases[] = {{"Test/Fifo", false, "is a FIFO"}, {"Test/Folder", false, "is a directory"},
-                 {"Test/Text", false, "unknown time zone 'Test/Text'"}, {"Test/Zone", true, ""}, {"Test/Link", true, ""}};
+    } cases[] = {{"Test/Fifo", false, "is a FIFO"},
+                 {"Test/Folder", false, "is a directory"},
+                 {"Test/Text", false, "unknown time zone 'Test/Text'"},
+                 {"Test/Zone", true, ""},
+                 {"Test/Link", true, ""}};
     for (auto& c : cases) {
         std::string why;
         EXPECT_EQ(TimeZone::Named(c.name, &why) != nullptr, c.ok) << c.name;

@@ -133,12 +133,11 @@ TEST(PictureFit, ABiggerPictureIsDecodedToTheLargestOfItsShapeThatFits) {
         picture::Fit fit;
         int ow, oh;
     } cases[] = {
-        {4096, 4096, {581, 800}, 581, 581},  // square into a tall box: its width
-        {4096, 2048, {581, 800}, 581, 291},
-        {400, 300, {581, 800}, 400, 300},    // smaller than the box: as it is
-        {581, 900, {581, 800}, 516, 800},    // too tall only
-        {4096, 1, {581, 800}, 581, 1},       // never below a pixel
-        {4096, 4096, {}, 4096, 4096},        // no box
+        {4096, 4096, {581, 800}, 581, 581},                                    // square into a tall box: its width
+        {4096, 2048, {581, 800}, 581, 291}, {400, 300, {581, 800}, 400, 300},  // smaller than the box: as it is
+        {581, 900, {581, 800}, 516, 800},                                      // too tall only
+        {4096, 1, {581, 800}, 581, 1},                                         // never below a pixel
+        {4096, 4096, {}, 4096, 4096},                                          // no box
     };
     for (const Case& c : cases) {
         int ow = 0, oh = 0;
@@ -153,7 +152,8 @@ TEST(PictureFit, ABiggerPictureIsDecodedToTheLargestOfItsShapeThatFits) {
 TEST(PictureFit, EachPixelIsTheMeanOfTheAreaItCovers) {
     const auto blocks = [](int x, int y) -> std::array<uint8_t, 4> {
         const int bx = x / 8, by = y / 8;
-        if (bx == 1 && by == 1) return x % 2 ? std::array<uint8_t, 4>{0, 0, 255, 255} : std::array<uint8_t, 4>{255, 0, 0, 0};
+        if (bx == 1 && by == 1)
+            return x % 2 ? std::array<uint8_t, 4>{0, 0, 255, 255} : std::array<uint8_t, 4>{255, 0, 0, 0};
         return {uint8_t(bx * 30), uint8_t(by * 40), uint8_t(x % 2 ? 100 : 200), 255};
     };
     std::string why;
@@ -165,9 +165,11 @@ TEST(PictureFit, EachPixelIsTheMeanOfTheAreaItCovers) {
     EXPECT_EQ(Pixel(*s, 7, 5), (std::array<uint8_t, 4>{210, 200, 150, 255}));
     EXPECT_EQ(Pixel(*s, 1, 1), (std::array<uint8_t, 4>{0, 0, 255, 128}));  // no red from the clear half
     // Not a whole number of pixels to one: the edges' pixels shared between their two.
-    auto third = picture::Decode(Made(9, 3, true, [](int x, int) -> std::array<uint8_t, 4> {
-                                     return {uint8_t(x == 4 ? 255 : 0), 0, 0, 255};
-                                 }), why, "", {2, 1});
+    auto third = picture::Decode(Made(9, 3, true,
+                                      [](int x, int) -> std::array<uint8_t, 4> {
+                                          return {uint8_t(x == 4 ? 255 : 0), 0, 0, 255};
+                                      }),
+                                 why, "", {2, 1});
     ASSERT_TRUE(third) << why;
     ASSERT_EQ(third->width, 2);
     EXPECT_EQ(Pixel(*third, 0, 0)[0], 28);  // half of the middle pixel over 4.5

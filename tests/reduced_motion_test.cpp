@@ -24,9 +24,9 @@ std::array<int32_t, 3> TwoLinesWithATitle() {
 }
 
 struct Played {
-    std::set<float> glow;      // the free-credits glow's alphas while idle
-    std::set<float> title;     // the win title's scales while it shows
-    std::set<float> lineLit;   // alphas of a winning line while the win is told
+    std::set<float> glow;     // the free-credits glow's alphas while idle
+    std::set<float> title;    // the win title's scales while it shows
+    std::set<float> lineLit;  // alphas of a winning line while the win is told
     int framesToRest = 0;
 };
 

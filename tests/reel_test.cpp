@@ -15,8 +15,11 @@ struct ReelRig {
         SceneObject* o = tp.scene.Create("Reel_0");
         reel = o->Add<Reel>();
         reel->InitReel(nullptr, 0, Machine::STRIPS[0], shift);
-        reel->SetCallbacks([this](int32_t g, int32_t i) { broken.push_back({g, i}); }, [this](int32_t) { ++stopped; },
-                           [this](int32_t) { ++adjusted; });
+        reel->SetCallbacks(
+            [this](int32_t g, int32_t i) {
+                broken.push_back({g, i});
+            },
+            [this](int32_t) { ++stopped; }, [this](int32_t) { ++adjusted; });
     }
     float Y(int listPos) const { return reel->items()[static_cast<size_t>(listPos)]->object()->localPosition().y; }
 };

@@ -122,7 +122,8 @@ TEST(RngTest, StopIndexesFollowTheExactDistribution) {
         for (int a = 0; a < kStops; ++a)
             for (int b = 0; b < kStops; ++b) {
                 plm.push_back(exact.left[static_cast<size_t>(a)] * exact.middle[static_cast<size_t>(b)]);
-                plr.push_back(exact.left[static_cast<size_t>(a)] * exact.right[static_cast<size_t>(a)][static_cast<size_t>(b)]);
+                plr.push_back(exact.left[static_cast<size_t>(a)] *
+                              exact.right[static_cast<size_t>(a)][static_cast<size_t>(b)]);
             }
         struct Check {
             const char* what;
@@ -164,8 +165,11 @@ std::vector<Binning> BinningsOf(uint64_t span) {
     }
     out.push_back(bands);
     for (uint32_t m : {2u, 3u, 7u}) {
-        Binning res{m == 2 ? "residues mod 2" : m == 3 ? "residues mod 3" : "residues mod 7",
-                    [m](uint32_t v) { return static_cast<size_t>(v % m); }, {}};
+        Binning res{m == 2   ? "residues mod 2"
+                    : m == 3 ? "residues mod 3"
+                             : "residues mod 7",
+                    [m](uint32_t v) { return static_cast<size_t>(v % m); },
+                    {}};
         for (uint32_t j = 0; j < m; ++j)
             res.share.push_back(static_cast<double>((span - 1 - j) / m + 1) / static_cast<double>(span));
         out.push_back(res);
@@ -192,8 +196,15 @@ TEST(RngTest, RangeIsUniformOverEverySpanWithoutModuloBias) {
     struct Case {
         int32_t lo, hi;
     } cases[] = {
-        {0, 2}, {0, 3}, {0, 26}, {2, 25}, {0, 100}, {7, 12}, {0, 1000}, {-500, 500},
-        {INT32_MIN, 1 << 30},  // span 3 * 2^30: modulo reduction would favour a third of it twice
+        {0, 2},
+        {0, 3},
+        {0, 26},
+        {2, 25},
+        {0, 100},
+        {7, 12},
+        {0, 1000},
+        {-500, 500},
+        {INT32_MIN, 1 << 30},                 // span 3 * 2^30: modulo reduction would favour a third of it twice
         {INT32_MIN, INT32_MIN + 2147483653},  // span 2^31 + 5
         {INT32_MIN, INT32_MAX},               // span 2^32 - 1
     };
@@ -223,7 +234,8 @@ TEST(RngTest, TheUniformityCheckCatchesTheBiasedMappings) {
     SeededRandom r(5);
     const auto modulo = FitOffsets(span, 1'000'000, [&] { return static_cast<uint32_t>(r.Next32() % span); });
     EXPECT_LT(modulo[0].p, 1e-9) << "modulo reduction: its low third comes up twice as often";
-    const auto shift = FitOffsets(span, 1'000'000, [&] { return static_cast<uint32_t>((uint64_t{r.Next32()} * span) >> 32); });
+    const auto shift = FitOffsets(span, 1'000'000,
+                                  [&] { return static_cast<uint32_t>((uint64_t{r.Next32()} * span) >> 32); });
     EXPECT_LT(shift[2].p, 1e-9) << "multiply-shift without rejection: every third value twice as often";
 }
 
@@ -255,12 +267,8 @@ TEST(RngTest, SuccessiveDrawsAreUncorrelated) {
         {"Range(0, 100)", [&] { return r.Range(0, 100); }},
         {"Range(0, 2)", [&] { return r.Range(0, 2); }},
         {"Range(INT32_MIN, INT32_MAX)", [&] { return r.Range(INT32_MIN, INT32_MAX); }},
-        {"left stop of successive spins", [&] {
-             return platform.ChooseStops(false)[0];
-         }},
-        {"right stop of successive spins", [&] {
-             return platform.ChooseStops(false)[2];
-         }},
+        {"left stop of successive spins", [&] { return platform.ChooseStops(false)[0]; }},
+        {"right stop of successive spins", [&] { return platform.ChooseStops(false)[2]; }},
     };
     for (const Case& c : cases) {
         std::vector<double> x(n);

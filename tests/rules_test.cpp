@@ -55,10 +55,13 @@ TEST_F(RulesTest, EveryNumberComesFromTheTables) {
         allowed.insert(luckyRtp);
         const std::string longRun = Percent(machine_math::kLongRun[static_cast<size_t>(bet)].rtp);
         allowed.insert(longRun);
-        const std::string shortest = std::to_string(Machine::LUCKY_RUN_SHORTEST), longest = std::to_string(Machine::LUCKY_RUN_LONGEST),
+        const std::string shortest = std::to_string(Machine::LUCKY_RUN_SHORTEST),
+                          longest = std::to_string(Machine::LUCKY_RUN_LONGEST),
                           low = std::to_string(Machine::LUCKY_BELOW_BETS * bet);
         for (const std::string& n : {shortest, longest, low}) allowed.insert(n);
-        for (int v : {Player::RuleOf(Player::Bonus::Hourly).reward, Player::RuleOf(Player::Bonus::Daily).reward, Player::RuleOf(Player::Bonus::Video).reward}) allowed.insert(std::to_string(v));
+        for (int v : {Player::RuleOf(Player::Bonus::Hourly).reward, Player::RuleOf(Player::Bonus::Daily).reward,
+                      Player::RuleOf(Player::Bonus::Video).reward})
+            allowed.insert(std::to_string(v));
         allowed.insert(std::to_string(static_cast<int>(Player::RuleOf(Player::Bonus::Video).period / 60)));
 
         game->ShowRules();
@@ -88,13 +91,20 @@ TEST_F(RulesTest, EveryNumberComesFromTheTables) {
         // The long run at this bet, and what a lucky run is.
         const std::string lines = std::to_string(bet) + (bet == 1 ? " line returns " : " lines return ");
         EXPECT_NE(all.find("In the long run " + lines + longRun + "%, lucky runs included."), std::string::npos) << all;
-        EXPECT_NE(all.find("A lucky run is " + shortest + " to " + longest + " spins on which SUPER comes up more often; it "
-                           "starts at random, and always when the credits fall below " + low + "."),
+        EXPECT_NE(all.find("A lucky run is " + shortest + " to " + longest +
+                           " spins on which SUPER comes up more often; it "
+                           "starts at random, and always when the credits fall below " +
+                           low + "."),
                   std::string::npos)
             << all;
-        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Hourly).reward) + " credits every hour"), std::string::npos) << all;
-        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Daily).reward) + " every day"), std::string::npos) << all;
-        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Video).reward) + " for watching a video, once every 5 minutes"),
+        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Hourly).reward) + " credits every hour"),
+                  std::string::npos)
+            << all;
+        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Daily).reward) + " every day"),
+                  std::string::npos)
+            << all;
+        EXPECT_NE(all.find(std::to_string(Player::RuleOf(Player::Bonus::Video).reward) +
+                           " for watching a video, once every 5 minutes"),
                   std::string::npos)
             << all;
         // The nine lines, each with its own picture.
@@ -175,7 +185,8 @@ TEST_F(RulesTest, TheSuperSymbolIsSaidToCompleteExactlyWhatPays) {
                         int line[3];
                         for (int r = 0, k = 0; r < 3; ++r) line[r] = (supers == 1 ? r == at : r != at) ? S : rest[k++];
                         const int p = pay(line[0], line[1], line[2]);
-                        const std::string which = std::to_string(line[0]) + std::to_string(line[1]) + std::to_string(line[2]);
+                        const std::string which = std::to_string(line[0]) + std::to_string(line[1]) +
+                                                  std::to_string(line[2]);
                         std::string clause;
                         int times = 0;
                         if (supers == 1 && a == b && a >= 2) {
@@ -196,7 +207,8 @@ TEST_F(RulesTest, TheSuperSymbolIsSaidToCompleteExactlyWhatPays) {
                         }
                         EXPECT_GT(p, 0) << which;
                         if (times) clause += std::to_string(p / times) + ")";
-                        EXPECT_TRUE(says(clause)) << which << " pays " << p << ", yet \"" << clause << "\" is not in: " << text;
+                        EXPECT_TRUE(says(clause))
+                            << which << " pays " << p << ", yet \"" << clause << "\" is not in: " << text;
                     }
                 }
         ASSERT_TRUE(Click(Rules(), "Close"));

@@ -2,10 +2,10 @@
 // in the game, in the save, on the counters and on the leaderboard.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <climits>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 
 #include "AdsFixture.h"
 #include "GameFixture.h"
@@ -49,9 +49,9 @@ TEST_F(FreeCreditsAtTheTop, BonusCollectStopsAtTheEdge) {
         const char* button;
         int64_t before, after;
     } cases[] = {
-        {"Hourly Button", 1000, 1100},           {"Hourly Button", kMax - 100, kMax}, {"Hourly Button", kMax - 99, kMax},
-        {"Hourly Button", kMax, kMax},           {"Daily Button", kMax - 501, kMax - 1},
-        {"Daily Button", kMax - 500, kMax},      {"Daily Button", kMax - 1, kMax},    {"Daily Button", kMax, kMax},
+        {"Hourly Button", 1000, 1100},    {"Hourly Button", kMax - 100, kMax},    {"Hourly Button", kMax - 99, kMax},
+        {"Hourly Button", kMax, kMax},    {"Daily Button", kMax - 501, kMax - 1}, {"Daily Button", kMax - 500, kMax},
+        {"Daily Button", kMax - 1, kMax}, {"Daily Button", kMax, kMax},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " from " + std::to_string(c.before));

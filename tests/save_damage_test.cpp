@@ -47,7 +47,8 @@ void Poke(const std::string& path, long offset, unsigned char byte) {
 void MakeSave(const std::string& path) {
     {
         SqlitePreferenceStore s(path);
-        for (int i = 0; i < 300; ++i) s.Set("key" + std::to_string(i), std::string(40, static_cast<char>('a' + i % 26)));
+        for (int i = 0; i < 300; ++i)
+            s.Set("key" + std::to_string(i), std::string(40, static_cast<char>('a' + i % 26)));
         s.Flush();
     }
     sqlite3* db = nullptr;
@@ -75,7 +76,8 @@ TEST(DamagedSave, IsReportedKeptByteForByteAndNeverWritten) {
         void (*damage)(const std::string& path);
     } cases[] = {
         {"a table page", [](const std::string& p) { Poke(p, (RootPage(p, "prefs") - 1) * 4096L, 0xff); }},
-        {"an index page", [](const std::string& p) {
+        {"an index page",
+         [](const std::string& p) {
              // Swap a key inside the index: every row still reads, but the index lies.
              const long page = (RootPage(p, "sqlite_autoindex_prefs_1") - 1) * 4096L;
              std::string b = Bytes(p);
@@ -118,18 +120,19 @@ TEST(DamagedSave, IsReportedKeptByteForByteAndNeverWritten) {
 
 TEST(DamagedSave, AnotherProgramsDatabaseIsLeftAlone) {
     // The game's own table, made as the game makes it, with something of another program beside it.
-    const std::string ours = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
-                             "INSERT INTO prefs VALUES ('Credit', '975');";
-    for (const std::string& schema : {std::string("CREATE TABLE contacts (name TEXT, phone TEXT);"),
-                                     std::string("CREATE TABLE prefs (key TEXT, value TEXT, extra INTEGER);"),
-                                     std::string("CREATE TABLE prefs (value TEXT, key TEXT PRIMARY KEY);"),
-                                     ours + "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;",
-                                     ours + "CREATE TRIGGER keep BEFORE UPDATE ON prefs BEGIN SELECT RAISE(IGNORE); END;",
-                                     ours + "CREATE VIEW everything AS SELECT * FROM prefs;",
-                                     ours + "CREATE TABLE other (x);",
-                                     ours + "CREATE INDEX by_value ON prefs(value);",
-                                     std::string("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL "
-                                                 "CHECK (length(value) < 3));")}) {
+    const std::string ours =
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+        "INSERT INTO prefs VALUES ('Credit', '975');";
+    for (const std::string& schema :
+         {std::string("CREATE TABLE contacts (name TEXT, phone TEXT);"),
+          std::string("CREATE TABLE prefs (key TEXT, value TEXT, extra INTEGER);"),
+          std::string("CREATE TABLE prefs (value TEXT, key TEXT PRIMARY KEY);"),
+          ours + "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;",
+          ours + "CREATE TRIGGER keep BEFORE UPDATE ON prefs BEGIN SELECT RAISE(IGNORE); END;",
+          ours + "CREATE VIEW everything AS SELECT * FROM prefs;", ours + "CREATE TABLE other (x);",
+          ours + "CREATE INDEX by_value ON prefs(value);",
+          std::string("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL "
+                      "CHECK (length(value) < 3));")}) {
         SCOPED_TRACE(schema);
         SaveDir d("foreign");
         sqlite3* db = nullptr;

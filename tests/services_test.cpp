@@ -91,7 +91,7 @@ TEST(BannerRules, CacheFileNames) {
         {"https://h/img/banner.jpeg", "banner.jpeg", false},
         {"https://h/img/banner.png?v=2", "banner.png?v=2", false},
         {"banner.png", "banner.png", true},  // no "/" at all: the whole URL
-        {"https://h/img/pn", "pn", false},    // shorter than three characters
+        {"https://h/img/pn", "pn", false},   // shorter than three characters
         {"https://h/img/", nullptr, false},
         {"https://h/img/.", nullptr, false},
         {"https://h/img/..", nullptr, false},
@@ -149,8 +149,8 @@ TEST(BannerRules, LanguageCodes) {
     TestPlatform tp;
     Game g;
     const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "de"}, {"zh_TW.UTF-8", "tw"}, {"zh_CN", "zh"},   {"zh", "zh"},  {"pt_BR.UTF-8", "pt"},
-        {"ja_JP", "ja"},       {"pl_PL.UTF-8", "en"}, {"C", "en"},       {"", "en"},    {"tr_TR@euro", "tr"},
+        {"de_DE.UTF-8", "de"}, {"zh_TW.UTF-8", "tw"}, {"zh_CN", "zh"}, {"zh", "zh"}, {"pt_BR.UTF-8", "pt"},
+        {"ja_JP", "ja"},       {"pl_PL.UTF-8", "en"}, {"C", "en"},     {"", "en"},   {"tr_TR@euro", "tr"},
     };
     for (auto& [locale, code] : cases) {
         tp.system.language = LanguageOfLocale(locale);
@@ -236,9 +236,7 @@ struct ServicesFixture : GameFixture {
         game = BuildGameScene(tp->scene, &tp->resources);
         tp->Frame();
     }
-    int Popups() {
-        return game->bannerView ? static_cast<int>(game->bannerView->childCount()) : 0;
-    }
+    int Popups() { return game->bannerView ? static_cast<int>(game->bannerView->childCount()) : 0; }
 };
 
 TEST_F(ServicesFixture, OnlyLaterLaunchesFetchAndTwoFetchesShowOnePopup) {
@@ -293,8 +291,8 @@ TEST_F(ServicesFixture, TheFetchAndTheDecodeWakeTheGameAndGoWithIt) {
     http.Ok(img, AssetBytes("bt_blue"));
     struct Case {
         const char* why;
-        bool cached;         // the picture is in the cache: decoded on a thread of its own
-        bool destroyFirst;   // the game goes before the answer
+        bool cached;        // the picture is in the cache: decoded on a thread of its own
+        bool destroyFirst;  // the game goes before the answer
     } cases[] = {
         {"a fetch in flight", false, true},
         {"a decode on its thread", true, true},
@@ -462,8 +460,7 @@ TEST_F(ServicesFixture, MoreGamesWithNothingToShowSaysSo) {
     };
     auto alerts = [&] {
         int n = 0;
-        for (auto& c : game->gameView->children())
-            n += c->name() == "Alert Popup" && !c->destroyRequested();
+        for (auto& c : game->gameView->children()) n += c->name() == "Alert Popup" && !c->destroyRequested();
         return n;
     };
     for (const Case& c : cases) {
@@ -617,8 +614,10 @@ TEST(SimGameService, ScreensCarryTheGamesWords) {
         bool scored;
         const char* name;
         const char* text;
-    } cases[] = {{false, "Leaderboard Name", "Board"}, {false, "Leaderboard Note", "Unscored"},
-                 {true, "Leaderboard Note", "Scored"},  {true, "Achievement Name 1", "Second"}};
+    } cases[] = {{false, "Leaderboard Name", "Board"},
+                 {false, "Leaderboard Note", "Unscored"},
+                 {true, "Leaderboard Note", "Scored"},
+                 {true, "Achievement Name 1", "Second"}};
     for (const auto& c : cases) {
         if (c.scored) gs.ReportScore(10, "LB", nullptr);
         if (std::string(c.name).rfind("Achievement", 0) == 0) gs.ShowAchievements();
@@ -639,7 +638,8 @@ struct LocalServer : ::testing::Test {
         char python[] = "python3";
         char* argv[] = {python, script.data(), dir.data(), nullptr};
         if (posix_spawnp(&pid, python, nullptr, nullptr, argv, environ) != 0) pid = 0;
-        for (int i = 0; i < 400 && !fs::exists(dir + "/port"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (int i = 0; i < 400 && !fs::exists(dir + "/port"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::string port;
         std::ifstream(dir + "/port") >> port;
         base = "https://127.0.0.1:" + port;
@@ -712,13 +712,10 @@ TEST_F(LocalServer, AnswersAndFailures) {
         const char* why;
     };
     const Case cases[] = {
-        {base + "/status/404", 404, "404"},
-        {base + "/status/500", 500, "500"},
+        {base + "/status/404", 404, "404"},    {base + "/status/500", 500, "500"},
         {base + "/status/302", 302, "302"},  // a redirect without a place to go
-        {"https://127.0.0.1:1/cross/", 0, ""},
-        {"http://127.0.0.1:1/cross/", 0, "https"},
-        {"file:///etc/passwd", 0, "https"},
-        {base + "/img/big.png", 200, "larger"},
+        {"https://127.0.0.1:1/cross/", 0, ""}, {"http://127.0.0.1:1/cross/", 0, "https"},
+        {"file:///etc/passwd", 0, "https"},    {base + "/img/big.png", 200, "larger"},
     };
     for (const Case& c : cases) {
         HttpResponse f = Fetch(http, c.url);

@@ -35,7 +35,8 @@ struct PopupClient : SessionClient {
         if (dim) Game::CreateImage("Dim", "", Vec2(4000, 4000), Color(0, 0, 0, 0.5f))->AttachTo(root, Keep::Local);
         float x = -150;
         for (const std::string& b : buttons) {
-            SceneObject* o = Game::CreateButton(b, "", Vec2(100, 60), [this, name, b] { pressed.push_back(name + "/" + b); });
+            SceneObject* o = Game::CreateButton(b, "", Vec2(100, 60),
+                                                [this, name, b] { pressed.push_back(name + "/" + b); });
             o->AttachTo(root, Keep::Local);
             o->SetLocalPosition(Vec3(x, 0, 0));
             x += 150;
@@ -179,11 +180,13 @@ TEST_F(NotchedScreen, ScreenshotsShowTheNotchAndTheHomeBarDimmed) {
     ASSERT_NE(loaded, nullptr);
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
-    auto red = [&](int x, int y) { return static_cast<int>(static_cast<const uint8_t*>(s->pixels)[y * s->pitch + 4 * x]); };
-    EXPECT_LT(red(150, 10), 80);            // the notch, darker
-    EXPECT_NEAR(red(10, 10), 128, 2);       // beside it, the game's picture
+    auto red = [&](int x, int y) {
+        return static_cast<int>(static_cast<const uint8_t*>(s->pixels)[y * s->pitch + 4 * x]);
+    };
+    EXPECT_LT(red(150, 10), 80);       // the notch, darker
+    EXPECT_NEAR(red(10, 10), 128, 2);  // beside it, the game's picture
     EXPECT_NEAR(red(150, 300), 128, 2);
-    EXPECT_GT(red(150, 600 - 16), 150);     // the home bar, lighter
+    EXPECT_GT(red(150, 600 - 16), 150);  // the home bar, lighter
     EXPECT_NEAR(red(10, 600 - 16), 128, 2);
     SDL_FreeSurface(s);
 }

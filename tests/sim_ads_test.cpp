@@ -97,10 +97,11 @@ TEST(SimAdsTest, AShownInterstitialCannotShowAgainAndOneFullScreenAdAtATime) {
     tp.p.services = {&net};
     std::vector<std::shared_ptr<ads::InterstitialAd>> got;
     for (int i = 0; i < 2; ++i)
-        net.LoadInterstitial("unit", ads::AdRequest{}, [&](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::AdError> e) {
-            ASSERT_FALSE(e);
-            got.push_back(ad);
-        });
+        net.LoadInterstitial("unit", ads::AdRequest{},
+                             [&](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::AdError> e) {
+                                 ASSERT_FALSE(e);
+                                 got.push_back(ad);
+                             });
     tp.Frame();
     ASSERT_EQ(got.size(), 2u);
     std::vector<std::string> events;

@@ -23,8 +23,12 @@ TEST(SimSettingsTest, WrongNamesAndValuesSayWhich) {
     struct Case {
         const char* in;
         const char* mentions;
-    } cases[] = {{"bogus=1", "bogus"},         {"ads.fill=yes", "ads.fill"},   {"ads.latency=-1", "ads.latency"},
-                 {"ads.latency=nan", "ads.latency"}, {"consent", "NAME=VALUE"}, {"video.result=", "video.result"},
+    } cases[] = {{"bogus=1", "bogus"},
+                 {"ads.fill=yes", "ads.fill"},
+                 {"ads.latency=-1", "ads.latency"},
+                 {"ads.latency=nan", "ads.latency"},
+                 {"consent", "NAME=VALUE"},
+                 {"video.result=", "video.result"},
                  {"ads.duration=0", "ads.duration"}};
     for (const auto& c : cases) {
         SimSettings s;

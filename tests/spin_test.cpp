@@ -68,9 +68,17 @@ TEST_F(GameFixture, BetPlusWrapsAndIsIgnoredWhileSpinning) {
 TEST(LuckyRule, LowCreditsAlwaysStartARun) {
     Player g;
     SeededRandom rng;
-    struct Case { int64_t credit; int32_t bet; } cases[] = {{71, 9}, {0, 9}, {9, 1}, {40, 5}};
+    struct Case {
+        int64_t credit;
+        int32_t bet;
+    } cases[] = {{71, 9}, {0, 9}, {9, 1}, {40, 5}};
     for (auto& c : cases) {
-        g.Change([&](Player::State& s) { s.luckyLeft = 0; s.credit = c.credit; s.bet = c.bet; s.spinCount = 100; });
+        g.Change([&](Player::State& s) {
+            s.luckyLeft = 0;
+            s.credit = c.credit;
+            s.bet = c.bet;
+            s.spinCount = 100;
+        });
         EXPECT_TRUE(Machine::DecideLucky(rng, g));
         EXPECT_GE(g.luckyLeft(), 6);
         EXPECT_LE(g.luckyLeft(), 10);
@@ -238,12 +246,14 @@ TEST(NumberWidget, StepsAndImmediateSets) {
     Number* n = o->Add<Number>();
     n->SetNumber(0);
     int done = 0, ticks = 0;
-    n->SetNumberWithAnimation(25, [&] { ++done; }, [&] { ++ticks; });
+    n->SetNumberWithAnimation(
+        25, [&] { ++done; }, [&] { ++ticks; });
     tp.Run(3);
     EXPECT_EQ(ticks, 15);  // five steps of 3, ten of 1
     EXPECT_EQ(done, 1);
     EXPECT_EQ(t->text(), "25");
-    n->SetNumberWithAnimation(20, [&] { ++done; }, [&] { ++ticks; });
+    n->SetNumberWithAnimation(
+        20, [&] { ++done; }, [&] { ++ticks; });
     EXPECT_EQ(done, 2);
     EXPECT_EQ(ticks, 15);
     EXPECT_EQ(t->text(), "20");

@@ -36,7 +36,9 @@ TEST(Crypto, KnownVectors) {
         EXPECT_FALSE(crypto::Base64Decode(bad).has_value()) << bad;
     EXPECT_EQ(crypto::Base64Decode("YQ==").value(), (Bytes{'a'}));
     // Malformed UTF-8 turns into replacement characters.
-    EXPECT_EQ(crypto::Utf8Sanitize(Bytes{'a', 0xC3, 'b', 0xFF}), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(crypto::Utf8Sanitize(Bytes{'a', 0xC3, 'b', 0xFF}),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(crypto::Utf8Sanitize(Bytes{0xE2, 0x98, 0x85}), "\xE2\x98\x85");
 }
 
@@ -60,10 +62,22 @@ TEST_F(StoreFixture, TypedRoundTripsAndDefaults) {
 }
 
 TEST(SecurityPrefsParse, IntegerTexts) {
-    struct Case { const char* text; bool ok; int32_t value; } cases[] = {
-        {"42", true, 42}, {"  -7 ", true, -7}, {"+3", true, 3}, {"2147483647", true, INT32_MAX},
-        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"1,000", false, 0}, {"", false, 0},
-        {"-", false, 0}, {"12a", false, 0}, {"1 2", false, 0}, {"0x10", false, 0}};
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } cases[] = {{"42", true, 42},
+                 {"  -7 ", true, -7},
+                 {"+3", true, 3},
+                 {"2147483647", true, INT32_MAX},
+                 {"-2147483648", true, INT32_MIN},
+                 {"2147483648", false, 0},
+                 {"1,000", false, 0},
+                 {"", false, 0},
+                 {"-", false, 0},
+                 {"12a", false, 0},
+                 {"1 2", false, 0},
+                 {"0x10", false, 0}};
     for (auto& c : cases) {
         int32_t v = 0;
         EXPECT_EQ(SecurityPrefs::ParseInt32(c.text, v), c.ok) << c.text;

@@ -20,13 +20,13 @@ TEST(TimeZone, NamedOffsetsIncludingYearsPastTheFilesLastTransition) {
         DateTime at;
         int64_t offset;
     } cases[] = {
-        {"Europe/Berlin", Utc(2027, 1, 10, 12), 3600},      {"Europe/Berlin", Utc(2027, 7, 10, 12), 7200},
-        {"Europe/Berlin", Utc(2045, 7, 1, 12), 7200},       {"Europe/Berlin", Utc(2300, 12, 1), 3600},
-        {"America/New_York", Utc(2027, 1, 1), -18000},      {"America/New_York", Utc(2040, 8, 1), -14400},
-        {"Australia/Sydney", Utc(2050, 1, 15), 39600},      {"Australia/Sydney", Utc(2050, 7, 15), 36000},
-        {"Australia/Lord_Howe", Utc(2039, 1, 15), 39600},   {"Australia/Lord_Howe", Utc(2039, 7, 15), 37800},
-        {"Asia/Kolkata", Utc(2100, 3, 1), 19800},           {"Asia/Tokyo", Utc(9000, 1, 1), 32400},
-        {"Europe/London", Utc(1990, 7, 1), 3600},           {"Europe/Berlin", Utc(1950, 1, 1), 3600},
+        {"Europe/Berlin", Utc(2027, 1, 10, 12), 3600},    {"Europe/Berlin", Utc(2027, 7, 10, 12), 7200},
+        {"Europe/Berlin", Utc(2045, 7, 1, 12), 7200},     {"Europe/Berlin", Utc(2300, 12, 1), 3600},
+        {"America/New_York", Utc(2027, 1, 1), -18000},    {"America/New_York", Utc(2040, 8, 1), -14400},
+        {"Australia/Sydney", Utc(2050, 1, 15), 39600},    {"Australia/Sydney", Utc(2050, 7, 15), 36000},
+        {"Australia/Lord_Howe", Utc(2039, 1, 15), 39600}, {"Australia/Lord_Howe", Utc(2039, 7, 15), 37800},
+        {"Asia/Kolkata", Utc(2100, 3, 1), 19800},         {"Asia/Tokyo", Utc(9000, 1, 1), 32400},
+        {"Europe/London", Utc(1990, 7, 1), 3600},         {"Europe/Berlin", Utc(1950, 1, 1), 3600},
     };
     for (const Case& c : cases) {
         auto z = TimeZone::Named(c.zone);

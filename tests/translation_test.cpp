@@ -37,7 +37,9 @@ TEST(Catalog, ReadsEitherByteOrderWithContextsAndRefusesDamage) {
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"", "Content-Type: text/plain; charset=UTF-8\n"},
         {"CREDITS", "GUTHABEN"},
-        {"Close\x04" "button", "Schließen"},
+        {"Close\x04"
+         "button",
+         "Schließen"},
         {"Untranslated", ""},
     };
     for (bool big : {false, true}) {
@@ -69,7 +71,10 @@ TEST(Translation, EnglishWithoutACatalogAndTheCatalogsTextWithOne) {
     tr::Use(Catalog(), "en");
     EXPECT_EQ(Tr("CREDITS"), "CREDITS");
     Catalog c;
-    ASSERT_TRUE(c.Load(Mo({{"Get {0} Credits", "{0} Credits holen"}, {"a\x04" "b", "c"}})));
+    ASSERT_TRUE(c.Load(Mo({{"Get {0} Credits", "{0} Credits holen"},
+                           {"a\x04"
+                            "b",
+                            "c"}})));
     tr::Use(std::move(c), "de");
     EXPECT_EQ(tr::Lang(), "de");
     EXPECT_EQ(Tr("Get {0} Credits"), "{0} Credits holen");
@@ -83,8 +88,10 @@ TEST(Translation, EnglishWithoutACatalogAndTheCatalogsTextWithOne) {
 TEST(Translation, LanguageCodesOfTheSystemsNamesAndTheBuiltCatalogs) {
     Restore restore;
     const std::pair<const char*, const char*> names[] = {
-        {"German", "de"}, {"ChineseSimplified", "zh"}, {"Chinese", "zh"}, {"ChineseTraditional", "tw"},
-        {"Arabic", "ar"}, {"Polish", "en"}, {"English", "en"}, {"", "en"},
+        {"German", "de"},  {"ChineseSimplified", "zh"},
+        {"Chinese", "zh"}, {"ChineseTraditional", "tw"},
+        {"Arabic", "ar"},  {"Polish", "en"},
+        {"English", "en"}, {"", "en"},
     };
     for (auto [name, code] : names) EXPECT_EQ(tr::CodeOf(name), code) << name;
     EXPECT_FALSE(tr::Known("xx"));

@@ -17,13 +17,16 @@ TEST(TimerWidget, CountsDownBySecondsAndFiresOnce) {
     timer->Reset(tp.clock.UtcNow().AddSeconds(5));  // never started: ignored
     EXPECT_EQ(timer->status(), 0);
     timer->SetTimer(tp.clock.UtcNow().AddSeconds(-1), label, [&] { ++fired; });
-    EXPECT_EQ(fired, 1);                  // a past target runs the action at once
-    EXPECT_EQ(label->text(), "before");   // and leaves the label alone
-    timer->SetTimer(tp.clock.UtcNow().AddSeconds(3661.9), label, [&] {
-        EXPECT_EQ(label->text(), "");  // cleared before the action runs
-        ++fired;
-        label->SetText("Collect");
-    }, "Next: ");
+    EXPECT_EQ(fired, 1);                 // a past target runs the action at once
+    EXPECT_EQ(label->text(), "before");  // and leaves the label alone
+    timer->SetTimer(
+        tp.clock.UtcNow().AddSeconds(3661.9), label,
+        [&] {
+            EXPECT_EQ(label->text(), "");  // cleared before the action runs
+            ++fired;
+            label->SetText("Collect");
+        },
+        "Next: ");
     EXPECT_EQ(label->text(), "Next: 01:01:01");
     tp.clock.ShiftWall(3600);
     tp.Frame();
@@ -35,8 +38,11 @@ TEST(TimerWidget, CountsDownBySecondsAndFiresOnce) {
     EXPECT_EQ(timer->status(), -1);
     tp.Run(2);
     EXPECT_EQ(fired, 2);
-    struct Case { double secs; const char* fmt; const char* out; } cases[] = {
-        {59.9, "hh\\:mm\\:ss", "00:00:59"}, {3599, "mm\\:ss", "59:59"}, {90061, "hh\\:mm\\:ss", "01:01:01"}};
+    struct Case {
+        double secs;
+        const char* fmt;
+        const char* out;
+    } cases[] = {{59.9, "hh\\:mm\\:ss", "00:00:59"}, {3599, "mm\\:ss", "59:59"}, {90061, "hh\\:mm\\:ss", "01:01:01"}};
     for (auto& c : cases)
         EXPECT_EQ(Timer::Format(static_cast<int64_t>(c.secs * DateTime::TicksPerSecond), c.fmt), c.out);
 }

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "BuildSettings.h"
 #include "Scripts/Game.h"
 #include "Scripts/GameScene.h"
-#include "app/shell/SaveEntries.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
 #include "Scripts/SecurityPrefs.h"
 #include "Scripts/Translation.h"
-#include "platform/Audio.h"
 #include "app/game/Json.h"
-#include "BuildSettings.h"
+#include "app/shell/SaveEntries.h"
+#include "platform/Audio.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "platform/scene/SceneObject.h"
@@ -149,9 +149,7 @@ std::string GameClient::DumpJson() const {
     if (g.gameView) {
         // Everything stacked on the machine: dialogs and popups, in draw order.
         for (auto& c : g.gameView->children()) {
-            if (c->name() == "Background" || c->Get<PopAnimation>() || !c->shown() ||
-                c->destroyRequested())
-                continue;
+            if (c->name() == "Background" || c->Get<PopAnimation>() || !c->shown() || c->destroyRequested()) continue;
             o << (first ? "" : ", ") << json::String(c->name());
             first = false;
         }
@@ -164,8 +162,8 @@ std::string GameClient::DumpJson() const {
       << ", \"bannerPicture\": " << json::String(g.bannerPicturePath);
     if (GameService* gs = CurrentPlatform().gameService) {
         GameService::Profile pr = gs->LocalProfile();
-        o << ", \"gameService\": {\"signedIn\": " << (pr.signedIn ? "true" : "false") << ", \"leaderboard\": " << pr.best
-          << ", \"achievements\": [";
+        o << ", \"gameService\": {\"signedIn\": " << (pr.signedIn ? "true" : "false")
+          << ", \"leaderboard\": " << pr.best << ", \"achievements\": [";
         for (size_t i = 0; i < pr.unlocked.size(); ++i) o << (i ? ", " : "") << json::String(pr.unlocked[i]);
         o << "]}";
     }

@@ -13,7 +13,8 @@ std::vector<std::string> LocaleCandidates() {
     const std::string exeDir = files::ExecutableDir();
     const std::string build = std::filesystem::weakly_canonical(install_paths::kBuildDir, ec).string() + "/";
     const std::string exe = exeDir.empty() ? "" : std::filesystem::weakly_canonical(exeDir, ec).string() + "/";
-    if (!exe.empty() && exe.compare(0, build.size(), build) == 0) out.push_back(files::Join(install_paths::kBuildDir, "locale"));
+    if (!exe.empty() && exe.compare(0, build.size(), build) == 0)
+        out.push_back(files::Join(install_paths::kBuildDir, "locale"));
     // share/velmora holds the assets, share/locale the catalogs.
     if (!exeDir.empty()) out.push_back(files::Join(files::Join(exeDir, install_paths::kBinToAssets), "../locale"));
     out.push_back(files::Join(install_paths::kAssetsDir, "../locale"));
@@ -25,7 +26,7 @@ void UseLanguageFace(const std::string& code) {
         const char *lang, *script;
         bool rtl;
     };
-    static constexpr Face kFaces[] = {{"ja", "", false}, {"ko", "", false}, {"zh", "", false},
+    static constexpr Face kFaces[] = {{"ja", "", false}, {"ko", "", false},     {"zh", "", false},
                                       {"tw", "", false}, {"th", "Thai", false}, {"ar", "Arab", true}};
     std::vector<FallbackFace> faces;
     std::error_code ec;

@@ -26,7 +26,8 @@ std::function<std::string(int64_t)> LocaleNumbers(const std::string& localeTag) 
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = icu::Locale::forLanguageTag(localeTag, status);
     if (U_FAILURE(status)) return {};
-    auto formatter = std::make_shared<icu::number::LocalizedNumberFormatter>(icu::number::NumberFormatter::withLocale(locale));
+    auto formatter = std::make_shared<icu::number::LocalizedNumberFormatter>(
+        icu::number::NumberFormatter::withLocale(locale));
     return [formatter](int64_t value) {
         UErrorCode s = U_ZERO_ERROR;
         std::string out;

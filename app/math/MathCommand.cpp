@@ -180,7 +180,8 @@ std::string FormatPar(const std::vector<ParRow>& rows, bool json) {
         out += "{\"rows\": [";
         for (size_t i = 0; i < rows.size(); ++i) {
             const ParRow& r = rows[i];
-            Append(out, "%s{\"bet\": %d, \"spin\": \"%s\", \"ev\": %s, \"rtp\": %s, \"hit\": %s, \"sd\": %s, \"kinds\": {",
+            Append(out,
+                   "%s{\"bet\": %d, \"spin\": \"%s\", \"ev\": %s, \"rtp\": %s, \"hit\": %s, \"sd\": %s, \"kinds\": {",
                    i ? ", " : "", r.bet, r.lucky ? "lucky" : "ordinary", Num(r.ev).c_str(), Num(r.rtp).c_str(),
                    Num(r.hit).c_str(), Num(r.sd).c_str());
             for (int k = 1; k <= 6; ++k)
@@ -213,23 +214,25 @@ std::string FormatSimulation(const SimResult& r, bool json) {
     std::string out;
     if (json) {
         auto part = [](const RtpStat& s) {
-            return "{\"spins\": " + std::to_string(s.n) + ", \"rtp\": " + Num(s.Rtp()) + ", \"ci95\": " + Pair(s.Ci(kZ95)) +
-                   ", \"ci99\": " + Pair(s.Ci(kZ99)) + "}";
+            return "{\"spins\": " + std::to_string(s.n) + ", \"rtp\": " + Num(s.Rtp()) +
+                   ", \"ci95\": " + Pair(s.Ci(kZ95)) + ", \"ci99\": " + Pair(s.Ci(kZ99)) + "}";
         };
-        out += "{\"spins\": " + std::to_string(o.spins) + ", \"seed\": " + std::to_string(o.seed) + ", \"bet\": " +
-               (o.maxBet ? std::string("\"max\"") : bet) + ", \"bonuses\": " + (o.bonuses ? "true" : "false") +
-               ", \"rtp\": " + Num(r.all.Rtp()) + ", \"ci95\": " + Pair(r.all.Ci(kZ95)) + ", \"ci99\": " +
-               Pair(r.all.Ci(kZ99)) + ", \"ordinary\": " + part(r.ordinary) + ", \"lucky\": " + part(r.lucky) +
+        out += "{\"spins\": " + std::to_string(o.spins) + ", \"seed\": " + std::to_string(o.seed) +
+               ", \"bet\": " + (o.maxBet ? std::string("\"max\"") : bet) +
+               ", \"bonuses\": " + (o.bonuses ? "true" : "false") + ", \"rtp\": " + Num(r.all.Rtp()) +
+               ", \"ci95\": " + Pair(r.all.Ci(kZ95)) + ", \"ci99\": " + Pair(r.all.Ci(kZ99)) +
+               ", \"ordinary\": " + part(r.ordinary) + ", \"lucky\": " + part(r.lucky) +
                ", \"par_rtp\": " + Num(r.parRtp) + ", \"par_z\": " + Num(r.parZ) + ", \"hit\": " + Num(hit) +
-               ", \"lucky_share\": " + Num(luckyShare) + ", \"longest_losing_streak\": " +
-               std::to_string(r.longestLosingStreak) + ", \"ran_out\": " + std::to_string(r.ranOut) +
-               ", \"hourly_bonuses\": " + std::to_string(r.hourlyTaken) + ", \"daily_bonuses\": " +
-               std::to_string(r.dailyTaken) + ", \"bonus_credits\": " + std::to_string(r.bonusCredits) +
+               ", \"lucky_share\": " + Num(luckyShare) +
+               ", \"longest_losing_streak\": " + std::to_string(r.longestLosingStreak) +
+               ", \"ran_out\": " + std::to_string(r.ranOut) + ", \"hourly_bonuses\": " + std::to_string(r.hourlyTaken) +
+               ", \"daily_bonuses\": " + std::to_string(r.dailyTaken) +
+               ", \"bonus_credits\": " + std::to_string(r.bonusCredits) +
                ", \"play_hours\": " + Num(r.playSeconds / 3600) + ", \"wait_hours\": " + Num(r.waitSeconds / 3600) +
                ", \"final_credits\": " + std::to_string(r.finalCredits) + ", \"seconds\": " + Num(r.wallSeconds) +
                ", \"spins_per_second\": " + Num(r.spinsPerSecond) + ", \"threads\": " + std::to_string(r.threads) +
-               ", \"sessions\": " + std::to_string(r.sessions) + ", \"chunk\": " +
-               (o.chunk > 0 ? std::to_string(o.chunk) : std::string("null")) + "}\n";
+               ", \"sessions\": " + std::to_string(r.sessions) +
+               ", \"chunk\": " + (o.chunk > 0 ? std::to_string(o.chunk) : std::string("null")) + "}\n";
         return out;
     }
     auto line = [&out](const char* name, const RtpStat& s) {
@@ -267,11 +270,8 @@ std::string FormatSimulation(const SimResult& r, bool json) {
     return out;
 }
 
-
 namespace {
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 // 4.52G, 310M, 12.5k: a count at a glance.
 std::string Short(double v) {
     char buf[32];
@@ -306,7 +306,8 @@ void ProgressLine::Show(int64_t done) {
     std::string text = "simulate: " + Short(static_cast<double>(done)) + " of " + Short(static_cast<double>(total_)) +
                        " spins";
     char buf[64];
-    std::snprintf(buf, sizeof buf, " (%.1f%%)", total_ > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total_) : 0.0);
+    std::snprintf(buf, sizeof buf, " (%.1f%%)",
+                  total_ > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total_) : 0.0);
     text += buf;
     if (done > 0 && elapsed > 0) {
         const double rate = static_cast<double>(done) / elapsed;
@@ -347,40 +348,42 @@ namespace {
 // The usage text: on standard output when asked for, else on standard error after `why`.
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "velmora-math: %s\n", why);
-    std::fprintf(why ? stderr : stdout,
-                 "usage: velmora-math eval I0 I1 I2 BET [--json]\n"
-                 "  I0 I1 I2: stop indexes 0..25 of the left, middle and right reel; BET: lines 1..9\n"
-                 "       velmora-math par [--json]\n"
-                 "  exact pay per spin for every bet, ordinary and lucky spins\n"
-                 "       velmora-math simulate --spins N [--seed S] [--bet B | --max-bet] [--bonuses]\n"
-                 "                             [--threads T] [--chunk C] [--progress] [--json]\n"
-                 "  N spins of the game's own draw (1 to %lld); bet B lines (default 9) or Max Bet;\n"
-                 "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits;\n"
-                 "  T threads (default: the machine's cores) playing sessions of C spins (default %lld), each a\n"
-                 "  fresh player on its own stream of the seed; --threads 1 without --chunk: one player, one stream\n"
-                 "  (at most %lld spins); --progress: spins done, rate and time left on standard error (shown\n"
-                 "  anyway when it is a terminal); under mpirun the processes share the sessions, T threads\n"
-                 "  each (default: their share of the cores), and rank 0 reports the same figures\n"
-                 "       velmora-math report [--spins N] [--seed S] [--threads T] [--chunk C] [--json] [--html FILE] [--progress]\n"
-                 "  every bet's figures for a test lab: exact per spin where the draws give them, simulated where\n"
-                 "  the lucky runs make them depend on the path (99 %% intervals; N spins per bet and long run,\n"
-                 "  default %lld, in sessions of C, default %lld); --html FILE: a self-contained page with\n"
-                 "  the tables and plots\n"
-                 "       velmora-math check [--spins N] [--seed S] [--threads T] [--chunk C] [--json]\n"
-                 "  the report's exact figures against N simulated spins (default 10^10); exit 3 when one is off\n"
-                 "       velmora-math stream [--seed S] [--stream K] [--bytes N]\n"
-                 "  the generator's raw 32-bit words (little-endian) as the game draws them, for dieharder -g 200\n"
-                 "       velmora-math draws [--spins N] [--seed S] [--threads T] [--json]\n"
-                 "  every [lo, hi) draw the game makes in N spins (default 10^8) against uniformity\n"
-                 "       velmora-math longrun [--spins N] [--seed S] [--threads T] [--chunk C] [--json | --header]\n"
-                 "  the long-run return at every bet, bonuses when short; --header: the rules screen's table\n"
-                 "       velmora-math [COMMAND] --help | --version\n"
-                 "  --json: one JSON object on standard output instead of a table\n"
-                 "exit codes: 0 done, 1 the run was lost (a process of an MPI run) or a file not written, 2 wrong usage,\n"
-                 "  3 check: a figure off\n",
-                 static_cast<long long>(kMaxRunSpins), static_cast<int>(Player::START_CREDITS), static_cast<long long>(kDefaultChunk),
-                 static_cast<long long>(kMaxSpins), static_cast<long long>(ReportOptions{}.spins),
-                 static_cast<long long>(kDefaultChunk));
+    std::fprintf(
+        why ? stderr : stdout,
+        "usage: velmora-math eval I0 I1 I2 BET [--json]\n"
+        "  I0 I1 I2: stop indexes 0..25 of the left, middle and right reel; BET: lines 1..9\n"
+        "       velmora-math par [--json]\n"
+        "  exact pay per spin for every bet, ordinary and lucky spins\n"
+        "       velmora-math simulate --spins N [--seed S] [--bet B | --max-bet] [--bonuses]\n"
+        "                             [--threads T] [--chunk C] [--progress] [--json]\n"
+        "  N spins of the game's own draw (1 to %lld); bet B lines (default 9) or Max Bet;\n"
+        "  --bonuses: when broke take the hourly and daily bonuses, else start again from %d credits;\n"
+        "  T threads (default: the machine's cores) playing sessions of C spins (default %lld), each a\n"
+        "  fresh player on its own stream of the seed; --threads 1 without --chunk: one player, one stream\n"
+        "  (at most %lld spins); --progress: spins done, rate and time left on standard error (shown\n"
+        "  anyway when it is a terminal); under mpirun the processes share the sessions, T threads\n"
+        "  each (default: their share of the cores), and rank 0 reports the same figures\n"
+        "       velmora-math report [--spins N] [--seed S] [--threads T] [--chunk C] [--json] [--html FILE] "
+        "[--progress]\n"
+        "  every bet's figures for a test lab: exact per spin where the draws give them, simulated where\n"
+        "  the lucky runs make them depend on the path (99 %% intervals; N spins per bet and long run,\n"
+        "  default %lld, in sessions of C, default %lld); --html FILE: a self-contained page with\n"
+        "  the tables and plots\n"
+        "       velmora-math check [--spins N] [--seed S] [--threads T] [--chunk C] [--json]\n"
+        "  the report's exact figures against N simulated spins (default 10^10); exit 3 when one is off\n"
+        "       velmora-math stream [--seed S] [--stream K] [--bytes N]\n"
+        "  the generator's raw 32-bit words (little-endian) as the game draws them, for dieharder -g 200\n"
+        "       velmora-math draws [--spins N] [--seed S] [--threads T] [--json]\n"
+        "  every [lo, hi) draw the game makes in N spins (default 10^8) against uniformity\n"
+        "       velmora-math longrun [--spins N] [--seed S] [--threads T] [--chunk C] [--json | --header]\n"
+        "  the long-run return at every bet, bonuses when short; --header: the rules screen's table\n"
+        "       velmora-math [COMMAND] --help | --version\n"
+        "  --json: one JSON object on standard output instead of a table\n"
+        "exit codes: 0 done, 1 the run was lost (a process of an MPI run) or a file not written, 2 wrong usage,\n"
+        "  3 check: a figure off\n",
+        static_cast<long long>(kMaxRunSpins), static_cast<int>(Player::START_CREDITS),
+        static_cast<long long>(kDefaultChunk), static_cast<long long>(kMaxSpins),
+        static_cast<long long>(ReportOptions{}.spins), static_cast<long long>(kDefaultChunk));
     return why ? 2 : 0;
 }
 
@@ -404,11 +407,14 @@ int EvalCommand(const std::vector<std::string>& a) {
     long v[4];
     for (int i = 0; i < 3; ++i)
         if (!ParseRange(pos[static_cast<size_t>(i)], 0, 25, v[i]))
-            return Usage(("stop index must be a whole number from 0 to 25, got '" + pos[static_cast<size_t>(i)] + "'").c_str());
-    if (!ParseRange(pos[3], 1, 9, v[3])) return Usage(("bet must be a whole number from 1 to 9, got '" + pos[3] + "'").c_str());
+            return Usage(
+                ("stop index must be a whole number from 0 to 25, got '" + pos[static_cast<size_t>(i)] + "'").c_str());
+    if (!ParseRange(pos[3], 1, 9, v[3]))
+        return Usage(("bet must be a whole number from 1 to 9, got '" + pos[3] + "'").c_str());
 
     Machine::Outcome g;
-    Machine::Evaluate(Machine::WindowAt({static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])}),
+    Machine::Evaluate(Machine::WindowAt(
+                          {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])}),
                       static_cast<int32_t>(v[3]), g);
     const auto& w = g.window;
     if (json) {
@@ -421,16 +427,20 @@ int EvalCommand(const std::vector<std::string>& a) {
             const auto& line = Machine::LINES[static_cast<size_t>(p)];
             const auto flags = g.lit[static_cast<size_t>(p)].value_or(Flags3{0, 0, 0});
             int pay = g.linePay[static_cast<size_t>(p)];
-            std::printf("%s{\"line\": %d, \"symbols\": [%d, %d, %d], \"kind\": %d, \"pay\": %d, \"flags\": [%d, %d, %d]}",
-                        p ? ", " : "", p + 1, w[0][static_cast<size_t>(line[0])], w[1][static_cast<size_t>(line[1])],
-                        w[2][static_cast<size_t>(line[2])], g.kinds[p], pay, flags[0], flags[1], flags[2]);
+            std::printf(
+                "%s{\"line\": %d, \"symbols\": [%d, %d, %d], \"kind\": %d, \"pay\": %d, \"flags\": [%d, %d, %d]}",
+                p ? ", " : "", p + 1, w[0][static_cast<size_t>(line[0])], w[1][static_cast<size_t>(line[1])],
+                w[2][static_cast<size_t>(line[2])], g.kinds[p], pay, flags[0], flags[1], flags[2]);
         }
         std::printf("], \"win\": %d}\n", g.win);
         return 0;
     }
     for (int row = 2; row >= 0; --row)
-        std::printf("%s  %d %d %d\n", row == 2 ? "top   " : row == 1 ? "middle" : "bottom", w[0][static_cast<size_t>(row)],
-                    w[1][static_cast<size_t>(row)], w[2][static_cast<size_t>(row)]);
+        std::printf("%s  %d %d %d\n",
+                    row == 2   ? "top   "
+                    : row == 1 ? "middle"
+                               : "bottom",
+                    w[0][static_cast<size_t>(row)], w[1][static_cast<size_t>(row)], w[2][static_cast<size_t>(row)]);
     std::printf("line  symbols  kind  pay  flags\n");
     for (int p = 0; p < g.kinds.size(); ++p) {
         const auto& line = Machine::LINES[static_cast<size_t>(p)];
@@ -458,7 +468,6 @@ int SimulateCommand(const std::vector<std::string>& a) {
     return RunSimulation(*o, ComputePar());
 }
 }  // namespace
-
 
 int RunMathCommand(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;

@@ -27,10 +27,11 @@ std::optional<AppOptions> ReadOptions(const std::vector<std::string>& commandLin
     exitCode = kExitOk;
     if (help) {
         std::printf("%s", AppUsage().c_str());
-        std::printf("keys in the window:\n"
-                    "  Space, Enter           spin (as pressing SPIN)\n"
-                    "  Esc, back              close the open popup (its close or cancel button)\n"
-                    "  M                      sound off / on\n");
+        std::printf(
+            "keys in the window:\n"
+            "  Space, Enter           spin (as pressing SPIN)\n"
+            "  Esc, back              close the open popup (its close or cancel button)\n"
+            "  M                      sound off / on\n");
         return std::nullopt;
     }
     if (!options) {

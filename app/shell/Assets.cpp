@@ -9,7 +9,8 @@ namespace files {
 std::string FindAssetsDir(const std::string& given, std::string& error) {
     if (!given.empty()) {
         if (HoldsAssets(given)) return given;
-        error = "the game's pictures, fonts and sounds are not in " + given + " (it has no Images, Fonts and Sounds folders)";
+        error = "the game's pictures, fonts and sounds are not in " + given +
+                " (it has no Images, Fonts and Sounds folders)";
         return "";
     }
     std::string looked;

@@ -25,9 +25,7 @@ public:
         if (!store_) store_ = opening_.get();
         return *store_;
     }
-    const std::string& problem() const override {
-        return !lock_ ? unlocked_ : store_ ? store_->problem() : none_;
-    }
+    const std::string& problem() const override { return !lock_ ? unlocked_ : store_ ? store_->problem() : none_; }
     // Unlocked, the save is read and never written, like a damaged one.
     bool damaged() const override { return !lock_ || (store_ && store_->damaged()); }
     bool HasPending() const override { return store_ && store_->HasPending(); }

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "app/shell/App.h"
-#include "app/shell/Places.h"
 #include "app/shell/Assets.h"
 #include "app/shell/Messages.h"
+#include "app/shell/Places.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -25,7 +25,9 @@ int RunNotificationTool(const AppOptions& opt) {
     System system;
     system.echo = true;  // problems with the file go to stderr
     LocalNotifications service(dir, &clock,
-                               LocalNotifications::DesktopPoster(opt.title, assets.empty() ? std::string() : files::Join(assets, "Images")),
+                               LocalNotifications::DesktopPoster(opt.title, assets.empty()
+                                                                                ? std::string()
+                                                                                : files::Join(assets, "Images")),
                                &system, Say);
     // A SIGTERM while the schedule's lock was waited for ends the wait, and the run with it.
     if (quit::Requested()) return kExitInterrupted;

@@ -88,8 +88,10 @@ const std::vector<Option> kOptions = {
      [](AppOptions& o, const std::string& v, State& st, std::string& error) {
          auto parts = Split(v, 'x');
          long long w, h;
-         if (parts.size() != 2 || !ParseInt(parts[0], 64, kMaxScreenSide, w) || !ParseInt(parts[1], 64, kMaxScreenSide, h)) {
-             error = "--screen wants WxH in pixels (64 to " + std::to_string(kMaxScreenSide) + " a side), got '" + v + "'";
+         if (parts.size() != 2 || !ParseInt(parts[0], 64, kMaxScreenSide, w) ||
+             !ParseInt(parts[1], 64, kMaxScreenSide, h)) {
+             error = "--screen wants WxH in pixels (64 to " + std::to_string(kMaxScreenSide) + " a side), got '" + v +
+                     "'";
              return false;
          }
          o.screen.width = static_cast<int>(w);
@@ -140,7 +142,8 @@ const std::vector<Option> kOptions = {
      [](AppOptions& o, const std::string& v, State&, std::string& error) {
          o.screenshot = v;
          if (IsScreenshotPath(o.screenshot)) return true;
-         error = "--screenshot writes PNG or JPEG: the file must end in .png, .jpg or .jpeg, got '" + o.screenshot + "'";
+         error = "--screenshot writes PNG or JPEG: the file must end in .png, .jpg or .jpeg, got '" + o.screenshot +
+                 "'";
          return false;
      }},
     {"--script", "FILE", "play a scripted session", true,
@@ -218,8 +221,8 @@ const std::vector<Option> kOptions = {
          error = "--tz: " + why;
          return false;
      }},
-    {"--lang", "CODE", "the language of the game's texts: ar zh tw fr de id it ja ko pt ru es th tr vi en (default: the system's)",
-     true,
+    {"--lang", "CODE",
+     "the language of the game's texts: ar zh tw fr de id it ja ko pt ru es th tr vi en (default: the system's)", true,
      [](AppOptions& o, const std::string& v, State&, std::string& error) {
          o.lang = v;
          if (tr::Known(v)) return true;
@@ -307,7 +310,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         return std::nullopt;
     }
     const ScreenInfo& s = o.screen;
-    if (s.safeX + s.safeWidth > static_cast<float>(s.width) + 0.5f || s.safeY + s.safeHeight > static_cast<float>(s.height) + 0.5f) {
+    if (s.safeX + s.safeWidth > static_cast<float>(s.width) + 0.5f ||
+        s.safeY + s.safeHeight > static_cast<float>(s.height) + 0.5f) {
         error = "the safe area does not lie inside the screen";
         return std::nullopt;
     }
@@ -328,11 +332,11 @@ bool IsScreenshotPath(const std::string& path) {
 std::vector<std::string> SettingsArgs(const std::string& path, std::string& error) {
     std::vector<settings_file::Entry> entries;
     if (!settings_file::Read(path, entries, error)) return {};
-    return settings_file::ToArgs(path, entries,
-                                 [](const std::vector<std::string>& args, std::string& why) {
-                                     bool help = false;
-                                     return ParseAppOptions(args, why, help).has_value();
-                                 },
-                                 error);
+    return settings_file::ToArgs(
+        path, entries,
+        [](const std::vector<std::string>& args, std::string& why) {
+            bool help = false;
+            return ParseAppOptions(args, why, help).has_value();
+        },
+        error);
 }
-

@@ -19,29 +19,29 @@ const std::vector<Device>& Devices();
 const Device* FindDevice(const std::string& name);
 
 struct AppOptions {
-    std::string title = "VELMORA";   // window title
-    ScreenInfo screen;            // the emulated device
+    std::string title = "VELMORA";  // window title
+    ScreenInfo screen;              // the emulated device
     bool headless = false;
-    int frames = -1;              // quit after this many frames (-1: run until closed)
-    std::string screenshot;       // PNG of the last frame
-    std::string dataDir;          // where the save lives
-    std::string script;           // scripted session
+    int frames = -1;         // quit after this many frames (-1: run until closed)
+    std::string screenshot;  // PNG of the last frame
+    std::string dataDir;     // where the save lives
+    std::string script;      // scripted session
     std::optional<uint64_t> seed;
     std::string assetsDir;
     bool verbose = false;
     bool reducedMotion = false;
-    bool drawEveryFrame = false;  // headless: draw every changed frame anyway (for measuring)
-    bool realTime = false;        // headless and scripted runs: pace frames to the wall clock
-    SimSettings sim;              // behaviour of the simulated services
-    std::string crossUrl;         // the whole cross-promotion address ("" keeps the built-in one)
-    std::string caFile;           // extra trusted certificates (PEM) for HTTPS
-    std::string cacheDir;         // the temporary cache directory ("" for the default)
-    std::string tz;               // time zone of the device's local clock ("" : the system's)
-    std::string lang;             // the language the game speaks ("" : the system's)
-    bool notifyDue = false;       // post the notifications that are due, then exit
+    bool drawEveryFrame = false;     // headless: draw every changed frame anyway (for measuring)
+    bool realTime = false;           // headless and scripted runs: pace frames to the wall clock
+    SimSettings sim;                 // behaviour of the simulated services
+    std::string crossUrl;            // the whole cross-promotion address ("" keeps the built-in one)
+    std::string caFile;              // extra trusted certificates (PEM) for HTTPS
+    std::string cacheDir;            // the temporary cache directory ("" for the default)
+    std::string tz;                  // time zone of the device's local clock ("" : the system's)
+    std::string lang;                // the language the game speaks ("" : the system's)
+    bool notifyDue = false;          // post the notifications that are due, then exit
     bool listNotifications = false;  // print the notification schedule, then exit
-    bool json = false;            // with listNotifications: as a JSON array
-    bool version = false;         // --version: print the version text and stop
+    bool json = false;               // with listNotifications: as a JSON array
+    bool version = false;            // --version: print the version text and stop
 };
 
 // What the parser carries from one option to the next.

@@ -12,7 +12,8 @@
 namespace save_entries {
 namespace {
 constexpr size_t kMaxKeptAside = 16u << 20;
-constexpr const char* kHeader = "# velmora: entries of prefs.db that failed their digest (name, store key, stored text)";
+constexpr const char* kHeader =
+    "# velmora: entries of prefs.db that failed their digest (name, store key, stored text)";
 
 // One field of a line: tabs, line ends and backslashes escaped, so any stored text fits.
 std::string Escape(const std::string& s) {
@@ -76,7 +77,8 @@ std::vector<Entry> KeptAside(const std::string& dataDir, std::string* why) {
         if (line.empty() || line[0] == '#') continue;
         const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
         if (b == std::string::npos) continue;
-        out.push_back({Unescape(line.substr(0, a)), Unescape(line.substr(a + 1, b - a - 1)), Unescape(line.substr(b + 1))});
+        out.push_back(
+            {Unescape(line.substr(0, a)), Unescape(line.substr(a + 1, b - a - 1)), Unescape(line.substr(b + 1))});
     }
     return out;
 }
@@ -121,7 +123,8 @@ bool KeepAside(const std::string& dataDir, const std::vector<Entry>& entries, st
     return true;
 }
 
-int KeepUnreadableAside(PreferenceStore& store, const std::string& dataDir, System* system, std::vector<Entry>* notKept) {
+int KeepUnreadableAside(PreferenceStore& store, const std::string& dataDir, System* system,
+                        std::vector<Entry>* notKept) {
     const std::vector<Entry> bad = Unreadable(store);
     if (bad.empty()) return 0;
     std::string why;

@@ -56,7 +56,7 @@ public:
 
 private:
     PreferenceStore& store_;
-    std::map<std::string, std::string> stored_;                   // held key -> its stored text
+    std::map<std::string, std::string> stored_;                  // held key -> its stored text
     std::map<std::string, std::optional<std::string>> written_;  // held key -> this run's value
 };
 }  // namespace save_entries

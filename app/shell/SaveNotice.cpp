@@ -20,8 +20,9 @@ SceneObject* ShowSaveNotice(const ScreenInfo& sc, float h, const std::string& pr
     SceneObject* notice = Game::CreateImage("Save Notice", "", Vec2(width, 44), Color(0.55f, 0.05f, 0.05f, 0.85f));
     notice->SetLocalPosition(Vec3((sc.safeX + sc.safeWidth / 2) * unit - h * sc.width / sc.height, top - 24, 0));
     notice->Get<Image>()->hitTarget = false;
-    SceneObject* label = Game::CreateLabel("Save Notice Text", Game::COMMON_FONT, Fill(Tr("Progress cannot be saved: {0}"), {ShortReason(problem)}),
-                                           22, Color(1, 1, 1, 1), Vec2(width - 16, 40));
+    SceneObject* label = Game::CreateLabel("Save Notice Text", Game::COMMON_FONT,
+                                           Fill(Tr("Progress cannot be saved: {0}"), {ShortReason(problem)}), 22,
+                                           Color(1, 1, 1, 1), Vec2(width - 16, 40));
     label->AttachTo(notice, Keep::Local);
     label->SetLocalPosition(Vec3(0, 0, 0));
     label->Get<Text>()->SetRichText(false);

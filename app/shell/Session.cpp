@@ -232,15 +232,17 @@ Session::~Session() {
         const auto& st = window_->renderer().stats();
         std::fprintf(stderr, "frames drawn %llu: %llu partly, %llu unchanged; textures %llu, runs %llu, layouts %llu\n",
                      static_cast<unsigned long long>(st.frames), static_cast<unsigned long long>(st.partialFrames),
-                     static_cast<unsigned long long>(st.skippedFrames), static_cast<unsigned long long>(st.spriteTextures),
+                     static_cast<unsigned long long>(st.skippedFrames),
+                     static_cast<unsigned long long>(st.spriteTextures),
                      static_cast<unsigned long long>(st.runTextures), static_cast<unsigned long long>(st.layouts));
     }
     if (stage_ && opt_.verbose && stage_->frameTimes().count > 1) {
         const Stage::FrameTimes& t = stage_->frameTimes();
-        std::fprintf(stderr,
-                     "first frame %.3f ms; frame time over the %llu after it: mean %.3f ms, max %.3f ms, %llu over 1/60 s\n",
-                     t.firstMs, static_cast<unsigned long long>(t.count - 1), t.sumMs / static_cast<double>(t.count - 1),
-                     t.maxMs, static_cast<unsigned long long>(t.slow));
+        std::fprintf(
+            stderr,
+            "first frame %.3f ms; frame time over the %llu after it: mean %.3f ms, max %.3f ms, %llu over 1/60 s\n",
+            t.firstMs, static_cast<unsigned long long>(t.count - 1), t.sumMs / static_cast<double>(t.count - 1),
+            t.maxMs, static_cast<unsigned long long>(t.slow));
     }
     if (store_) store_->Flush();
     if (scene_) client_.Shutdown();
@@ -273,8 +275,10 @@ void Session::WatchSave() {
     const std::string now = SaveProblem();
     if (now == saveProblem_) return;
     if (now.empty()) Say("saving again in " + saveDir_);
-    else if (now == heldWhy_) {}  // said when the entries were held
-    else if (save_->damaged()) Say("the save in " + saveDir_ + " is left as it is: " + now + "; playing without saving");
+    else if (now == heldWhy_) {
+    }  // said when the entries were held
+    else if (save_->damaged())
+        Say("the save in " + saveDir_ + " is left as it is: " + now + "; playing without saving");
     else Say("progress cannot be saved in " + saveDir_ + ": " + now + "; trying again while playing");
     saveProblem_ = now;
     if (saveNotice_) {

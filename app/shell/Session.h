@@ -131,11 +131,11 @@ private:
     ManualClock* manualClock_ = nullptr;
     std::unique_ptr<SeededRandom> random_;
     std::unique_ptr<Save> save_;
-    PreferenceStore* store_ = nullptr;  // the save's, once open
+    PreferenceStore* store_ = nullptr;                     // the save's, once open
     std::unique_ptr<save_entries::HoldingStore> holding_;  // the game's store when entries are held
     std::string heldWhy_;
     std::string saveDir_;
-    std::string saveProblem_;     // what the player was last told about the save
+    std::string saveProblem_;  // what the player was last told about the save
     SceneObject* saveNotice_ = nullptr;
     std::unique_ptr<SdlResources> resources_;
     std::unique_ptr<SdlWindow> window_;

@@ -49,12 +49,8 @@ bool Read(const std::string& path, std::vector<Entry>& out, std::string& error) 
     switch (files::Read(path, text, kMaxBytes, &why, files::Links::Follow)) {
         case files::ReadResult::Ok: break;
         case files::ReadResult::Missing: return true;
-        case files::ReadResult::Failed:
-            error = path + ": cannot be read (" + why + ")";
-            return false;
-        default:
-            error = path + ": " + why;
-            return false;
+        case files::ReadResult::Failed: error = path + ": cannot be read (" + why + ")"; return false;
+        default: error = path + ": " + why; return false;
     }
     std::istringstream in(text);
     std::string raw;
@@ -111,7 +107,9 @@ std::vector<std::string> ToArgs(const std::string& path, const std::vector<Entry
         }
         if (flag && IsFalse(*e.value)) continue;
         error = path + " line " + std::to_string(e.line) + ": " +
-                (flag ? e.name + " is on or off: give true or false, got '" + *e.value + "'" : e.value ? why : flagWhy);
+                (flag      ? e.name + " is on or off: give true or false, got '" + *e.value + "'"
+                 : e.value ? why
+                           : flagWhy);
         return {};
     }
     std::string why;

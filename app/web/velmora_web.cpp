@@ -55,7 +55,9 @@ public:
         return std::make_unique<PageSave>();
     }
     // The canvas backs it at the device's full resolution.
-    void WindowSize(const AppOptions& /*opt*/, WindowOptions& wo) const override { web::PageCssSize(wo.width, wo.height); }
+    void WindowSize(const AppOptions& /*opt*/, WindowOptions& wo) const override {
+        web::PageCssSize(wo.width, wo.height);
+    }
     // The browser checks the certificates.
     std::unique_ptr<Http> NewHttp(const AppOptions& /*opt*/) const override { return std::make_unique<FetchHttp>(); }
     // The page's insets are the phone's own notch and home bar.

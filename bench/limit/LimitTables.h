@@ -27,7 +27,8 @@ struct Tables {
         }
         for (int r = 0; r < 3; ++r)
             for (int i = 0; i < 26; ++i)
-                for (int row = 0; row < 3; ++row) rows[r][i][row] = Machine::STRIPS[static_cast<size_t>(r)][static_cast<size_t>((i + row + 25) % 26)];
+                for (int row = 0; row < 3; ++row)
+                    rows[r][i][row] = Machine::STRIPS[static_cast<size_t>(r)][static_cast<size_t>((i + row + 25) % 26)];
         for (int p = 0; p < 9; ++p)
             for (int k = 0; k < 3; ++k) lines[p][k] = Machine::LINES[static_cast<size_t>(p)][static_cast<size_t>(k)];
     }

@@ -36,11 +36,12 @@ int main(int argc, char** argv) {
     }
     const limit_loop::Tables t(bet);
     const limit_loop::Result r = t.Run(spins, seed, bet, !lines);
-    std::printf("%lld spins: pay %lld, bet %lld, lucky %lld, hits %lld, longest losing streak %lld, ran out %lld, "
-                "final credits %lld\n",
-                static_cast<long long>(spins), static_cast<long long>(r.pay[0] + r.pay[1]),
-                static_cast<long long>(r.bet[0] + r.bet[1]), static_cast<long long>(r.n[1]),
-                static_cast<long long>(r.hits), static_cast<long long>(r.longestLosingStreak),
-                static_cast<long long>(r.ranOut), static_cast<long long>(r.finalCredits));
+    std::printf(
+        "%lld spins: pay %lld, bet %lld, lucky %lld, hits %lld, longest losing streak %lld, ran out %lld, "
+        "final credits %lld\n",
+        static_cast<long long>(spins), static_cast<long long>(r.pay[0] + r.pay[1]),
+        static_cast<long long>(r.bet[0] + r.bet[1]), static_cast<long long>(r.n[1]), static_cast<long long>(r.hits),
+        static_cast<long long>(r.longestLosingStreak), static_cast<long long>(r.ranOut),
+        static_cast<long long>(r.finalCredits));
     return 0;
 }

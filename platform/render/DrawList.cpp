@@ -21,8 +21,12 @@ struct Walker {
 
     void Emit(SceneObject& o, Vec3 pos, Vec3 scale, float alpha) {
         CanvasRect rect{pos.x, pos.y, o.size().x * scale.x, o.size().y * scale.y};
-        if (rect.w < 0) { rect.w = -rect.w; }
-        if (rect.h < 0) { rect.h = -rect.h; }
+        if (rect.w < 0) {
+            rect.w = -rect.w;
+        }
+        if (rect.h < 0) {
+            rect.h = -rect.h;
+        }
         Mask* mask = nullptr;
         const Outline* outline = nullptr;
         Graphic* graphic = nullptr;

@@ -19,9 +19,9 @@ struct CanvasRect {
 struct DrawCmd {
     enum class Kind : uint8_t { Rect, Simple, Sliced, Tiled, Text, ClipPush, ClipPop };
     Kind kind = Kind::Rect;
-    CanvasRect rect;            // where, in canvas units
-    Vec2 scale{1, 1};           // world scale (sliced borders and tiles scale with it)
-    Color color;                // final colour, subtree alpha included
+    CanvasRect rect;   // where, in canvas units
+    Vec2 scale{1, 1};  // world scale (sliced borders and tiles scale with it)
+    Color color;       // final colour, subtree alpha included
     const Sprite* sprite = nullptr;
     const Text* text = nullptr;  // Kind::Text
     bool outline = false;        // Kind::Text: also draw the outline

@@ -29,15 +29,13 @@ void Image::SetNaturalSize() {
     if (sprite_ && object())
         object()->SetSize({static_cast<float>(sprite_->width), static_cast<float>(sprite_->height)});
 }
-std::unique_ptr<Component> Image::Clone() const {
-    return CopyMembers(*this);
-}
+std::unique_ptr<Component> Image::Clone() const { return CopyMembers(*this); }
 
 #define VEL_TEXT_SETTER(Name, field, Type) \
-    void Text::Set##Name(Type v) {          \
-        if (v == field) return;             \
-        field = v;                          \
-        Touch(this);                        \
+    void Text::Set##Name(Type v) {         \
+        if (v == field) return;            \
+        field = v;                         \
+        Touch(this);                       \
     }
 VEL_TEXT_SETTER(FontSize, fontSize_, int)
 VEL_TEXT_SETTER(BestFit, bestFit_, bool)

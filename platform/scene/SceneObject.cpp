@@ -69,7 +69,10 @@ SceneObject* SceneObject::Find(const std::string& path) const {
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const SceneObject* next = nullptr;
         for (auto& c : cur->children_)
-            if (c->name_ == part && !c->destroyRequested_) { next = c.get(); break; }
+            if (c->name_ == part && !c->destroyRequested_) {
+                next = c.get();
+                break;
+            }
         cur = next;
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -235,12 +238,14 @@ void Scene::DestroyNow(SceneObject* obj) {
     if (!obj) return;
     // Drop it from this frame's update snapshot, and from the pending list.
     auto inside = [obj](const SceneObject* o) {
-        for (; o; o = o->parent()) if (o == obj) return true;
+        for (; o; o = o->parent())
+            if (o == obj) return true;
         return false;
     };
     for (auto& c : updateList_)
         if (c && inside(c->object())) c = nullptr;
-    pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(), inside), pendingDestroy_.end());
+    pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(), inside),
+                          pendingDestroy_.end());
     auto self = obj->Release();
     self.reset();
     Touch();

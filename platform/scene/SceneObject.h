@@ -48,7 +48,9 @@ protected:
     Component& operator=(const Component&) = delete;
     // Clone for a component whose members copy as they are.
     template <class T>
-    static std::unique_ptr<Component> CopyMembers(const T& self) { return std::make_unique<T>(self); }
+    static std::unique_ptr<Component> CopyMembers(const T& self) {
+        return std::make_unique<T>(self);
+    }
 
 private:
     friend class SceneObject;

@@ -81,8 +81,12 @@ void SdlRenderer::Record(const DrawList& list, std::vector<Drawn>& out) {
         bool seen = b(cmd.color.a) > 0;
         if (cmd.kind == DrawCmd::Kind::Text) {
             what = cmd.text;
-            seen = (seen || (cmd.outline && b(cmd.outlineColor.a) > 0)) && cmd.text->font() && !cmd.text->text().empty();
-            r.x -= 4; r.y -= 4; r.w += 8; r.h += 8;  // outlines and glyphs may reach past the box
+            seen = (seen || (cmd.outline && b(cmd.outlineColor.a) > 0)) && cmd.text->font() &&
+                   !cmd.text->text().empty();
+            r.x -= 4;
+            r.y -= 4;
+            r.w += 8;
+            r.h += 8;  // outlines and glyphs may reach past the box
         }
         // Its part among the commands of its object (an outlined picture has five).
         const uint32_t part = !out.empty() && out.back().source == cmd.source ? out.back().part + 1 : 0;
@@ -166,7 +170,9 @@ void SdlRenderer::Damage(std::vector<SDL_Rect>& damage) {
     while (same < n && SameSource(drawn_[same], drawing_[same]) && drawn_[same].index == drawing_[same].index &&
            !changed(drawn_[same], drawing_[same]))
         ++same;
-    firstChanged_ = same < drawing_.size() ? drawing_[same].index : same < drawn_.size() ? drawn_[same].index : SIZE_MAX;
+    firstChanged_ = same < drawing_.size() ? drawing_[same].index
+                    : same < drawn_.size() ? drawn_[same].index
+                                           : SIZE_MAX;
     if (drawn_.size() == drawing_.size() &&
         std::equal(drawn_.begin() + same, drawn_.end(), drawing_.begin() + same, SameSource)) {
         // The same commands in the same order: compared one by one.
@@ -274,7 +280,8 @@ const SdlRenderer::RunTex* SdlRenderer::Run(TTF_Font* font, std::string_view tex
     RunTex run;
     run.used = stats_.frames;
     // A font is open, so its library is loaded.
-    if (SDL_Surface* surf = TtfLibrary()->TTF_RenderUTF8_Blended(font, key.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+    if (SDL_Surface* surf = TtfLibrary()->TTF_RenderUTF8_Blended(font, key.text.c_str(),
+                                                                 SDL_Color{255, 255, 255, 255})) {
         run.tex = SDL_CreateTextureFromSurface(renderer_, surf);
         run.w = surf->w;
         run.h = surf->h;
@@ -328,7 +335,8 @@ void SdlRenderer::DrawRect(const DrawCmd& cmd) {
     SDL_Rect r = ToPixels(cmd.rect);
     if (r.w <= 0 || r.h <= 0 || cmd.color.a <= 0 || Hidden(r)) return;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, ToByte(cmd.color.r), ToByte(cmd.color.g), ToByte(cmd.color.b), ToByte(cmd.color.a));
+    SDL_SetRenderDrawColor(renderer_, ToByte(cmd.color.r), ToByte(cmd.color.g), ToByte(cmd.color.b),
+                           ToByte(cmd.color.a));
     SDL_RenderFillRect(renderer_, &r);
 }
 
@@ -353,7 +361,10 @@ void SdlRenderer::DrawTextPass(const TextLayout& layout, float left, float top, 
 void SdlRenderer::DrawText(const DrawCmd& cmd) {
     if (!cmd.text->font() || cmd.text->text().empty()) return;
     SDL_Rect box = ToPixels(cmd.rect);
-    box.x -= 4; box.y -= 4; box.w += 8; box.h += 8;
+    box.x -= 4;
+    box.y -= 4;
+    box.w += 8;
+    box.h += 8;
     if (!Visible(box)) return;
     const float ppu = view_.PixelsPerUnit();
     const TextLayout& layout = LayoutFor(cmd, ppu);
@@ -386,10 +397,20 @@ Slices SlicesOf(const DrawCmd& cmd, float ppu, int w, int h) {
     int T = std::clamp(Round(sp.border.top), 0, sp.height), B = std::clamp(Round(sp.border.bottom), 0, sp.height - T);
     float kx = std::fabs(cmd.scale.x) * ppu, ky = std::fabs(cmd.scale.y) * ppu;
     float dl = L * kx, dr = R * kx, dt = T * ky, db = B * ky;
-    if (dl + dr > w && dl + dr > 0) { float f = w / (dl + dr); dl *= f; dr *= f; }
-    if (dt + db > h && dt + db > 0) { float f = h / (dt + db); dt *= f; db *= f; }
-    return {{0, L, sp.width - R, sp.width}, {0, T, sp.height - B, sp.height},
-            {0, Round(dl), w - Round(dr), w}, {0, Round(dt), h - Round(db), h}};
+    if (dl + dr > w && dl + dr > 0) {
+        float f = w / (dl + dr);
+        dl *= f;
+        dr *= f;
+    }
+    if (dt + db > h && dt + db > 0) {
+        float f = h / (dt + db);
+        dt *= f;
+        db *= f;
+    }
+    return {{0, L, sp.width - R, sp.width},
+            {0, T, sp.height - B, sp.height},
+            {0, Round(dl), w - Round(dr), w},
+            {0, Round(dt), h - Round(db), h}};
 }
 }  // namespace
 
@@ -413,7 +434,8 @@ bool SdlRenderer::Compose(const DrawCmd& cmd, SDL_Surface* out, const SDL_Rect* 
             return;
         }
         // Same size: the pixels as they are (most pictures are drawn at their own size).
-        const auto* from = static_cast<const uint8_t*>(src->pixels) + static_cast<ptrdiff_t>(a.y) * src->pitch + 4 * a.x;
+        const auto* from = static_cast<const uint8_t*>(src->pixels) + static_cast<ptrdiff_t>(a.y) * src->pitch +
+                           4 * a.x;
         auto* to = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(b.y) * out->pitch + 4 * b.x;
         for (int y = 0; y < a.h; ++y)
             std::memcpy(to + static_cast<ptrdiff_t>(y) * out->pitch, from + static_cast<ptrdiff_t>(y) * src->pitch,
@@ -482,7 +504,8 @@ struct Tint {
             uint32_t all = kAlpha;
             if (alphaOnly()) {
                 for (int x = 0; x < out->w; ++x) {
-                    const uint32_t v = (from[x] & ~kAlpha) | static_cast<uint32_t>(table[3][(from[x] >> kAlphaShift) & 0xFF]) << kAlphaShift;
+                    const uint32_t v = (from[x] & ~kAlpha) |
+                                       static_cast<uint32_t>(table[3][(from[x] >> kAlphaShift) & 0xFF]) << kAlphaShift;
                     row[x] = v;
                     all &= v;
                 }
@@ -566,7 +589,8 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     // slow path: large pictures carry their colour in the texture instead, in 32 steps a channel.
     tinted = area >= 32768;
     // A small picture at its own size: its own texture, coloured as it is drawn.
-    if (!tinted && cmd.kind == DrawCmd::Kind::Simple && dst.w == sp.width && dst.h == sp.height) return SpriteTexture(sp);
+    if (!tinted && cmd.kind == DrawCmd::Kind::Simple && dst.w == sp.width && dst.h == sp.height)
+        return SpriteTexture(sp);
     const Tint tint = tinted ? Tint(cmd.color) : Tint();
 
     // At its own size a picture's pixels are copied as they are: what they hold (its visible box,
@@ -574,7 +598,8 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     // (a payline is a thin stroke across a wide picture) and never scanned.
     const bool asItIs = AsItIs(cmd, dst);
     if (asItIs && !sp.content.known && sp.Surface() && IsRgba32(sp.surface))
-        sp.content = MeasureContent(static_cast<const uint8_t*>(sp.surface->pixels), sp.width, sp.height, sp.surface->pitch);
+        sp.content = MeasureContent(static_cast<const uint8_t*>(sp.surface->pixels), sp.width, sp.height,
+                                    sp.surface->pitch);
     const bool known = asItIs && sp.content.known;
     SDL_Rect from{0, 0, dst.w, dst.h};
     if (known && part && cmd.kind == DrawCmd::Kind::Simple) {
@@ -583,7 +608,8 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
         if (from.w <= 0 || from.h <= 0) return nullptr;  // nothing visible
     }
     // Whoever takes pieces has bakes of its own.
-    const BakeKey key{sp.id, static_cast<int>(cmd.kind) | (pieces ? 16 : 0), dst.w, dst.h, tinted ? tint.key : 0xFFFFFu};
+    const BakeKey key{sp.id, static_cast<int>(cmd.kind) | (pieces ? 16 : 0), dst.w, dst.h,
+                      tinted ? tint.key : 0xFFFFFu};
     if (auto it = baked_.find(key); it != baked_.end()) {
         it->second.used = stats_.frames;
         if (pieces && !it->second.pieces.empty()) *pieces = &it->second.pieces;
@@ -598,10 +624,12 @@ SDL_Texture* SdlRenderer::Baked(const DrawCmd& cmd, const SDL_Rect& dst, bool& t
     bool ok = true, opaque = known && sp.content.opaque && tint.m[3] == 31;
     if (canvas.surf && tint.any() && known && IsRgba32(sp.Surface())) {
         const auto* source = static_cast<const uint8_t*>(sp.surface->pixels);
-        tint.Apply(canvas.surf, source + static_cast<ptrdiff_t>(from.y) * sp.surface->pitch + 4 * from.x, sp.surface->pitch);
+        tint.Apply(canvas.surf, source + static_cast<ptrdiff_t>(from.y) * sp.surface->pitch + 4 * from.x,
+                   sp.surface->pitch);
     } else if (canvas.surf && Compose(cmd, canvas.surf, from.w != dst.w || from.h != dst.h ? &from : nullptr)) {
         if (tint.any()) {
-            const bool all = tint.Apply(canvas.surf, static_cast<const uint8_t*>(canvas.surf->pixels), canvas.surf->pitch);
+            const bool all = tint.Apply(canvas.surf, static_cast<const uint8_t*>(canvas.surf->pixels),
+                                        canvas.surf->pitch);
             if (!known) opaque = all;
         } else if (!known) {
             opaque = AllOpaque(canvas.surf);
@@ -694,7 +722,8 @@ std::vector<SdlRenderer::Piece> SdlRenderer::Cut(const SDL_Surface* pic, SDL_Poi
         void* to = nullptr;
         int pitch = 0;
         const bool made = tex && SDL_LockTexture(tex, nullptr, &to, &pitch) == 0;
-        const bool filled = made && SDL_ConvertPixels(run.r.w, run.r.h, SDL_PIXELFORMAT_RGBA32, from, pic->pitch, format, to, pitch) == 0;
+        const bool filled = made && SDL_ConvertPixels(run.r.w, run.r.h, SDL_PIXELFORMAT_RGBA32, from, pic->pitch,
+                                                      format, to, pitch) == 0;
         if (made) SDL_UnlockTexture(tex);
         if (!filled) {
             if (tex) SDL_DestroyTexture(tex);
@@ -714,7 +743,8 @@ const std::vector<SdlRenderer::Piece>* SdlRenderer::PiecesOf(const DrawCmd& cmd,
     // As Baked finds the bake DrawImage asks for (pieces taken, not flipped).
     if (gpuScales_ || r.w <= 0 || r.h <= 0) return nullptr;
     const bool tinted = static_cast<int64_t>(r.w) * r.h >= 32768;
-    const BakeKey key{cmd.sprite->id, static_cast<int>(cmd.kind) | 16, r.w, r.h, tinted ? Tint(cmd.color).key : 0xFFFFFu};
+    const BakeKey key{cmd.sprite->id, static_cast<int>(cmd.kind) | 16, r.w, r.h,
+                      tinted ? Tint(cmd.color).key : 0xFFFFFu};
     auto it = baked_.find(key);
     return it == baked_.end() || it->second.pieces.empty() ? nullptr : &it->second.pieces;
 }
@@ -785,7 +815,8 @@ void SdlRenderer::DrawImage(const DrawCmd& cmd) {
     int flip = (cmd.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (cmd.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_Rect part{0, 0, r.w, r.h};
     const std::vector<Piece>* pieces = nullptr;
-    SDL_Texture* tex = Baked(cmd, r, tinted, static_cast<int64_t>(r.w) * r.h, flip ? nullptr : &part, flip ? nullptr : &pieces);
+    SDL_Texture* tex = Baked(cmd, r, tinted, static_cast<int64_t>(r.w) * r.h, flip ? nullptr : &part,
+                             flip ? nullptr : &pieces);
     if (pieces) {
         DrawPieces(cmd, r, tinted, *pieces);
         return;
@@ -827,7 +858,8 @@ void SdlRenderer::Render(const DrawList& list) {
     if (partial_) {
         Record(list, drawing_);
         const bool sameView = drawnView_.pixelWidth == list.view.pixelWidth &&
-                              drawnView_.pixelHeight == list.view.pixelHeight && drawnView_.halfHeight == list.view.halfHeight;
+                              drawnView_.pixelHeight == list.view.pixelHeight &&
+                              drawnView_.halfHeight == list.view.halfHeight;
         const bool sameClear = drawnClear_.r == list.clear.r && drawnClear_.g == list.clear.g &&
                                drawnClear_.b == list.clear.b && drawnClear_.a == list.clear.a;
         full = !(sameView && sameClear && stats_.frames > 1);
@@ -840,7 +872,8 @@ void SdlRenderer::Render(const DrawList& list) {
     lastFull_ = full;
     // What the backdrop holds is still on screen under the same commands, or it is dropped.
     if (full || firstChanged_ < backdrop_.below) backdrop_.valid = false;
-    SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
+    SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b),
+                           ToByte(list.clear.a));
     if (full) {
         SDL_RenderClear(renderer_);
         DrawPass(list, nullptr);
@@ -851,7 +884,8 @@ void SdlRenderer::Render(const DrawList& list) {
         for (const SDL_Rect& d : damage_) {
             if (damage_.size() == 1 && DrawOverBackdrop(list, d)) continue;
             // Clear only the damaged area, then draw what touches it.
-            SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
+            SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b),
+                                   ToByte(list.clear.a));
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_RenderSetClipRect(renderer_, &d);
             SDL_RenderFillRect(renderer_, &d);
@@ -945,7 +979,8 @@ bool SdlRenderer::DrawOverBackdrop(const DrawList& list, const SDL_Rect& d) {
         }
         // What lies under the change, drawn honestly: a later picture that covers part of it
         // may change or go.
-        SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b), ToByte(list.clear.a));
+        SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g), ToByte(list.clear.b),
+                               ToByte(list.clear.a));
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderSetClipRect(renderer_, &d);
         SDL_RenderFillRect(renderer_, &d);
@@ -999,8 +1034,10 @@ void SdlRenderer::DrawAbove(const DrawList& list, const SDL_Rect& d) {
     uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
     for (auto it = first; it != drawn_.end(); ++it) {
         const uint64_t parts[4] = {it->look, reinterpret_cast<uintptr_t>(it->what),
-                                   static_cast<uint64_t>(static_cast<uint32_t>(it->rect.x)) << 32 | static_cast<uint32_t>(it->rect.y),
-                                   static_cast<uint64_t>(static_cast<uint32_t>(it->rect.w)) << 32 | static_cast<uint32_t>(it->rect.h)};
+                                   static_cast<uint64_t>(static_cast<uint32_t>(it->rect.x)) << 32 |
+                                       static_cast<uint32_t>(it->rect.y),
+                                   static_cast<uint64_t>(static_cast<uint32_t>(it->rect.w)) << 32 |
+                                       static_cast<uint32_t>(it->rect.h)};
         for (uint64_t p : parts) hash = (hash ^ p) * 0x100000001B3ull;
     }
     hash |= 1;  // 0 marks an empty slot
@@ -1068,18 +1105,27 @@ void SdlRenderer::Evict() {
     const uint64_t now = stats_.frames;
     auto stale = [now](uint64_t used) { return used + kKeepUnused < now; };
     for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (!stale(it->second.used)) { ++it; continue; }
+        if (!stale(it->second.used)) {
+            ++it;
+            continue;
+        }
         Destroy(it->second);
         it = sprites_.erase(it);
     }
     for (auto it = baked_.begin(); it != baked_.end();) {
         // Sizes of a passing animation are dropped sooner than pictures.
-        if (it->second.used + kEvictEvery / 2 >= now) { ++it; continue; }
+        if (it->second.used + kEvictEvery / 2 >= now) {
+            ++it;
+            continue;
+        }
         Destroy(it->second);
         it = baked_.erase(it);
     }
     for (auto it = runs_.begin(); it != runs_.end();) {
-        if (!stale(it->second.used)) { ++it; continue; }
+        if (!stale(it->second.used)) {
+            ++it;
+            continue;
+        }
         if (it->second.tex) SDL_DestroyTexture(it->second.tex);
         it = runs_.erase(it);
     }

@@ -1,8 +1,8 @@
 #pragma once
 #include <SDL.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -163,10 +163,10 @@ private:
         SDL_Rect rect;   // on screen, clipped
         SDL_Rect whole;  // on screen, before the clip
         const void* what;
-        uint64_t look;   // colour, picture and text content
-        size_t index;    // of its command in the list (clip commands have no record)
+        uint64_t look;  // colour, picture and text content
+        size_t index;   // of its command in the list (clip commands have no record)
         const SceneObject* source;
-        uint32_t part;   // its place among the consecutive commands of its source
+        uint32_t part;  // its place among the consecutive commands of its source
     };
     void Record(const DrawList& list, std::vector<Drawn>& out);
     // Fills `damage` from the last frame's records and this one's, and sets firstChanged_.
@@ -206,8 +206,8 @@ private:
     // Copies the composite of the commands above the backdrop when one is kept; else draws
     // them and keeps the result once the same set comes a second time.
     void DrawAbove(const DrawList& list, const SDL_Rect& d);
-    size_t firstChanged_ = 0;          // the index of the first command of this frame that differs from the last
-    size_t coverLimit_ = SIZE_MAX;     // covers of commands from here on hide nothing (see Hidden)
+    size_t firstChanged_ = 0;       // the index of the first command of this frame that differs from the last
+    size_t coverLimit_ = SIZE_MAX;  // covers of commands from here on hide nothing (see Hidden)
     // Draws damaged area `d` from the backdrop (making it first when it is not the one kept);
     // false when there is nothing below the change to keep.
     bool DrawOverBackdrop(const DrawList& list, const SDL_Rect& d);
@@ -246,12 +246,12 @@ private:
     };
     std::vector<Cover> covers_;
     std::vector<SDL_Rect> coverClips_;  // FindCovers' own clip stack
-    size_t current_ = 0;  // the index of the command being drawn
+    size_t current_ = 0;                // the index of the command being drawn
     void FindCovers(const DrawList& list, const SDL_Rect* area);
     // Applies a mask's push or pop to `clips` (never popping below `base`); false for any other command.
     bool ClipStep(const DrawCmd& cmd, std::vector<SDL_Rect>& clips, size_t base) const;
     bool Hidden(const SDL_Rect& r);  // under a cover of a later command (within the clip)
-    bool clipEmpty_ = false;       // the current clip has no area: draw nothing
+    bool clipEmpty_ = false;         // the current clip has no area: draw nothing
     Stats stats_;
     TextLayouter layouter_;
 };

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
-#include <mutex>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,9 +22,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ImageApi.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
-#include "platform/ImageApi.h"
 #include "platform/sdl/SdlText.h"
 #include "platform/sdl/TtfApi.h"
 

@@ -131,8 +131,8 @@ bool InScript(uint32_t cp, const std::string& script) {
 // Spaces and punctuation stay in the run they are in, so a sentence of one script is shaped
 // whole; digits and letters go to their own face.
 bool Neutral(uint32_t cp) {
-    return cp == ' ' || cp == 0xa0 || (cp < 0x80 && std::string_view("!?.,:;'\"()-").find(static_cast<char>(cp)) !=
-                                                        std::string_view::npos) ||
+    return cp == ' ' || cp == 0xa0 ||
+           (cp < 0x80 && std::string_view("!?.,:;'\"()-").find(static_cast<char>(cp)) != std::string_view::npos) ||
            cp == 0x060c || cp == 0x061f;
 }
 
@@ -144,8 +144,11 @@ bool BreaksBefore(uint32_t prev, uint32_t cp) {
                (c >= 0xff01 && c <= 0xff5e);
     };
     auto thai = [](uint32_t c) { return c >= 0x0e01 && c <= 0x0e5b; };
-    auto thaiMark = [](uint32_t c) { return c == 0x0e31 || (c >= 0x0e33 && c <= 0x0e3a) || (c >= 0x0e47 && c <= 0x0e4e); };
-    static const std::u32string_view kClosing = U"、。，．！？：；）」』〕】〜ー・ゃゅょっャュョッぁぃぅぇぉァィゥェォ!?.,:;)";
+    auto thaiMark = [](uint32_t c) {
+        return c == 0x0e31 || (c >= 0x0e33 && c <= 0x0e3a) || (c >= 0x0e47 && c <= 0x0e4e);
+    };
+    static const std::u32string_view kClosing =
+        U"、。，．！？：；）」』〕】〜ー・ゃゅょっャュョッぁぃぅぇぉァィゥェォ!?.,:;)";
     if (kClosing.find(static_cast<char32_t>(cp)) != std::u32string_view::npos) return false;
     if (thaiMark(cp) || (thai(prev) && (cp == 0x0e30 || cp == 0x0e32 || cp == 0x0e45))) return false;
     if (prev >= 0x0e40 && prev <= 0x0e44) return false;  // a leading vowel stays with its consonant
@@ -197,10 +200,10 @@ bool ParseTextColor(std::string_view s, Color& out) {
         const char* name;
         uint32_t rgb;
     };
-    static constexpr Named names[] = {{"black", 0x000000}, {"blue", 0x0000ff},    {"cyan", 0x00ffff},
-                                      {"green", 0x008000}, {"grey", 0x808080},    {"gray", 0x808080},
+    static constexpr Named names[] = {{"black", 0x000000},   {"blue", 0x0000ff},   {"cyan", 0x00ffff},
+                                      {"green", 0x008000},   {"grey", 0x808080},   {"gray", 0x808080},
                                       {"magenta", 0xff00ff}, {"orange", 0xffa500}, {"red", 0xff0000},
-                                      {"white", 0xffffff}, {"yellow", 0xffff00}};
+                                      {"white", 0xffffff},   {"yellow", 0xffff00}};
     for (const auto& n : names)
         if (s == n.name) {
             out = Color(((n.rgb >> 16) & 255) / 255.0f, ((n.rgb >> 8) & 255) / 255.0f, (n.rgb & 255) / 255.0f, 1);
@@ -301,9 +304,9 @@ void TextLayouter::SplitByFace(const std::string& plain, std::string_view fontFi
             const bool inNumber = (cp == '.' || cp == ',') && p > 0 && plain[p - 1] >= '0' && plain[p - 1] <= '9' &&
                                   next < plain.size() && plain[next] >= '0' && plain[next] <= '9';
             const bool neutral = Neutral(cp) && !inNumber;
-            const int f = neutral && rtlFace >= 0 && has(rtlFace, cp) ? rtlFace
+            const int f = neutral && rtlFace >= 0 && has(rtlFace, cp)            ? rtlFace
                           : face != -2 && (neutral || inNumber) && has(face, cp) ? face
-                                                                   : faceOf(cp);
+                                                                                 : faceOf(cp);
             if (face == -2) face = f;
             if (f == face) continue;
             Span t = s;
@@ -319,7 +322,8 @@ void TextLayouter::SplitByFace(const std::string& plain, std::string_view fontFi
 }
 
 size_t TextLayouter::SpanAt(uint32_t pos) const {
-    auto it = std::upper_bound(spans_.begin(), spans_.end(), pos, [](uint32_t p, const Span& s) { return p < s.begin; });
+    auto it = std::upper_bound(spans_.begin(), spans_.end(), pos,
+                               [](uint32_t p, const Span& s) { return p < s.begin; });
     return it == spans_.begin() ? 0 : static_cast<size_t>(it - spans_.begin() - 1);
 }
 
@@ -405,8 +409,9 @@ void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
         float sz = spans_[i].size > 0 ? spans_[i].size : static_cast<float>(size);
         int px = std::max(1, static_cast<int>(std::lround(sz * unit_)));
         const int face = spans_[i].face;
-        TTF_Font* f = OpenFont(face < 0 || static_cast<size_t>(face) >= Faces().size() ? style.fontFile
-                                                                                    : std::string_view(Faces()[static_cast<size_t>(face)].file),
+        TTF_Font* f = OpenFont(face < 0 || static_cast<size_t>(face) >= Faces().size()
+                                   ? style.fontFile
+                                   : std::string_view(Faces()[static_cast<size_t>(face)].file),
                                px);
         fonts_[i] = {f, px, f ? static_cast<float>(TtfLibrary()->TTF_FontAscent(f)) : 0.0f,
                      f ? static_cast<float>(TtfLibrary()->TTF_FontLineSkip(f)) : 0.0f};

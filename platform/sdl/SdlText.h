@@ -15,10 +15,10 @@ struct TextRun {
     uint32_t begin = 0, end = 0;  // bytes of TextLayout::plain
     TTF_Font* font = nullptr;     // opened at `pixelSize`
     int pixelSize = 0;
-    float x = 0;                  // pixels from the line's left edge
-    float width = 0;              // pixels, as drawn
-    float ascent = 0;             // pixels from the top of the run's picture to its baseline
-    bool hasColor = false;        // a colour tag overrides the text's colour
+    float x = 0;            // pixels from the line's left edge
+    float width = 0;        // pixels, as drawn
+    float ascent = 0;       // pixels from the top of the run's picture to its baseline
+    bool hasColor = false;  // a colour tag overrides the text's colour
     Color color;
 };
 
@@ -34,10 +34,10 @@ struct TextLine {
 // Where the words of a Text go inside its rect. Positions are in output pixels, measured from the
 // rect's top-left corner, x right and y down.
 struct TextLayout {
-    int fontSize = 0;      // canvas units used: the text's size, or best fit's choice
-    int pixelSize = 0;     // the pixel size of that font size
-    bool fits = true;      // every line fitted the rect and no word had to be split
-    bool brokeWord = false;  // a word longer than the width was split between characters
+    int fontSize = 0;             // canvas units used: the text's size, or best fit's choice
+    int pixelSize = 0;            // the pixel size of that font size
+    bool fits = true;             // every line fitted the rect and no word had to be split
+    bool brokeWord = false;       // a word longer than the width was split between characters
     float width = 0, height = 0;  // the rect in pixels
     float blockHeight = 0;        // pixels from the first line's top to the last line's bottom
     std::string plain;            // the text without its markup
@@ -114,8 +114,8 @@ private:
     size_t SpanAt(uint32_t pos) const;
 
     struct LineState {
-        float y = 0;       // top of the next line
-        float bottom = 0;  // bottom of the last line placed
+        float y = 0;        // top of the next line
+        float bottom = 0;   // bottom of the last line placed
         bool full = false;  // a line fell below the rect: no more lines
         bool tooWide = false;
     };

@@ -88,7 +88,8 @@ std::string Entries(const char* dir, const char* prefix) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(dir)) {
         while (const dirent* e = ::readdir(d))
-            if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0 && e->d_name[0] != '.') names.push_back(e->d_name);
+            if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0 && e->d_name[0] != '.')
+                names.push_back(e->d_name);
         ::closedir(d);
     }
     std::sort(names.begin(), names.end());
@@ -193,7 +194,8 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     if (g_videoHeld && !o.headless) {
         g_videoHeld = false;  // DefaultSize's start of the video subsystem is the window's now
     } else if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error_ = o.headless || DriverChosen() ? std::string("SDL video: ") + SDL_GetError() : NoDisplayMessage(o.noDisplayAdvice);
+        error_ = o.headless || DriverChosen() ? std::string("SDL video: ") + SDL_GetError()
+                                              : NoDisplayMessage(o.noDisplayAdvice);
         return;
     }
     videoInit_ = true;
@@ -208,7 +210,8 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     // The page's renderer is always WebGL: a window made for it is not made again by the renderer.
     flags |= SDL_WINDOW_OPENGL;
 #endif
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                               flags);
     if (!window_) {
         error_ = std::string("SDL window: ") + SDL_GetError();
         return;
@@ -238,8 +241,7 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
         if (!memory.empty() && files::ReadFile(memory, text, 8192) && renderer_memory::Parse(text, key, gl) &&
             OpenSoftware())
             rendererChoice_ = CpuChoice(gl);
-        else
-            OpenProbing(memory, key);
+        else OpenProbing(memory, key);
     }
     if (!renderer_) {
         error_ = std::string("SDL renderer: ") + SDL_GetError();
@@ -251,7 +253,9 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     framebuffer_ = !o.headless && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
-std::string SdlWindow::CpuChoice(const std::string& gl) { return "software (OpenGL is " + gl + ", which runs on the CPU)"; }
+std::string SdlWindow::CpuChoice(const std::string& gl) {
+    return "software (OpenGL is " + gl + ", which runs on the CPU)";
+}
 
 bool SdlWindow::OpenSoftware() {
     // The window's pixels straight in memory (shared with the display server where it can), not a
@@ -338,7 +342,8 @@ void SdlWindow::Present() {
             SDL_Rect r;
             if (SDL_IntersectRect(&d, &all, &r)) present_.push_back(r);
         }
-        if (!present_.empty()) SDL_UpdateWindowSurfaceRects(window_, present_.data(), static_cast<int>(present_.size()));
+        if (!present_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, present_.data(), static_cast<int>(present_.size()));
         return;
     }
     SDL_RenderPresent(renderer_);
@@ -405,7 +410,8 @@ bool SdlWindow::Translate(const SDL_Event& ev, WindowEvent& e) {
             return false;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || fingerDown_) return false;
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || fingerDown_)
+                return false;
             mouseDown_ = ev.type == SDL_MOUSEBUTTONDOWN;
             e.type = mouseDown_ ? T::PointerDown : T::PointerUp;
             ToOutput(ev.button.x, ev.button.y, e.x, e.y);

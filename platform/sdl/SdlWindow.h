@@ -12,7 +12,7 @@ struct WindowOptions {
     int width = 640, height = 1136;  // pixels
     std::string title;
     std::string noDisplayAdvice;  // the program's own words on what to do without a display
-    bool headless = false;  // offscreen video, dummy audio, software renderer
+    bool headless = false;        // offscreen video, dummy audio, software renderer
     bool vsync = true;
     bool resizable = true;
     std::string iconFile;  // PNG shown as the window's icon ("" or unreadable: the system's)
@@ -28,8 +28,8 @@ struct WindowEvent {
     // Exposed: the system lost the window's pixels; the next frame must be drawn again.
     enum class Type { None, PointerDown, PointerUp, PointerMove, Pause, Resume, Resized, Quit, Back, Key, Exposed };
     Type type = Type::None;
-    float x = 0, y = 0;     // pointer events
-    bool down = false;      // PointerMove: the pointer is pressed
+    float x = 0, y = 0;         // pointer events
+    bool down = false;          // PointerMove: the pointer is pressed
     int width = 0, height = 0;  // Resized: the new output size
     std::string key;            // Key: its name, as SDL_GetKeyName gives it ("Space", "Return", "M")
 };

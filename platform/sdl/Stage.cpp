@@ -65,7 +65,8 @@ void Stage::AddScreenEdges() {
         first.sprite && first.sprite->width > 0 && first.sprite->height > 0 && first.rect.w >= 2 * halfW - 1 &&
         first.rect.h >= 2 * halfH - 1) {
         DrawCmd wide = first;
-        const float tw = first.sprite->width * std::fabs(first.scale.x), th = first.sprite->height * std::fabs(first.scale.y);
+        const float tw = first.sprite->width * std::fabs(first.scale.x),
+                    th = first.sprite->height * std::fabs(first.scale.y);
         const float left = first.rect.cx - first.rect.w / 2, bottom = first.rect.cy - first.rect.h / 2;
         const float newLeft = left - std::ceil(std::max(0.0f, left + viewHalfW) / tw) * tw;
         const float newBottom = bottom - std::ceil(std::max(0.0f, bottom + viewHalfH) / th) * th;
@@ -107,10 +108,17 @@ void Stage::Take(const WindowEvent& e) {
             input->Pointer(e.type == T::PointerDown, v.ToCanvasX(e.x), v.ToCanvasY(e.y));
             break;
         }
-        case T::Key: if (input) input->Key(e.key); break;
-        case T::Back: if (input) input->Back(); break;
+        case T::Key:
+            if (input) input->Key(e.key);
+            break;
+        case T::Back:
+            if (input) input->Back();
+            break;
         case T::Pause: Pause(true); break;
-        case T::Resume: Pause(false); viewDirty_ = true; break;
+        case T::Resume:
+            Pause(false);
+            viewDirty_ = true;
+            break;
         case T::Resized: viewDirty_ = true; break;
         case T::Exposed: exposed_ = true; break;
         case T::Quit: quit_ = true; break;
@@ -203,7 +211,8 @@ void Stage::Run(int frames, bool flatOut) {
         if (frames > 0 && count >= frames) break;
         if (!flatOut) {
             // Pace to the target rate: presenting only on change means vsync cannot do it.
-            auto next = now + std::chrono::microseconds(1'000'000 / (platform_.targetFrameRate > 0 ? platform_.targetFrameRate : 60));
+            auto next = now + std::chrono::microseconds(
+                                  1'000'000 / (platform_.targetFrameRate > 0 ? platform_.targetFrameRate : 60));
             std::this_thread::sleep_until(next);
         }
     }

@@ -25,10 +25,10 @@ public:
         bool emulatedEdges = true;    // the screen is emulated: its notch and home bar are drawn too
     };
     struct Hooks {
-        std::function<void()> secondFrame;      // once, as the second frame starts (the first is shown)
-        std::function<void()> firstDrawn;       // once, the first frame drawn
-        std::function<void()> afterUpdate;      // after the frame's update, before it is drawn
-        std::function<void()> afterDraw;        // after it is drawn: the frame's changes are committed here
+        std::function<void()> secondFrame;       // once, as the second frame starts (the first is shown)
+        std::function<void()> firstDrawn;        // once, the first frame drawn
+        std::function<void()> afterUpdate;       // after the frame's update, before it is drawn
+        std::function<void()> afterDraw;         // after it is drawn: the frame's changes are committed here
         std::function<void(bool paused)> pause;  // the program went to the background, or came back
     };
     // How long frames took (update and drawing); the first is start-up, not a frame of play.

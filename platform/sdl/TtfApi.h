@@ -5,9 +5,18 @@
 
 #include "platform/LateLibrary.h"
 
-#define VELMORA_TTF_API(X)                                                                     \
-    X(TTF_Init) X(TTF_OpenFont) X(TTF_OpenFontRW) X(TTF_CloseFont) X(TTF_SizeUTF8) X(TTF_FontAscent) X(TTF_FontLineSkip) \
-    X(TTF_RenderUTF8_Blended) X(TTF_GlyphIsProvided32) X(TTF_SetFontDirection) X(TTF_SetFontScriptName)
+#define VELMORA_TTF_API(X)    \
+    X(TTF_Init)               \
+    X(TTF_OpenFont)           \
+    X(TTF_OpenFontRW)         \
+    X(TTF_CloseFont)          \
+    X(TTF_SizeUTF8)           \
+    X(TTF_FontAscent)         \
+    X(TTF_FontLineSkip)       \
+    X(TTF_RenderUTF8_Blended) \
+    X(TTF_GlyphIsProvided32)  \
+    X(TTF_SetFontDirection)   \
+    X(TTF_SetFontScriptName)
 
 // SDL_ttf (and FreeType and HarfBuzz under it), loaded on a thread of its own while the save and
 // the window open (StartLoadingTtf) rather than with the program, and started.

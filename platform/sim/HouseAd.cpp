@@ -111,14 +111,14 @@ SceneObject* AddCreative(SceneObject* parent, Area a, std::function<void()> onCl
     AddLabel(panel, "Ad Title", l.name, static_cast<int>(a.h * 0.11f), kGold, Vec2(a.w * 0.8f, a.h * 0.13f),
              Vec3(0, y, 0), Align::MiddleCenter, true);
     y -= a.h * 0.11f;
-    AddLabel(panel, "Ad Tagline", l.tagline, static_cast<int>(a.h * 0.05f), kCream,
-             Vec2(a.w * 0.8f, a.h * 0.06f), Vec3(0, y, 0));
+    AddLabel(panel, "Ad Tagline", l.tagline, static_cast<int>(a.h * 0.05f), kCream, Vec2(a.w * 0.8f, a.h * 0.06f),
+             Vec3(0, y, 0));
     y -= a.h * 0.08f;
-    AddLabel(panel, "Ad Text", l.pitch,
-             static_cast<int>(a.h * 0.042f), Color(1, 1, 1, 0.9f), Vec2(a.w * 0.78f, a.h * 0.1f), Vec3(0, y, 0));
+    AddLabel(panel, "Ad Text", l.pitch, static_cast<int>(a.h * 0.042f), Color(1, 1, 1, 0.9f),
+             Vec2(a.w * 0.78f, a.h * 0.1f), Vec3(0, y, 0));
     const float bh = std::max(60.0f, a.h * 0.1f);
-    AddButton(panel, "Ad Play Button", l.primaryButton, Vec2(a.w * 0.5f, bh), Vec3(0, -a.h * 0.5f + bh * 0.5f + a.h * 0.08f, 0),
-              std::move(onClick), l.words.playFree);
+    AddButton(panel, "Ad Play Button", l.primaryButton, Vec2(a.w * 0.5f, bh),
+              Vec3(0, -a.h * 0.5f + bh * 0.5f + a.h * 0.08f, 0), std::move(onClick), l.words.playFree);
     return panel;
 }
 }  // namespace houseads

@@ -111,7 +111,7 @@ private:
     System* log_;
     Say say_;
     Schedule cache_;
-    std::string stamp_;       // identity of the file cache_ was read from or written to
+    std::string stamp_;  // identity of the file cache_ was read from or written to
     DateTime nextDue_{INT64_MAX};
     std::string error_;
     int lockFd_ = -1;

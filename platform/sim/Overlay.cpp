@@ -1,5 +1,5 @@
-#include "platform/Accessible.h"
 #include "platform/sim/Overlay.h"
+#include "platform/Accessible.h"
 
 #include "platform/Platform.h"
 #include "platform/scene/SceneObject.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -258,15 +258,16 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
     houseads::AddBacking(o, kBacking);
     const houseads::Area safe = houseads::SafeArea();
     const float w = std::min(safe.w * 0.9f, 600.0f), h = std::min(safe.h * 0.7f, 720.0f);
-    SceneObject* panel =
-        houseads::AddImage(o, "Consent Panel", houseads::look().panel, Vec2(w, h), Vec3(safe.cx, safe.cy, 0));
+    SceneObject* panel = houseads::AddImage(o, "Consent Panel", houseads::look().panel, Vec2(w, h),
+                                            Vec3(safe.cx, safe.cy, 0));
     houseads::AddImage(panel, "Consent Icon", houseads::look().icon, Vec2(120, 120), Vec3(0, h * 0.5f - 115, 0),
                        Color(1, 1, 1, 1), Image::Type::Simple);
     houseads::AddLabel(panel, "Consent Title", houseads::look().words.consentTitle, 44, Color(1.0f, 0.84f, 0.38f, 1),
                        Vec2(w * 0.8f, 60), Vec3(0, h * 0.5f - 215, 0), Align::MiddleCenter, true);
-    houseads::AddLabel(panel, "Consent Text", houseads::look().consentText, 26, kCaption, Vec2(w * 0.8f, h * 0.38f), Vec3(0, -h * 0.04f, 0));
+    houseads::AddLabel(panel, "Consent Text", houseads::look().consentText, 26, kCaption, Vec2(w * 0.8f, h * 0.38f),
+                       Vec3(0, -h * 0.04f, 0));
     auto answer = [token = sim, cb = std::make_shared<std::function<void(std::optional<ads::FormError>)>>(
-                             std::move(onDismissed))](bool accepted) {
+                                    std::move(onDismissed))](bool accepted) {
         // The two buttons share one callback: the first press answers, the form goes.
         SimAds* network = Sim(token);
         if (!*cb || !network) return;
@@ -274,10 +275,12 @@ void SimAds::Form::Show(std::function<void(std::optional<ads::FormError>)> onDis
         *cb = nullptr;
     };
     const float by = -h * 0.5f + 90;
-    houseads::AddButton(panel, "Consent Decline Button", houseads::look().secondaryButton, Vec2(w * 0.38f, 80),
-                        Vec3(-w * 0.21f, by, 0), [answer] { answer(false); }, houseads::look().words.decline);
-    houseads::AddButton(panel, "Consent Accept Button", houseads::look().primaryButton, Vec2(w * 0.38f, 80),
-                        Vec3(w * 0.21f, by, 0), [answer] { answer(true); }, houseads::look().words.accept);
+    houseads::AddButton(
+        panel, "Consent Decline Button", houseads::look().secondaryButton, Vec2(w * 0.38f, 80), Vec3(-w * 0.21f, by, 0),
+        [answer] { answer(false); }, houseads::look().words.decline);
+    houseads::AddButton(
+        panel, "Consent Accept Button", houseads::look().primaryButton, Vec2(w * 0.38f, 80), Vec3(w * 0.21f, by, 0),
+        [answer] { answer(true); }, houseads::look().words.accept);
     s.consentOverlay_ = o;
 }
 
@@ -350,29 +353,33 @@ void SimAds::ShowBanner(Banner& banner) {
         });
     });
     // The cabinet's frame at half size, so its corners suit a strip this thin.
-    SceneObject* frame = houseads::AddImage(root, "Ad Banner Frame", houseads::look().panel, Vec2(w * 2, h * 2), Vec3(0, 0, 0));
+    SceneObject* frame = houseads::AddImage(root, "Ad Banner Frame", houseads::look().panel, Vec2(w * 2, h * 2),
+                                            Vec3(0, 0, 0));
     frame->SetLocalScale(Vec3(0.5f, 0.5f, 1));
     frame->Get<Image>()->hitTarget = false;
     const float icon = h * 0.66f;
     SceneObject* ic = houseads::AddImage(root, "Ad Banner Icon", houseads::look().icon, Vec2(icon, icon),
-                                         Vec3(-w * 0.5f + 26 + icon * 0.5f, 0, 0), Color(1, 1, 1, 1), Image::Type::Simple);
+                                         Vec3(-w * 0.5f + 26 + icon * 0.5f, 0, 0), Color(1, 1, 1, 1),
+                                         Image::Type::Simple);
     ic->Get<Image>()->hitTarget = false;
     const float textLeft = -w * 0.5f + 40 + icon;
     const float playW = std::min(w * 0.24f, 160.0f);
     const float textW = w * 0.5f - 30 - playW - textLeft;
-    houseads::AddLabel(root, "Ad Banner Title", houseads::look().name, static_cast<int>(h * 0.36f), Color(1.0f, 0.84f, 0.38f, 1),
-                       Vec2(textW, h * 0.4f), Vec3(textLeft + textW * 0.5f, h * 0.16f, 0), Align::MiddleLeft, true);
+    houseads::AddLabel(root, "Ad Banner Title", houseads::look().name, static_cast<int>(h * 0.36f),
+                       Color(1.0f, 0.84f, 0.38f, 1), Vec2(textW, h * 0.4f), Vec3(textLeft + textW * 0.5f, h * 0.16f, 0),
+                       Align::MiddleLeft, true);
     houseads::AddLabel(root, "Ad Banner Text", houseads::look().bannerPitch, static_cast<int>(h * 0.22f), kCaption,
                        Vec2(textW, h * 0.3f), Vec3(textLeft + textW * 0.5f, -h * 0.2f, 0), Align::MiddleLeft);
-    SceneObject* play = houseads::AddImage(root, "Ad Banner Play", houseads::look().primaryButton, Vec2(playW, h * 0.6f),
-                                           Vec3(w * 0.5f - 24 - playW * 0.5f, 0, 0));
+    SceneObject* play = houseads::AddImage(root, "Ad Banner Play", houseads::look().primaryButton,
+                                           Vec2(playW, h * 0.6f), Vec3(w * 0.5f - 24 - playW * 0.5f, 0, 0));
     play->Get<Image>()->hitTarget = false;
-    houseads::AddLabel(play, "Ad Banner Play Label", houseads::look().words.play, static_cast<int>(h * 0.26f), Color(1, 1, 1, 1),
-                       Vec2(playW * 0.8f, h * 0.45f), Vec3(0, 2, 0), Align::MiddleCenter, true);
+    houseads::AddLabel(play, "Ad Banner Play Label", houseads::look().words.play, static_cast<int>(h * 0.26f),
+                       Color(1, 1, 1, 1), Vec2(playW * 0.8f, h * 0.45f), Vec3(0, 2, 0), Align::MiddleCenter, true);
     SceneObject* tag = houseads::AddImage(root, "Ad Banner Tag", houseads::look().tag, Vec2(44, 26),
                                           Vec3(textLeft + textW - 26, h * 0.18f, 0));
     tag->Get<Image>()->hitTarget = false;
-    houseads::AddLabel(tag, "Ad Banner Tag Label", houseads::look().words.ad, 18, kCaption, Vec2(40, 24), Vec3(0, 1, 0));
+    houseads::AddLabel(tag, "Ad Banner Tag Label", houseads::look().words.ad, 18, kCaption, Vec2(40, 24),
+                       Vec3(0, 1, 0));
     bannerObject_ = root;
     shownBanner_ = banner.weak_from_this();
     overlay::Layer(scene);  // full-screen overlays stay above the banner
@@ -442,16 +449,15 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
             });
         };
         const float top = safe.Top() - 60;
-        houseads::AddLabel(o, "Ad Tag", isRewarded ? houseads::look().words.rewardedAd : houseads::look().words.ad, 24, kCaption, Vec2(220, 40),
-                           Vec3(safe.Left() + 130, top, 0), Align::MiddleLeft);
+        houseads::AddLabel(o, "Ad Tag", isRewarded ? houseads::look().words.rewardedAd : houseads::look().words.ad, 24,
+                           kCaption, Vec2(220, 40), Vec3(safe.Left() + 130, top, 0), Align::MiddleLeft);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
         const float by = safe.cy - 10 - ch * 0.5f - 50;
         // An interstitial counts down where its close button will be; a video under its progress.
         s.countdown = isRewarded ? houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(cw, 50),
                                                       Vec3(safe.cx, by - 45, 0), Align::MiddleCenter, true)
                                  : houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(300, 50),
-                                                      Vec3(safe.Right() - 28 - 150, top, 0), Align::MiddleRight,
-                                                      true);
+                                                      Vec3(safe.Right() - 28 - 150, top, 0), Align::MiddleRight, true);
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, clicked);
         SceneObject* close = houseads::AddButton(o, "Ad Close Button", houseads::look().closeButton, Vec2(64, 64),
                                                  Vec3(safe.Right() - 60, top, 0), [this] { CloseFullScreen(); });

@@ -192,7 +192,8 @@ void SimGameService::SignIn(bool silent, SignInCallback done) {
     Label(panel, "Service Message", catalogue_.signInMessage, 32, kText, Vec2(480, 160), Vec3(0, 40, 0));
     ButtonBox(panel, "Service Sign In Button", houseads::look().words.signIn, Vec3(0, -110, 0), [this] {
         CloseScreens();
-        AnswerSignIn(settings_.serviceSignIn == SimSettings::SignIn::Fail ? SignInStatus::Failed : SignInStatus::Success);
+        AnswerSignIn(settings_.serviceSignIn == SimSettings::SignIn::Fail ? SignInStatus::Failed
+                                                                          : SignInStatus::Success);
     });
     ButtonBox(panel, "Service Cancel Button", houseads::look().words.cancel, Vec3(0, -210, 0), [this] {
         CloseScreens();
@@ -290,11 +291,12 @@ void SimGameService::ShowLeaderboard(const std::string& leaderboardId) {
     Label(row, "Leaderboard Rank", any ? "1" : "-", 40, kGold, Vec2(70, 80), Vec3(-rw * 0.5f + 50, 0, 0));
     Label(row, "Leaderboard Player", houseads::look().words.you, 36, kText, Vec2(200, 80), Vec3(-rw * 0.5f + 200, 0, 0),
           Align::MiddleLeft);
-    Label(row, "Leaderboard Score", Grouped(Best(leaderboardId)), 40, kGold, Vec2(260, 80),
-          Vec3(rw * 0.5f - 150, 0, 0), Align::MiddleRight);
+    Label(row, "Leaderboard Score", Grouped(Best(leaderboardId)), 40, kGold, Vec2(260, 80), Vec3(rw * 0.5f - 150, 0, 0),
+          Align::MiddleRight);
     Label(panel, "Leaderboard Note", any ? catalogue_.scoreNote : catalogue_.noScoreNote, 26, kMuted,
           Vec2(size.x - 60, 40), Vec3(0, top - 200, 0));
-    ButtonBox(panel, "Service Close Button", houseads::look().words.close, Vec3(0, -size.y * 0.5f + 80, 0), [this] { CloseScreens(); });
+    ButtonBox(panel, "Service Close Button", houseads::look().words.close, Vec3(0, -size.y * 0.5f + 80, 0),
+              [this] { CloseScreens(); });
 }
 
 void SimGameService::ShowAchievements() {
@@ -303,7 +305,8 @@ void SimGameService::ShowAchievements() {
     if (!panel) return;
     const Vec2 size = panel->size();
     const float rw = size.x - 60;
-    const float rowH = std::min(120.0f, (size.y - 420) / std::max<float>(1, static_cast<float>(catalogue_.achievements.size())));
+    const float rowH = std::min(120.0f, (size.y - 420) /
+                                            std::max<float>(1, static_cast<float>(catalogue_.achievements.size())));
     float y = size.y * 0.5f - 170 - rowH * 0.5f;
     int unlocked = 0;
     for (size_t i = 0; i < catalogue_.achievements.size(); ++i, y -= rowH) {
@@ -319,13 +322,16 @@ void SimGameService::ShowAchievements() {
         const float textW = rw - 130, textX = -rw * 0.5f + 95 + textW * 0.5f;
         Label(row, "Achievement Name " + n, name, 32, at ? kText : kMuted, Vec2(textW, 46), Vec3(textX, 18, 0),
               Align::MiddleLeft);
-        Label(row, "Achievement State " + n, at ? houseads::Filled(houseads::look().words.unlockedOn, Day(at)) : houseads::look().words.locked, 24, at ? kGold : kMuted,
-              Vec2(textW, 34), Vec3(textX, -24, 0), Align::MiddleLeft);
+        Label(row, "Achievement State " + n,
+              at ? houseads::Filled(houseads::look().words.unlockedOn, Day(at)) : houseads::look().words.locked, 24,
+              at ? kGold : kMuted, Vec2(textW, 34), Vec3(textX, -24, 0), Align::MiddleLeft);
     }
     Label(panel, "Achievements Count",
-          houseads::Filled(houseads::look().words.unlockedCount, std::to_string(unlocked), std::to_string(catalogue_.achievements.size())), 28, kMuted,
-          Vec2(rw, 40), Vec3(0, -size.y * 0.5f + 160, 0));
-    ButtonBox(panel, "Service Close Button", houseads::look().words.close, Vec3(0, -size.y * 0.5f + 80, 0), [this] { CloseScreens(); });
+          houseads::Filled(houseads::look().words.unlockedCount, std::to_string(unlocked),
+                           std::to_string(catalogue_.achievements.size())),
+          28, kMuted, Vec2(rw, 40), Vec3(0, -size.y * 0.5f + 160, 0));
+    ButtonBox(panel, "Service Close Button", houseads::look().words.close, Vec3(0, -size.y * 0.5f + 80, 0),
+              [this] { CloseScreens(); });
 }
 
 void SimGameService::Pump() {

@@ -24,9 +24,9 @@ public:
         std::string leaderboardId;
         std::string leaderboardTitle;
         std::vector<std::pair<std::string, std::string>> achievements;  // id, readable name
-        std::string signInMessage;  // the sign-in prompt's text
-        std::string scoreNote;      // under the player's score
-        std::string noScoreNote;    // in its place before any score
+        std::string signInMessage;                                      // the sign-in prompt's text
+        std::string scoreNote;                                          // under the player's score
+        std::string noScoreNote;                                        // in its place before any score
     };
     // `file` is where the service keeps the player's profile ("" keeps it in memory only).
     SimGameService(Catalogue catalogue, std::string file, const SimSettings& settings);

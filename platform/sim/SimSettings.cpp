@@ -7,8 +7,8 @@
 
 namespace {
 template <class E>
-bool Choose(const std::string& source, const std::string& name, const std::string& value, const std::vector<std::pair<const char*, E>>& table,
-            E& out, std::string& error) {
+bool Choose(const std::string& source, const std::string& name, const std::string& value,
+            const std::vector<std::pair<const char*, E>>& table, E& out, std::string& error) {
     std::string allowed;
     for (auto& [text, e] : table) {
         if (value == text) {
@@ -21,7 +21,8 @@ bool Choose(const std::string& source, const std::string& name, const std::strin
     return false;
 }
 
-bool Seconds(const std::string& source, const std::string& name, const std::string& value, double& out, std::string& error) {
+bool Seconds(const std::string& source, const std::string& name, const std::string& value, double& out,
+             std::string& error) {
     char* end = nullptr;
     double v = value.empty() ? NAN : std::strtod(value.c_str(), &end);
     if (value.empty() || *end || !std::isfinite(v) || v < 0 || v > 3600) {
@@ -43,11 +44,14 @@ bool SimSettings::Apply(const std::string& nameValue, std::string& error, const 
     const std::vector<std::pair<const char*, bool>> flag = {{"1", true}, {"0", false}};
     if (name == "consent")
         return Choose<Consent>(source, name, value,
-                               {{"required", Consent::Required}, {"not-required", Consent::NotRequired}, {"error", Consent::Error}},
+                               {{"required", Consent::Required},
+                                {"not-required", Consent::NotRequired},
+                                {"error", Consent::Error}},
                                consent, error);
     if (name == "ads.fill") return Choose(source, name, value, flag, adsFill, error);
     if (name == "ads.latency") return Seconds(source, name, value, adsLatency, error);
-    if (name == "ads.show") return Choose<Show>(source, name, value, {{"ok", Show::Ok}, {"fail", Show::Fail}}, adsShow, error);
+    if (name == "ads.show")
+        return Choose<Show>(source, name, value, {{"ok", Show::Ok}, {"fail", Show::Fail}}, adsShow, error);
     if (name == "rewarded.fill") return Choose(source, name, value, flag, rewardedFill, error);
     if (name == "rewarded.result")
         return Choose<Rewarded>(source, name, value,
@@ -57,8 +61,10 @@ bool SimSettings::Apply(const std::string& nameValue, std::string& error, const 
     if (name == "video.fill") return Choose(source, name, value, flag, videoFill, error);
     if (name == "video.result")
         return Choose<VideoResult>(source, name, value,
-                                   {{"completed", VideoResult::Completed}, {"skipped", VideoResult::Skipped},
-                                    {"unknown", VideoResult::Unknown}, {"fail", VideoResult::Fail}},
+                                   {{"completed", VideoResult::Completed},
+                                    {"skipped", VideoResult::Skipped},
+                                    {"unknown", VideoResult::Unknown},
+                                    {"fail", VideoResult::Fail}},
                                    videoResult, error);
     if (name == "ads.duration") {
         if (!Seconds(source, name, value, adsDuration, error)) return false;
@@ -69,8 +75,9 @@ bool SimSettings::Apply(const std::string& nameValue, std::string& error, const 
         return true;
     }
     if (name == "service.signin")
-        return Choose<SignIn>(source, name, value, {{"ok", SignIn::Ok}, {"cancel", SignIn::Cancel}, {"fail", SignIn::Fail}},
-                              serviceSignIn, error);
+        return Choose<SignIn>(source, name, value,
+                              {{"ok", SignIn::Ok}, {"cancel", SignIn::Cancel}, {"fail", SignIn::Fail}}, serviceSignIn,
+                              error);
     error = source + ": unknown name '" + name + "'";
     return false;
 }

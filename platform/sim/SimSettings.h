@@ -12,14 +12,14 @@ struct SimSettings {
 
     Consent consent = Consent::Required;
     bool adsFill = true;
-    double adsLatency = 0.5;    // seconds of game time before a load or consent answer arrives
+    double adsLatency = 0.5;  // seconds of game time before a load or consent answer arrives
     Show adsShow = Show::Ok;
     bool rewardedFill = true;
     Rewarded rewardedResult = Rewarded::Earned;
     bool videoInit = true;
     bool videoFill = true;
     VideoResult videoResult = VideoResult::Completed;
-    double adsDuration = 15;    // length of a simulated video; an interstitial may close after a third
+    double adsDuration = 15;  // length of a simulated video; an interstitial may close after a third
     SignIn serviceSignIn = SignIn::Ok;
 
     // Applies one "NAME=VALUE"; false with `error` naming what is wrong, after `source` (how the

@@ -24,7 +24,9 @@ SimVideoAds::~SimVideoAds() {
 
 double SimVideoAds::Now() const { return GameTime(); }
 
-void SimVideoAds::Post(double delay, std::function<void()> fn) { queue_.At(Now() + std::max(0.0, delay), std::move(fn)); }
+void SimVideoAds::Post(double delay, std::function<void()> fn) {
+    queue_.At(Now() + std::max(0.0, delay), std::move(fn));
+}
 
 void SimVideoAds::Pump() {
     if (!queue_.empty()) queue_.Pump(Now());
@@ -42,7 +44,8 @@ void SimVideoAds::Initialize(const std::string& gameId, bool testMode,
         auto l = listener.lock();
         if (!l) return;
         if (ok) l->OnInitializationComplete();
-        else if (gameId_.empty()) l->OnInitializationFailed(videoads::InitializationError::InvalidArgument, "No game id.");
+        else if (gameId_.empty())
+            l->OnInitializationFailed(videoads::InitializationError::InvalidArgument, "No game id.");
         else l->OnInitializationFailed(videoads::InitializationError::InternalError, "The ad service is unreachable.");
     });
 }
@@ -93,8 +96,8 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
         houseads::AddBacking(o, kBacking);
         const houseads::Area safe = houseads::SafeArea();
         const float top = safe.Top() - 60;
-        houseads::AddLabel(o, "Ad Tag", houseads::look().words.videoAd, 24, kCaption, Vec2(220, 40), Vec3(safe.Left() + 130, top, 0),
-                           Align::MiddleLeft);
+        houseads::AddLabel(o, "Ad Tag", houseads::look().words.videoAd, 24, kCaption, Vec2(220, 40),
+                           Vec3(safe.Left() + 130, top, 0), Align::MiddleLeft);
         const float cw = std::min(safe.w * 0.84f, 560.0f), ch = std::min(safe.h * 0.62f, 760.0f);
         const float by = safe.cy - 10 - ch * 0.5f - 50;
         s.countdown = houseads::AddLabel(o, "Ad Countdown", "", 30, kCaption, Vec2(cw, 50), Vec3(safe.cx, by - 45, 0),
@@ -104,8 +107,9 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
                 if (auto l = listener.lock()) l->OnAdShowClick(placementId);
             });
         });
-        SceneObject* skip = houseads::AddButton(o, "Ad Close Button", houseads::look().secondaryButton, Vec2(140, 60),
-                                                Vec3(safe.Right() - 90, top, 0), [this] { Close(); }, houseads::look().words.skip);
+        SceneObject* skip = houseads::AddButton(
+            o, "Ad Close Button", houseads::look().secondaryButton, Vec2(140, 60), Vec3(safe.Right() - 90, top, 0),
+            [this] { Close(); }, houseads::look().words.skip);
         s.skipLabel = skip->child(0)->Get<Text>();
         s.barWidth = cw;
         s.barX = safe.cx - cw * 0.5f;

@@ -1,5 +1,5 @@
-#include <filesystem>
 #include "platform/sqlite/SqlitePreferenceStore.h"
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -22,10 +22,13 @@ struct Stmt {
     Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
     ~Stmt() { sqlite3_finalize(s); }
     bool ok() const { return s != nullptr; }
-    void Bind(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void Bind(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     std::string Text(int col) const {
         const unsigned char* t = sqlite3_column_text(s, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col))) : "";
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col)))
+                 : "";
     }
 };
 
@@ -40,14 +43,16 @@ bool IsOurSchema(sqlite3* db) {
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
         all += st.Text(0) + "|" + st.Text(1) + "|" + st.Text(2) + "|" + st.Text(3) + "\n";
     if (rc != SQLITE_DONE) return false;
-    return all.empty() || all == "index|sqlite_autoindex_prefs_1|prefs|\n"
-                                 "table|prefs|prefs|" + std::string(kCreateTable) + "\n";
+    return all.empty() || all ==
+                              "index|sqlite_autoindex_prefs_1|prefs|\n"
+                              "table|prefs|prefs|" +
+                                  std::string(kCreateTable) + "\n";
 }
 
 // What a path in the save's place is, when it is not a regular file ("" when it is one or is
 // missing). sqlite would open a FIFO and wait on it for ever.
 std::string NotRegular(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
     return files::KindOf(path);
 }
@@ -62,7 +67,8 @@ std::string HeaderProblem(const std::string& path) {
     }
     ::close(fd);
     if (n <= 0) return "";
-    if (n < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) return "file is not a database";
+    if (n < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0)
+        return "file is not a database";
     if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2) return "unknown file format version in the header";
     return "";
 }
@@ -168,7 +174,7 @@ bool SqlitePreferenceStore::Check(std::map<std::string, std::string>& rows) {
     // the file alone is the whole save: it is read as it is, unchanging and unlocked, which only
     // the folder's lock makes sound (a reader beside the game holds none). A log that cannot be
     // read with it could hold the last commits: not read.
-    struct stat wal{};
+    struct stat wal {};
     if (!got && mode_ != Mode::Shared && (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0))
         got = read("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     // The read leaves a log and a shared-memory file beside the save; made for a file we may
@@ -300,7 +306,8 @@ void SqlitePreferenceStore::Flush() {
     bool ok = true;
     if (clearAll_) ok = Exec("DELETE FROM prefs;");
     {
-        Stmt up(db_, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value;");
+        Stmt up(db_,
+                "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value;");
         Stmt del(db_, "DELETE FROM prefs WHERE key = ?1;");
         ok = ok && up.ok() && del.ok();
         for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
@@ -367,7 +374,7 @@ std::unique_ptr<SaveLock> SaveLock::Acquire(const std::string& dir, Result& resu
     const std::string path = files::Join(dir, "prefs.lock");
     int fileFd = -1;
     std::string fileWhy;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         fileWhy = path + " is " + files::KindOf(path) + ", not a regular file";
     } else {
@@ -390,7 +397,8 @@ std::unique_ptr<SaveLock> SaveLock::Acquire(const std::string& dir, Result& resu
     if (!dirHeld && fileFd < 0) {
         // Nothing to hold: no copy may write this save.
         ::close(dirFd);
-        why = "cannot lock the save in " + dir + ": " + fileWhy + ", and the folder itself cannot be locked (" + dirWhy + ")";
+        why = "cannot lock the save in " + dir + ": " + fileWhy + ", and the folder itself cannot be locked (" +
+              dirWhy + ")";
         return nullptr;
     }
     if (!dirHeld) {

@@ -65,9 +65,9 @@ private:
     bool damaged_ = false;
     int reopenWait_ = 0;
     bool madeWal_ = false, madeShm_ = false;  // by a reader's open: removed when it closes
-    bool createLater_ = false;  // no file at the start: the first Flush with writes makes it
+    bool createLater_ = false;                // no file at the start: the first Flush with writes makes it
     bool clearAll_ = false;
-    std::map<std::string, std::optional<std::string>> pending_;  // nullopt = delete
+    std::map<std::string, std::optional<std::string>> pending_;   // nullopt = delete
     std::optional<std::map<std::string, std::string>> snapshot_;  // a file read but not writable
 };
 

@@ -19,7 +19,7 @@ struct Tag {
 
 EM_JS(int, velmora_page_is_local, (), {
     const h = window.location.hostname;
-    return h === "127.0.0.1" || h === "localhost" ? 1 : 0;
+    return h == = "127.0.0.1" || h == = "localhost" ? 1 : 0;
 });
 }  // namespace
 

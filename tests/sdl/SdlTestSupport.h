@@ -41,7 +41,7 @@ inline bool Exists(const std::string& file) {
 inline std::string FontFile(const std::string& name) {
     std::string own = std::string(VELMORA_SOURCE_DIR) + "/assets/Fonts/" + name + ".ttf";
     if (Exists(own)) return own;
-    std::string system = name == "Rambla-Bold" ? "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
+    std::string system = name == "Rambla-Bold"      ? "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
                          : name == "Digital-7MonoA" ? "/usr/share/fonts/truetype/dseg/DSEG14Classic-Bold.ttf"
                                                     : "";
     return !system.empty() && Exists(system) ? system : "";
@@ -91,7 +91,8 @@ inline SceneObject* Add(Scene& scene, SceneObject* parent, float x, float y, flo
 }
 
 inline Image* AddImage(Scene& scene, SceneObject* parent, float x, float y, float w, float h,
-                       std::shared_ptr<Sprite> sprite, Color color = {1, 1, 1, 1}, Image::Type type = Image::Type::Simple) {
+                       std::shared_ptr<Sprite> sprite, Color color = {1, 1, 1, 1},
+                       Image::Type type = Image::Type::Simple) {
     Image* img = Add(scene, parent, x, y, w, h)->Add<Image>();
     img->SetSprite(std::move(sprite));
     img->SetColor(color);
@@ -133,8 +134,9 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& name, SdlRend
             return ::testing::AssertionSuccess() << "wrote " << golden;
         }
         writeActual(name + ".actual.png");
-        return ::testing::AssertionFailure() << "no golden image " << golden << " (run with VELMORA_UPDATE_GOLDEN=1 to write it; "
-                                             << "this run's picture is " << name << ".actual.png)";
+        return ::testing::AssertionFailure()
+               << "no golden image " << golden << " (run with VELMORA_UPDATE_GOLDEN=1 to write it; "
+               << "this run's picture is " << name << ".actual.png)";
     }
     SDL_Surface* expected = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);

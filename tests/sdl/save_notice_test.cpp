@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/shell/Session.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
-#include "app/shell/Session.h"
 #include "platform/scene/Graphics.h"
 #include "platform/scene/SceneObject.h"
 

@@ -7,12 +7,12 @@
 
 #include "AdsFixture.h"
 #include "Scripts/GameDialogs.h"
-#include "Scripts/VideoAdsScript.h"
-#include "app/shell/App.h"
-#include "platform/sdl/SdlText.h"
 #include "Scripts/Translation.h"
+#include "Scripts/VideoAdsScript.h"
 #include "app/game/GameLanguage.h"
 #include "app/game/GameNumbers.h"
+#include "app/shell/App.h"
+#include "platform/sdl/SdlText.h"
 
 namespace {
 // What a text takes on screen: the union of its laid-out lines, in canvas units.
@@ -26,13 +26,14 @@ bool Overlap(const CanvasRect& a, const CanvasRect& b, float slack = 1) {
     return std::fabs(a.cx - b.cx) * 2 < a.w + b.w - 2 * slack && std::fabs(a.cy - b.cy) * 2 < a.h + b.h - 2 * slack;
 }
 bool Inside(const CanvasRect& in, const CanvasRect& out, float slack = 1) {
-    return in.cx - in.w * 0.5f >= out.cx - out.w * 0.5f - slack && in.cx + in.w * 0.5f <= out.cx + out.w * 0.5f + slack &&
+    return in.cx - in.w * 0.5f >= out.cx - out.w * 0.5f - slack &&
+           in.cx + in.w * 0.5f <= out.cx + out.w * 0.5f + slack &&
            in.cy - in.h * 0.5f >= out.cy - out.h * 0.5f - slack && in.cy + in.h * 0.5f <= out.cy + out.h * 0.5f + slack;
 }
 std::string Describe(const CanvasRect& r) {
     std::ostringstream s;
-    s << "[" << r.cx - r.w * 0.5f << ".." << r.cx + r.w * 0.5f << " x " << r.cy - r.h * 0.5f << ".." << r.cy + r.h * 0.5f
-      << "]";
+    s << "[" << r.cx - r.w * 0.5f << ".." << r.cx + r.w * 0.5f << " x " << r.cy - r.h * 0.5f << ".."
+      << r.cy + r.h * 0.5f << "]";
     return s.str();
 }
 bool Under(const SceneObject* o, const SceneObject* root) {
@@ -62,14 +63,14 @@ struct ScreenLayout : AdsFixture {
     CanvasRect SafeRect() const {
         const ScreenInfo& s = tp->p.screen;
         const float u = 1 / ppu;
-        return {(s.safeX + s.safeWidth * 0.5f - s.width * 0.5f) * u, (s.safeY + s.safeHeight * 0.5f - s.height * 0.5f) * u,
-                s.safeWidth * u, s.safeHeight * u};
+        return {(s.safeX + s.safeWidth * 0.5f - s.width * 0.5f) * u,
+                (s.safeY + s.safeHeight * 0.5f - s.height * 0.5f) * u, s.safeWidth * u, s.safeHeight * u};
     }
     // Where its picture is drawn (a button's touch area may reach beyond it).
     CanvasRect RectOf(const DrawList& list, const SceneObject* o) const {
         for (auto& c : list.cmds)
-            if (c.source == o && (c.kind == DrawCmd::Kind::Simple || c.kind == DrawCmd::Kind::Sliced ||
-                                  c.kind == DrawCmd::Kind::Tiled))
+            if (c.source == o &&
+                (c.kind == DrawCmd::Kind::Simple || c.kind == DrawCmd::Kind::Sliced || c.kind == DrawCmd::Kind::Tiled))
                 return c.rect;
         const Vec3 p = o->WorldPosition();
         const Vec3 k = o->WorldScale();
@@ -95,8 +96,8 @@ struct ScreenLayout : AdsFixture {
             // "LOADING..." waits under the panel until the panel goes.
             if (!Under(o, root) || o->name() == "Loading") continue;
             TextLayout l = LayoutText(*c.text, c.rect, ppu, c.scale);
-            EXPECT_TRUE(l.fits && !l.brokeWord) << at << "\"" << c.text->text() << "\" (" << o->name()
-                                                << ") does not fit its box";
+            EXPECT_TRUE(l.fits && !l.brokeWord)
+                << at << "\"" << c.text->text() << "\" (" << o->name() << ") does not fit its box";
             // No character drawn as the missing-glyph box: each one's run's face has it.
             for (const TextRun& run : l.runs)
                 for (uint32_t p = run.begin; p < run.end;) {
@@ -105,7 +106,8 @@ struct ScreenLayout : AdsFixture {
                     uint32_t cp = len == 1 ? c0 : c0 & (0x3fu >> (len - 1));
                     for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(l.plain[p + k]) & 0x3f);
                     EXPECT_TRUE(cp == '\n' || TTF_GlyphIsProvided32(run.font, cp))
-                        << at << "\"" << c.text->text() << "\" (" << o->name() << ") has no glyph for U+" << std::hex << cp;
+                        << at << "\"" << c.text->text() << "\" (" << o->name() << ") has no glyph for U+" << std::hex
+                        << cp;
                     p += static_cast<uint32_t>(len);
                 }
             if (l.lines.empty()) continue;
@@ -143,8 +145,8 @@ struct ScreenLayout : AdsFixture {
                     << Describe(inks[j].rect);
             if (const SceneObject* on = Backing(a.object)) {
                 const CanvasRect back = RectOf(list, on);
-                EXPECT_TRUE(Inside(a.rect, back)) << at << "\"" << a.text << "\" " << Describe(a.rect)
-                                                  << " leaves " << on->name() << " " << Describe(back);
+                EXPECT_TRUE(Inside(a.rect, back)) << at << "\"" << a.text << "\" " << Describe(a.rect) << " leaves "
+                                                  << on->name() << " " << Describe(back);
             }
             if (keepToSafeArea) {
                 EXPECT_TRUE(Inside(a.rect, SafeRect()))
@@ -188,16 +190,16 @@ struct ScreenLayout : AdsFixture {
         }
         for (const SceneObject* pic : pictures) {
             const CanvasRect r = RectOf(list, pic);
-            EXPECT_TRUE(Inside(r, SafeRect())) << at << pic->name() << " " << Describe(r) << " leaves the safe area "
-                                               << Describe(SafeRect());
+            EXPECT_TRUE(Inside(r, SafeRect()))
+                << at << pic->name() << " " << Describe(r) << " leaves the safe area " << Describe(SafeRect());
         }
         if (!keepToSafeArea) return;
         // The ad screen's own parts: inside the safe area, and no button under a text.
         for (auto& child : root->children()) {
             if (!child->ShownInTree() || child->Get<Text>()) continue;
             const CanvasRect r = RectOf(list, child.get());
-            EXPECT_TRUE(Inside(r, SafeRect())) << at << child->name() << " " << Describe(r) << " leaves the safe area "
-                                               << Describe(SafeRect());
+            EXPECT_TRUE(Inside(r, SafeRect()))
+                << at << child->name() << " " << Describe(r) << " leaves the safe area " << Describe(SafeRect());
             if (!child->Get<Button>()) continue;
             for (auto& ink : inks) {
                 if (Under(ink.object, child.get())) continue;
@@ -210,7 +212,8 @@ struct ScreenLayout : AdsFixture {
         DrawList list;
         BuildDrawList(tp->scene, list);
         for (auto& c : list.cmds)
-            if (c.kind == DrawCmd::Kind::Text && c.text->object() == o) return LayoutText(*c.text, c.rect, ppu, c.scale).lines.size();
+            if (c.kind == DrawCmd::Kind::Text && c.text->object() == o)
+                return LayoutText(*c.text, c.rect, ppu, c.scale).lines.size();
         return 0;
     }
     SceneObject* OverlayObject() const {
@@ -255,9 +258,9 @@ TEST_F(ScreenLayout, MetersStandOnThePanelOnEveryDevice) {
                 n.find("Shadow") == std::string::npos)
                 continue;
             ++seen;
-            EXPECT_TRUE(Inside(ink.rect, panel, 0)) << at << "\"" << ink.text << "\" (" << n << ") "
-                                                    << Describe(ink.rect) << " runs onto the rail; the panel is "
-                                                    << Describe(panel);
+            EXPECT_TRUE(Inside(ink.rect, panel, 0))
+                << at << "\"" << ink.text << "\" (" << n << ") " << Describe(ink.rect)
+                << " runs onto the rail; the panel is " << Describe(panel);
             EXPECT_TRUE(Inside(ink.rect, SafeRect(), 0)) << at << "\"" << ink.text << "\" leaves the safe area";
         }
         EXPECT_EQ(seen, 9) << at << "three meters, each a caption, a value and its row of eights";
@@ -373,9 +376,9 @@ TEST_F(ScreenLayout, PanelTextsKeepTheirMarginInsideTheFrame) {
                 const CanvasRect back = RectOf(list, on);
                 const float inset = kFrame + DIALOG_TEXT_MARGIN - 0.5f;
                 const CanvasRect inside{back.cx, back.cy, back.w - 2 * inset, back.h - 2 * inset};
-                EXPECT_TRUE(Inside(ink.rect, inside, 0)) << at << "\"" << ink.text << "\" " << Describe(ink.rect)
-                                                         << " comes closer to the frame than " << DIALOG_TEXT_MARGIN
-                                                         << "; inside the margin is " << Describe(inside);
+                EXPECT_TRUE(Inside(ink.rect, inside, 0))
+                    << at << "\"" << ink.text << "\" " << Describe(ink.rect) << " comes closer to the frame than "
+                    << DIALOG_TEXT_MARGIN << "; inside the margin is " << Describe(inside);
             }
             EXPECT_GE(seen, 4) << at;
         };
@@ -411,7 +414,8 @@ TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
             tr::UseNumbers(nullptr);
         }
     } english;
-    for (const char* lang : {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi"}) {
+    for (const char* lang :
+         {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi"}) {
         std::string why;
         ASSERT_TRUE(UseLanguage(lang, &why)) << why;
         UseLanguageFace(lang);

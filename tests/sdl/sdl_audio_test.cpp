@@ -107,7 +107,7 @@ TEST_F(AudioTest, WithoutADeviceEverythingIsQuiet) {
 TEST_F(AudioTest, TheDeviceOpensWhenFirstWantedNotWhenMade) {
     SdlAudio audio;
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // the first frame does not wait for it
-    audio.PauseAll(true);                         // remembered for when it opens
+    audio.PauseAll(true);                        // remembered for when it opens
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     const int voice = audio.Play(clip, 1, false);
     if (!audio.available()) GTEST_SKIP() << "no audio driver";

@@ -8,11 +8,14 @@ constexpr uint32_t kRed = 0xd03030ff, kGreen = 0x30a040ff, kBlue = 0x3050d0ff;
 
 // 24 x 24, borders of 8: red corners, green edges, blue centre, a white line along the outside.
 std::shared_ptr<Sprite> FramePicture() {
-    return MakeSprite(24, 24, [](int x, int y) {
-        if (x == 0 || y == 0 || x == 23 || y == 23) return 0xffffffffu;
-        bool ex = x < 8 || x >= 16, ey = y < 8 || y >= 16;
-        return ex && ey ? kRed : ex || ey ? kGreen : kBlue;
-    }, SliceBorder{8, 8, 8, 8});
+    return MakeSprite(
+        24, 24,
+        [](int x, int y) {
+            if (x == 0 || y == 0 || x == 23 || y == 23) return 0xffffffffu;
+            bool ex = x < 8 || x >= 16, ey = y < 8 || y >= 16;
+            return ex && ey ? kRed : ex || ey ? kGreen : kBlue;
+        },
+        SliceBorder{8, 8, 8, 8});
 }
 
 // 8 x 8 in four squares, yellow at the bottom left.
@@ -56,12 +59,12 @@ TEST_F(Golden, MaskClipsChildren) {
     Image* panel = AddImage(scene, nullptr, 0, 0, 160, 120, nullptr, {0.3f, 0.3f, 0.35f, 1});
     panel->object()->Add<Mask>();
     SceneObject* p = panel->object();
-    AddImage(scene, p, 60, 40, 80, 80, GradientPicture());                                       // cut at the top right
-    AddImage(scene, p, 0, -70, 200, 40, CheckerPicture(), {1, 1, 1, 1}, Image::Type::Tiled);    // cut at the bottom
+    AddImage(scene, p, 60, 40, 80, 80, GradientPicture());                                    // cut at the top right
+    AddImage(scene, p, 0, -70, 200, 40, CheckerPicture(), {1, 1, 1, 1}, Image::Type::Tiled);  // cut at the bottom
     Image* inner = AddImage(scene, p, -45, 10, 50, 50, nullptr, {1, 1, 1, 1});
     inner->object()->Add<Mask>()->drawsOwnPicture = false;
     AddImage(scene, inner->object(), 0, 0, 20, 120, nullptr, {0.9f, 0.2f, 0.2f, 1});  // a bar cut to 20 x 50
-    AddImage(scene, nullptr, 0, 100, 220, 16, nullptr, {0.2f, 0.8f, 0.3f, 1});          // outside: whole
+    AddImage(scene, nullptr, 0, 100, 220, 16, nullptr, {0.2f, 0.8f, 0.3f, 1});        // outside: whole
     RenderScene(scene, canvas, 120, {0.1f, 0.1f, 0.1f, 1});
     EXPECT_TRUE(MatchesGolden("mask", canvas.renderer()));
 }
@@ -95,9 +98,10 @@ TEST_F(Golden, RichText) {
     Text* t = Add(scene, nullptr, 0, 0, 300, 120)->Add<Text>();
     t->SetFont(font);
     t->SetFontSize(18);
-    t->SetText("Won <size=34>500</size> <color=#d02020>credits</color>\n"
-               "<color=#2060e0>blue <size=12>small <color=#10a010>green</color></size> blue</color>\n"
-               "<b>bold?</b> <color=nope>x</color>");
+    t->SetText(
+        "Won <size=34>500</size> <color=#d02020>credits</color>\n"
+        "<color=#2060e0>blue <size=12>small <color=#10a010>green</color></size> blue</color>\n"
+        "<b>bold?</b> <color=nope>x</color>");
     RenderScene(scene, canvas, 70);
     EXPECT_TRUE(MatchesGolden("text_rich", canvas.renderer()));
 }

@@ -90,8 +90,8 @@ TEST_F(Meters, LitDigitsStandOverTheEightsInsideTheBoxes) {
                            static_cast<int>(s.x - 10), static_cast<int>(s.y - 10)});
     }
 
-    std::vector<int64_t> credits = {0, 7, 10, 99, 100, 999, 1000, 12345, 700000, 1000000, 88888888, 123456789,
-                                    999999999};
+    std::vector<int64_t> credits = {0,     7,      10,      99,       100,       999,      1000,
+                                    12345, 700000, 1000000, 88888888, 123456789, 999999999};
     for (int64_t k = 1; k <= 999999999; k = k * 10 + 1) credits.push_back(k);
     std::vector<int64_t> wins = {0, 5, 10, 50, 99, 100, 250, 999, 1000, 1111, 2000, 5000, 9999};
     for (size_t i = 0; i < std::max(credits.size(), wins.size()); ++i) {

@@ -5,10 +5,10 @@
 
 #include "AdsFixture.h"
 #include "GameFixture.h"
-#include "SdlTestSupport.h"
 #include "Scripts/Blink.h"
 #include "Scripts/Number.h"
 #include "Scripts/Reel.h"
+#include "SdlTestSupport.h"
 #include "platform/render/DrawList.h"
 #include "platform/sdl/SdlRenderer.h"
 
@@ -74,8 +74,10 @@ TEST_F(GameFixture, TheGlowOverItsKeptBackdropMatchesAFullDraw) {
     size_t checked = 0;
     // A second and a half after the last change below the glow: its looks come round again.
     for (int i = 0; i < 150; ++i) {
-        if (i == 30) for (auto& c : button->components()) c->OnPress();  // the pressed picture under the glow
-        if (i == 34) for (auto& c : button->components()) c->OnRelease();
+        if (i == 30)
+            for (auto& c : button->components()) c->OnPress();  // the pressed picture under the glow
+        if (i == 34)
+            for (auto& c : button->components()) c->OnRelease();
         if (i == 60) game->credit_main->SetNumber(game->player.credit() + 1);  // elsewhere as well: two areas
         tp->Frame();
         BuildDrawList(tp->scene, list);
@@ -107,7 +109,9 @@ TEST(PartialRedraw, WhatCameWentOrMovedRedrawsOnlyItsArea) {
         Scene scene;
         SceneObject *a, *b, *c;
     };
-    auto square = [](uint32_t rgba) { return MakeSprite(8, 8, [rgba](int x, int) { return x == 0 ? 0xffffffffu : rgba; }); };
+    auto square = [](uint32_t rgba) {
+        return MakeSprite(8, 8, [rgba](int x, int) { return x == 0 ? 0xffffffffu : rgba; });
+    };
     const auto red = square(0xd02020ffu), blue = square(0x2040d080u), green = square(0x20c040ffu);
     struct Case {
         const char* name;
@@ -116,24 +120,42 @@ TEST(PartialRedraw, WhatCameWentOrMovedRedrawsOnlyItsArea) {
         bool sameLength;  // the list keeps its length
     };
     const std::vector<Case> cases = {
-        {"a popup shown", nullptr,
-         [&](Scenery& s) { AddImage(s.scene, nullptr, 45, 40, 50, 30, green); }, {45, 40, 50, 30}, false},
+        {"a popup shown",
+         nullptr,
+         [&](Scenery& s) { AddImage(s.scene, nullptr, 45, 40, 50, 30, green); },
+         {45, 40, 50, 30},
+         false},
         {"a picture hidden", nullptr, [](Scenery& s) { s.c->SetShown(false); }, {50, -50, 30, 30}, false},
         {"a picture gone", nullptr, [](Scenery& s) { s.scene.DestroyNow(s.c); }, {50, -50, 30, 30}, false},
         {"a picture brought forward", nullptr, [](Scenery& s) { s.a->BringToFront(); }, {-40, 40, 60, 60}, true},
-        {"a picture flipped where it is", nullptr, [](Scenery& s) { s.c->SetLocalScale({-1, 1, 1}); },
-         {50, -50, 30, 30}, true},
+        {"a picture flipped where it is",
+         nullptr,
+         [](Scenery& s) {
+             s.c->SetLocalScale({-1, 1, 1});
+         },
+         {50, -50, 30, 30},
+         true},
         {"a picture faded out", nullptr, [](Scenery& s) { s.c->SetAlpha(0); }, {50, -50, 30, 30}, true},
-        {"a picture faded in", [](Scenery& s) { s.c->SetAlpha(0); }, [](Scenery& s) { s.c->SetAlpha(0.6f); },
-         {50, -50, 30, 30}, true},
-        {"an invisible picture moved", [](Scenery& s) { s.c->SetAlpha(0); },
-         [](Scenery& s) { s.c->SetLocalPosition({-50, -50, 0}); }, {0, 0, 0, 0}, true},
-        {"a popup shown over a picture fading", nullptr,
+        {"a picture faded in",
+         [](Scenery& s) { s.c->SetAlpha(0); },
+         [](Scenery& s) { s.c->SetAlpha(0.6f); },
+         {50, -50, 30, 30},
+         true},
+        {"an invisible picture moved",
+         [](Scenery& s) { s.c->SetAlpha(0); },
+         [](Scenery& s) {
+             s.c->SetLocalPosition({-50, -50, 0});
+         },
+         {0, 0, 0, 0},
+         true},
+        {"a popup shown over a picture fading",
+         nullptr,
          [&](Scenery& s) {
              s.c->SetAlpha(0.5f);
              AddImage(s.scene, nullptr, -50, -60, 40, 20, green);
          },
-         {0, -55, 140, 40}, false},
+         {0, -55, 140, 40},
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -202,7 +224,8 @@ TEST_F(AdsFixture, TheBannerArrivingRedrawsOnlyItsStrip) {
     sim.consent = SimSettings::Consent::NotRequired;
     Launch({1080, 1920, 0, 0, 1080, 1920, 420});
     const DateTime later = tp->clock.UtcNow().AddSeconds(24 * 3600);
-    for (Player::Bonus b : {Player::Bonus::Hourly, Player::Bonus::Daily, Player::Bonus::Video}) game->player.SetDue(b, later);
+    for (Player::Bonus b : {Player::Bonus::Hourly, Player::Bonus::Daily, Player::Bonus::Video})
+        game->player.SetDue(b, later);
     tp->Frame();
     game->freeCreditBlink->PauseBlink();
     OffscreenCanvas running(1080, 1920);

@@ -1,9 +1,9 @@
 // The renderer's caches and clipping, read back from its pixels.
+#include <unistd.h>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <tuple>
-#include <unistd.h>
 
 #include "SdlTestSupport.h"
 #include "platform/sdl/SdlWindow.h"
@@ -105,14 +105,19 @@ TEST(SdlRenderer, InvisibleEntriesDrawNothing) {
     };
     const std::vector<Case> cases = {
         {"a picture of alpha 0 with an outline", false,
-         [&](Scene& s) { outlined(AddImage(s, nullptr, 10, -10, 30, 30, picture, {1, 1, 1, 0})->object()); }},
+         [&](Scene& s) {
+             outlined(AddImage(s, nullptr, 10, -10, 30, 30, picture, {1, 1, 1, 0})->object());
+         }},
         {"an outlined picture under an object of alpha 0", false,
          [&](Scene& s) {
              SceneObject* faded = Add(s, nullptr, 0, 0, 10, 10);
              faded->SetAlpha(0);
              outlined(AddImage(s, faded, 10, -10, 30, 30, picture)->object());
          }},
-        {"a rect of alpha 0", false, [&](Scene& s) { AddImage(s, nullptr, 10, -10, 30, 30, nullptr, {1, 0, 0, 0}); }},
+        {"a rect of alpha 0", false,
+         [&](Scene& s) {
+             AddImage(s, nullptr, 10, -10, 30, 30, nullptr, {1, 0, 0, 0});
+         }},
         {"an outlined text under an object of alpha 0", true,
          [&](Scene& s) {
              SceneObject* faded = Add(s, nullptr, 0, 0, 10, 10);
@@ -300,7 +305,7 @@ TEST(SdlRenderer, APictureInPiecesDrawsWhatTheWholeDraws) {
         Scene scene;
         AddImage(scene, nullptr, 0, 0, 150, 120, nullptr, back);
         AddImage(scene, nullptr, 8, -3, 10, 10, nullptr, under);  // wholly under the opaque middle
-        AddImage(scene, nullptr, 5, -3, 120, 72, picture);         // 240 x 144 pixels: scaled by 1.2
+        AddImage(scene, nullptr, 5, -3, 120, 72, picture);        // 240 x 144 pixels: scaled by 1.2
         DrawList list;
         list.view = window ? windows[0]->MakeView(60) : canvases[0]->MakeView(60);
         BuildDrawList(scene, list);

@@ -1,9 +1,9 @@
 // Loading pictures, fonts and sounds from an assets folder.
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "SdlTestSupport.h"
 #include "platform/Platform.h"
@@ -27,11 +27,11 @@ struct ResourcesTest : ::testing::Test {
         SavePng(root / "Images/panel.png", 24, 12);
         SavePng(root / "Images/ui/bt_spin.png", 10, 20);
         std::ofstream(root / "Images/slices.txt") << "# name left bottom right top\n"
-                                                      "panel 8 4 8 4\n"
-                                                      "\n"
-                                                      "ui/bt_spin 1 2 3 4.5   # trailing comment\n"
-                                                      "broken 1 2\n"
-                                                      "alsobroken 1 2 x 4\n";
+                                                     "panel 8 4 8 4\n"
+                                                     "\n"
+                                                     "ui/bt_spin 1 2 3 4.5   # trailing comment\n"
+                                                     "broken 1 2\n"
+                                                     "alsobroken 1 2 x 4\n";
         std::ofstream(root / "Fonts/Rambla-Bold.ttf") << "not really a font";
         std::ofstream(root / "Sounds/win.wav") << "RIFF";
         platform.system = &system;
@@ -188,7 +188,8 @@ TEST_F(ResourcesTest, WorksWithoutSlicesFileOrSystem) {
 
 TEST(SliceFile, ParsesNamesAndCountsBadLines) {
     std::unordered_map<std::string, SliceBorder> out;
-    int bad = SdlResources::ParseSlices("a 1 2 3 4\r\nImages/b.png 0 0 0 0\n# c 1 1 1 1\nd -1 0 0 0\ne 1 2 3 4 5\n", out);
+    int bad = SdlResources::ParseSlices("a 1 2 3 4\r\nImages/b.png 0 0 0 0\n# c 1 1 1 1\nd -1 0 0 0\ne 1 2 3 4 5\n",
+                                        out);
     EXPECT_EQ(bad, 2);  // negative border, one number too many
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out["a"].top, 4);

@@ -21,7 +21,8 @@ struct WindowTest : ::testing::Test {
         o.headless = true;
         window = std::make_unique<SdlWindow>(o);
         ASSERT_TRUE(window->ok()) << window->error();
-        while (window->Poll(e)) {}  // what the window said about itself on opening
+        while (window->Poll(e)) {
+        }  // what the window said about itself on opening
     }
     void Push(SDL_Event ev) {
         ev.common.timestamp = SDL_GetTicks();
@@ -93,7 +94,7 @@ TEST_F(WindowTest, MouseAndFingerAreOnePointer) {
         T type;
         float x, y;
         bool down;
-    } want[] = {{T::PointerDown, 10, 20, false}, {T::PointerMove, 12, 22, true}, {T::PointerUp, 14, 24, false},
+    } want[] = {{T::PointerDown, 10, 20, false},  {T::PointerMove, 12, 22, true},   {T::PointerUp, 14, 24, false},
                 {T::PointerDown, 100, 75, false}, {T::PointerMove, 100, 150, true}, {T::PointerUp, 100, 300, false}};
     ASSERT_EQ(events.size(), std::size(want));
     for (size_t i = 0; i < events.size(); ++i) {
@@ -267,7 +268,8 @@ TEST(WindowRendererMemory, AGpuIsSeenInTheDevicesOrTheVariablesThatSendOpenGlEls
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string dev = ::testing::TempDir() + "velmora_dev_" + std::to_string(::getpid()) + "_" + std::to_string(n++);
+        const std::string dev = ::testing::TempDir() + "velmora_dev_" + std::to_string(::getpid()) + "_" +
+                                std::to_string(n++);
         ASSERT_EQ(::mkdir(dev.c_str(), 0700), 0);
         std::vector<std::string> made;
         for (const char* e : c.entries) {
@@ -309,7 +311,7 @@ struct OnDisplay {
 
 struct Opened {
     std::string choice;
-    bool openGlWindow = false;  // the window was made for OpenGL: some OpenGL was loaded for it
+    bool openGlWindow = false;    // the window was made for OpenGL: some OpenGL was loaded for it
     bool textureSurface = false;  // its pixels go to the screen through a renderer's texture
     bool software = false;
 };
