@@ -1,3 +1,5 @@
+// This file holds JavaScript inside EM_JS/EM_ASM, which the formatter would break.
+// clang-format off
 #include "platform/sim/LocalNotifications.h"
 
 #ifdef __EMSCRIPTEN__
@@ -27,7 +29,7 @@ extern char** environ;
 
 namespace {
 constexpr const char* kHeader = "velmora-notifications 1";
-constexpr size_t kMaxFile = 1 << 20;  // far above any schedule the game writes
+constexpr size_t kMaxFile = 1 << 20;   // far above any schedule the game writes
 constexpr size_t kMaxField = 4096;
 
 // ---- text fields -------------------------------------------------------------------------
@@ -52,20 +54,11 @@ bool ValidUtf8(const std::string& s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n;
         uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            cp = c & 0x07;
-        } else return false;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
+        else return false;
         if (i + n >= s.size()) return false;
         for (size_t k = 1; k <= n; ++k) {
             unsigned char d = static_cast<unsigned char>(s[i + k]);
@@ -172,7 +165,7 @@ bool ReadWhole(const std::string& path, std::string& out, bool& tooBig) {
     tooBig = false;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not hold us
     if (fd < 0) return false;
-    if (struct stat st{}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // not a file (a FIFO, a device)
         return false;
@@ -277,10 +270,10 @@ Schedule ParseSchedule(const std::string& text, int* skipped) {
         } else if (f[0] == "notification" && f.size() == 10) {
             ScheduleEntry e;
             auto when = DateTime::ParseIso8601(f[4]);
-            bool ok = ParseId(f[1], e.id) && (f[2] == "pending" || f[2] == "delivered") &&
-                      (f[3] == "0" || f[3] == "1") && when && Unescape(f[5], e.channel) &&
-                      Unescape(f[6], e.n.smallIcon) && Unescape(f[7], e.n.largeIcon) && Unescape(f[8], e.n.title) &&
-                      Unescape(f[9], e.n.text) && !s.Find(e.id);
+            bool ok = ParseId(f[1], e.id) && (f[2] == "pending" || f[2] == "delivered") && (f[3] == "0" || f[3] == "1") &&
+                      when && Unescape(f[5], e.channel) && Unescape(f[6], e.n.smallIcon) &&
+                      Unescape(f[7], e.n.largeIcon) && Unescape(f[8], e.n.title) && Unescape(f[9], e.n.text) &&
+                      !s.Find(e.id);
             if (!ok) {
                 ++bad;
                 continue;
@@ -353,7 +346,7 @@ LocalNotifications::LocalNotifications(const std::string& dataDir, const Clock* 
       say_(std::move(say)) {
     // Without blocking and without following a link: a FIFO or a link there is no lock of ours.
     lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (struct stat st{}; lockFd_ >= 0 && (fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (struct stat st {}; lockFd_ >= 0 && (fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(lockFd_);
         lockFd_ = -1;
         error_ = "cannot use " + lockPath_ + ": it is " + files::KindOf(lockPath_) + ", not a regular file";
@@ -397,8 +390,7 @@ bool LocalNotifications::TakeLock() {
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (quit::Requested() || waited >= kLockWaitSeconds) {
             stuck_ = true;
-            const std::string why = lockPath_ +
-                                    " is held by another process; the schedule's changes wait until it is free";
+            const std::string why = lockPath_ + " is held by another process; the schedule's changes wait until it is free";
             if (why != error_) Tell(why);
             error_ = why;
             return false;
@@ -606,17 +598,11 @@ Schedule LocalNotifications::Read() {
 #ifdef __EMSCRIPTEN__
 // In the browser: the page's Notification API, while the page is open and the player allowed it.
 EM_JS(int, velmora_page_notify, (const char* title, const char* text, const char* icon), {
-    if (typeof Notification == = "undefined") return 0;
-    if (Notification.permission == = "default") {
-        Notification.requestPermission().catch(function(){});
-        return 0;
-    }
-    if (Notification.permission != = "granted") return 0;
-    try {
-        new Notification(UTF8ToString(title), {body : UTF8ToString(text), icon : UTF8ToString(icon)});
-    } catch (e) {
-        return 0;
-    }
+    if (typeof Notification === "undefined") return 0;
+    if (Notification.permission === "default") { Notification.requestPermission().catch(function () {}); return 0; }
+    if (Notification.permission !== "granted") return 0;
+    try { new Notification(UTF8ToString(title), { body: UTF8ToString(text), icon: UTF8ToString(icon) }); }
+    catch (e) { return 0; }
     return 1;
 });
 
@@ -632,10 +618,10 @@ LocalNotifications::Poster LocalNotifications::DesktopPoster(const std::string& 
         NotificationImportance imp = ch ? ch->importance : NotificationImportance::Default;
         if (imp == NotificationImportance::None) return true;  // a silenced channel shows nothing
         std::vector<std::string> args = {"notify-send", "--app-name=" + appName,
-                                         std::string("--urgency=") + (imp == NotificationImportance::Low ? "low"
-                                                                      : imp == NotificationImportance::High
-                                                                          ? "critical"
-                                                                          : "normal")};
+                                         std::string("--urgency=") +
+                                             (imp == NotificationImportance::Low    ? "low"
+                                              : imp == NotificationImportance::High ? "critical"
+                                                                                    : "normal")};
         // Icon names are resource names, never paths.
         const std::string& icon = e.n.largeIcon.empty() ? e.n.smallIcon : e.n.largeIcon;
         bool plain = !icon.empty() && std::all_of(icon.begin(), icon.end(), [](char c) {
@@ -674,3 +660,4 @@ void LocalNotifications::WaitForPosters(double seconds) {
         if (!Children().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+// clang-format on

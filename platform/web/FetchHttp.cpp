@@ -1,3 +1,5 @@
+// This file holds JavaScript inside EM_JS/EM_ASM, which the formatter would break.
+// clang-format off
 #include "platform/web/FetchHttp.h"
 
 #include <emscripten.h>
@@ -19,7 +21,7 @@ struct Tag {
 
 EM_JS(int, velmora_page_is_local, (), {
     const h = window.location.hostname;
-    return h == = "127.0.0.1" || h == = "localhost" ? 1 : 0;
+    return h === "127.0.0.1" || h === "localhost" ? 1 : 0;
 });
 }  // namespace
 
@@ -100,3 +102,4 @@ void FetchHttp::Pump() {
     for (auto& a : ready)
         if (a.done) a.done(a.response);
 }
+// clang-format on

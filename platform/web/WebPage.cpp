@@ -1,3 +1,5 @@
+// This file holds JavaScript inside EM_JS/EM_ASM, which the formatter would break.
+// clang-format off
 #include "platform/web/WebPage.h"
 
 #include <emscripten.h>
@@ -21,7 +23,7 @@ EM_JS(int, velmora_page_metric, (int which), {
     if (which == 1) return Math.round(window.innerHeight * dpr);
     if (which == 6) return Math.round(dpr * 1000);
     const s = window.getComputedStyle(document.getElementById("safe"));
-    const v = [ s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft ][which - 2];
+    const v = [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft][which - 2];
     return Math.round((parseFloat(v) || 0) * dpr);
 });
 
@@ -33,7 +35,9 @@ EM_JS(char*, velmora_page_language, (), {
     return p;
 });
 
-EM_JS(void, velmora_page_open, (const char* uri), { window.open(UTF8ToString(uri), "_blank", "noopener"); });
+EM_JS(void, velmora_page_open, (const char* uri), {
+    window.open(UTF8ToString(uri), "_blank", "noopener");
+});
 
 // The page (web/shell.html) keeps the one write-back in flight and notes changes to the folder.
 EM_JS(void, velmora_page_sync, (), { Module.velmoraSyncData(); });
@@ -42,31 +46,31 @@ EM_JS(void, velmora_page_sync_changed, (), { Module.velmoraWriteChanged(); });
 
 EM_JS(void, velmora_page_hooks, (), {
     if (performance.mark) performance.mark("velmora-started");
-    window.velmoraDump = function() { return JSON.parse(UTF8ToString(_velmora_dump())); };
-    window.velmoraClick = function(name) {
+    window.velmoraDump = function () { return JSON.parse(UTF8ToString(_velmora_dump())); };
+    window.velmoraClick = function (name) {
         const len = lengthBytesUTF8(name) + 1;
         const p = _malloc(len);
         stringToUTF8(name, p, len);
         const r = UTF8ToString(_velmora_click(p));
         _free(p);
-        return r == = "" ? true : r;
+        return r === "" ? true : r;
     };
-    window.velmoraRun = function(lines) {
+    window.velmoraRun = function (lines) {
         const text = Array.isArray(lines) ? lines.join("\n") : String(lines);
         const len = lengthBytesUTF8(text) + 1;
         const p = _malloc(len);
         stringToUTF8(text, p, len);
         const r = JSON.parse(UTF8ToString(_velmora_run(p)));
         _free(p);
-        return r.error != = undefined ? Promise.reject(new Error(r.error)) : Promise.resolve(r.dumps);
+        return r.error !== undefined ? Promise.reject(new Error(r.error)) : Promise.resolve(r.dumps);
     };
-    window.velmoraLocate = function(name) {
+    window.velmoraLocate = function (name) {
         const len = lengthBytesUTF8(name) + 1;
         const p = _malloc(len + 8);
         stringToUTF8(name, p + 8, len);
         const found = _velmora_locate(p + 8, p);
         const dpr = window.devicePixelRatio || 1;
-        const r = found ? {x : HEAPF32[p >> 2] / dpr, y : HEAPF32[(p >> 2) + 1] / dpr} : null;
+        const r = found ? { x: HEAPF32[p >> 2] / dpr, y: HEAPF32[(p >> 2) + 1] / dpr } : null;
         _free(p);
         return r;
     };
@@ -150,3 +154,4 @@ std::string PageLocale() {
 
 void WebSystem::Launch(const std::string& target) { velmora_page_open(target.c_str()); }
 }  // namespace web
+// clang-format on

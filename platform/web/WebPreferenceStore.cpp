@@ -1,3 +1,5 @@
+// This file holds JavaScript inside EM_JS/EM_ASM, which the formatter would break.
+// clang-format off
 #include "platform/web/WebPreferenceStore.h"
 
 #include <emscripten.h>
@@ -7,38 +9,23 @@
 // The table travels as a JSON object of strings; JSON.parse and JSON.stringify do the escaping.
 EM_JS(char*, velmora_prefs_read, (const char* item), {
     let text = null;
-    try {
-        text = window.localStorage.getItem(UTF8ToString(item));
-    } catch (e) {
-        return 0;
-    }
-    if (text == = null) text = "{}";
+    try { text = window.localStorage.getItem(UTF8ToString(item)); } catch (e) { return 0; }
+    if (text === null) text = "{}";
     let obj;
-    try {
-        obj = JSON.parse(text);
-    } catch (e) {
-        obj = null;
-    }
-    if (obj == = null || typeof obj != = "object" || Array.isArray(obj)) {
+    try { obj = JSON.parse(text); } catch (e) { obj = null; }
+    if (obj === null || typeof obj !== "object" || Array.isArray(obj)) {
         // Unreadable: keep it aside for the player rather than overwrite it.
-        try {
-            window.localStorage.setItem(UTF8ToString(item) + ".damaged", text);
-        } catch (e) {
-        }
+        try { window.localStorage.setItem(UTF8ToString(item) + ".damaged", text); } catch (e) {}
         obj = {};
     }
     const parts = [];
-    for (const k of Object.keys(obj))
-        if (k != = "" && typeof obj[k] == = "string") parts.push(k, obj[k]);
+    for (const k of Object.keys(obj)) if (k !== "" && typeof obj[k] === "string") parts.push(k, obj[k]);
     // NUL-separated pairs, a final NUL after the last; no key or value of the game holds a NUL.
     let len = 1;
     for (const s of parts) len += lengthBytesUTF8(s) + 1;
     const ptr = _malloc(len);
     let p = ptr;
-    for (const s of parts) {
-        stringToUTF8(s, p, lengthBytesUTF8(s) + 1);
-        p += lengthBytesUTF8(s) + 1;
-    }
+    for (const s of parts) { stringToUTF8(s, p, lengthBytesUTF8(s) + 1); p += lengthBytesUTF8(s) + 1; }
     HEAPU8[p] = 0;
     return ptr;
 });
@@ -49,17 +36,11 @@ EM_JS(int, velmora_prefs_write, (const char* item, const char* pairs, int count)
     const obj = {};
     let p = pairs;
     for (let i = 0; i < count; ++i) {
-        const k = UTF8ToString(p);
-        p += lengthBytesUTF8(k) + 1;
-        const v = UTF8ToString(p);
-        p += lengthBytesUTF8(v) + 1;
+        const k = UTF8ToString(p); p += lengthBytesUTF8(k) + 1;
+        const v = UTF8ToString(p); p += lengthBytesUTF8(v) + 1;
         obj[k] = v;
     }
-    try {
-        window.localStorage.setItem(UTF8ToString(item), JSON.stringify(obj));
-    } catch (e) {
-        return 0;
-    }
+    try { window.localStorage.setItem(UTF8ToString(item), JSON.stringify(obj)); } catch (e) { return 0; }
     return 1;
 });
 
@@ -116,3 +97,4 @@ void WebPreferenceStore::Flush() {
 }
 
 std::vector<std::pair<std::string, std::string>> WebPreferenceStore::Entries() { return {data_.begin(), data_.end()}; }
+// clang-format on
