@@ -152,7 +152,14 @@ def ordinary_user_can_run():
     """Whether the programs and their assets can be run as an ordinary user here."""
     if os.geteuid() != 0:
         return True
-    return run([GAME, "--version"], user=NOBODY).code == 0
+    # A whole frame, not just --version: the checkout (and its assets) may lie where that user
+    # cannot read, as under /root.
+    d = tempfile.mkdtemp()
+    try:
+        os.chmod(d, 0o777)
+        return run([GAME, "--headless", "--frames", "1", "--data-dir", os.path.join(d, "data")], user=NOBODY).code == 0
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
 
 
 def shared_tmp(root, name):
