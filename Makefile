@@ -70,7 +70,7 @@ test-asan: deps
 # fits whatever randomization the kernel is set to.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread $(WERROR_CHOICE) >/dev/null
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target velmora_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target velmora_tests velmora_catalogs velmora_faces
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1" \
 	  setarch $$(uname -m) -R ctest --output-on-failure --no-tests=error -j $(JOBS) -L '^unit$$'
 
