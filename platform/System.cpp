@@ -15,7 +15,8 @@ namespace quit {
 namespace {
 volatile std::sig_atomic_t g_asked = 0;
 
-void OnQuitSignal(int sig) {
+// The page has no signals to catch.
+[[maybe_unused]] void OnQuitSignal(int sig) {
     if (g_asked) {
         // Asked twice: whatever should have answered the first did not; the signal does its work.
         std::signal(sig, SIG_DFL);
