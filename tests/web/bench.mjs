@@ -92,6 +92,7 @@ async function slow(phone) {
       await cdp.send("Network.emulateNetworkConditions", { offline: false, ...SLOW });
       await cdp.send("Emulation.setCPUThrottlingRate", { rate: CPU_SLOWDOWN });
       await page.goto(`${base}/index.html`, { waitUntil: "commit" });
+      await page.waitForFunction(() => typeof window.velmoraDump === "function", null, { timeout: 60000 });
       await ready(page, 120000);
       const m = await marks(page);
       note(steps, m);
