@@ -26,10 +26,12 @@ FORMAT_PACKAGES := clang-format-14
 KILLS ?= 500
 
 WEB_BUILD ?= build-web
-# Built once per machine and kept between builds and checkouts.
-WEB_DEPS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velmora-web-deps
-# The browser build: the compiler, what builds its libraries from Debian's sources, what packs its assets.
-WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates optipng vorbis-tools
+# Built once per machine and kept between builds and checkouts; named for what tools/web/build-deps.sh
+# builds into it (a new name when that changes).
+WEB_DEPS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velmora-web-deps-2
+# The browser build: the compiler, what builds its libraries from Debian's sources, what packs its
+# assets (recompresses the pictures and sounds, cuts the fonts down).
+WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates optipng vorbis-tools webp python3-fonttools
 # The browser tests: Chromium, and Node.js with npm for the test driver.
 WEB_TEST_PACKAGES := chromium fonts-dejavu-core
 EMENV := NODE_PATH=/usr/share/nodejs

@@ -4,7 +4,7 @@
 # cmake -DSRC=web/sw.js -DOUT=build-web/sw.js -DDIR=build-web -P StampWorker.cmake
 set(all "")
 set(files "")
-foreach(f index.html index.js index.wasm index.data manifest.webmanifest icon-180.png icon-192.png icon-512.png)
+foreach(f index.html index.js index.wasm index.data later.data manifest.webmanifest icon-180.png icon-192.png icon-512.png)
   file(SHA256 ${DIR}/${f} h)
   string(APPEND all ${h})
   if(files)

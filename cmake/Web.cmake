@@ -1,7 +1,7 @@
 # The page's program over the game's session (the layers' targets: CMakeLists.txt, with the
 # libraries of cmake/WebLibraries.cmake).
 
-# The assets are preloaded at /assets in the page's file system.
+# The page puts the assets under /assets in its file system (web/shell.html).
 set(VELMORA_INSTALL_ASSETS "/assets")
 set(VELMORA_BIN_TO_ASSETS "../assets")
 configure_file(${CMAKE_SOURCE_DIR}/config/InstallPaths.h.in ${CMAKE_BINARY_DIR}/generated/InstallPaths.h @ONLY)
@@ -18,22 +18,32 @@ target_link_libraries(velmora PRIVATE ${D}/libSDL2_ttf.a ${D}/libfreetype.a ${D}
   ${D}/libSDL2_mixer.a ${D}/libSDL2.a ${D}/libcrypto.a)
 # In a file: the build tools would each take a turn at the dollar signs.
 file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-target_link_options(velmora PRIVATE
+target_link_options(velmora PRIVATE -Oz
   -sMINIFY_HTML=0 -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAX_WEBGL_VERSION=2 -sFETCH=1
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json"
   "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_dump\",\"_velmora_click\",\"_velmora_locate\",\"_velmora_run\",\"_velmora_idle\",\"_velmora_flush\",\"_velmora_release\",\"_velmora_hold\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]"
-  -lidbfs.js
-  --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
-  --preload-file ${CMAKE_BINARY_DIR}/web-assets@/assets)
+  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html)
 
-# The package holds the page's lighter copy of the assets (tools/web/pack-assets.sh), remade when
-# an asset changes.
+# The packages hold the page's lighter copy of the assets (tools/web/pack-assets.sh), remade when
+# an asset or a text changes: index.data what the first screen draws (web/first-screen.txt),
+# later.data the rest, fetched once the first has arrived. The fonts keep the characters of the
+# texts in these sources.
 file(GLOB_RECURSE VELMORA_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+file(GLOB VELMORA_TEXT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Scripts/*.cpp ${CMAKE_SOURCE_DIR}/Scripts/*.h
+  ${CMAKE_SOURCE_DIR}/app/*/*.cpp ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web-assets.stamp
   COMMAND ${CMAKE_SOURCE_DIR}/tools/web/pack-assets.sh ${CMAKE_SOURCE_DIR}/assets ${CMAKE_BINARY_DIR}/web-assets
+          ${CMAKE_SOURCE_DIR}/web/first-screen.txt ${VELMORA_TEXT_SOURCES}
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/package.py ${CMAKE_BINARY_DIR}/web-assets/first
+          ${CMAKE_BINARY_DIR}/index.data ${CMAKE_BINARY_DIR}/first.json
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web/package.py ${CMAKE_BINARY_DIR}/web-assets/later
+          ${CMAKE_BINARY_DIR}/later.data ${CMAKE_BINARY_DIR}/later.json
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web-assets.stamp
-  DEPENDS ${VELMORA_ASSET_FILES} ${CMAKE_SOURCE_DIR}/tools/web/pack-assets.sh
+  DEPENDS ${VELMORA_ASSET_FILES} ${VELMORA_TEXT_SOURCES} ${CMAKE_SOURCE_DIR}/tools/web/pack-assets.sh
+          ${CMAKE_SOURCE_DIR}/tools/web/font-chars.py ${CMAKE_SOURCE_DIR}/tools/web/package.py
+          ${CMAKE_SOURCE_DIR}/web/first-screen.txt
   COMMENT "Packing the page's assets" VERBATIM)
 add_custom_target(velmora_web_assets DEPENDS ${CMAKE_BINARY_DIR}/web-assets.stamp)
 add_dependencies(velmora velmora_web_assets)
@@ -41,9 +51,11 @@ set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/web
 
 # The page's other files: the manifest, the icons and the offline worker stamped with this build.
 add_custom_command(TARGET velmora POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/StampPage.cmake
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web/sw.js -DOUT=${CMAKE_BINARY_DIR}/sw.js -DDIR=${CMAKE_BINARY_DIR}
           -P ${CMAKE_SOURCE_DIR}/cmake/StampWorker.cmake)
-set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)
+set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html
+  ${CMAKE_SOURCE_DIR}/cmake/StampPage.cmake)
 foreach(f manifest.webmanifest icon-180.png icon-192.png icon-512.png)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
 endforeach()

@@ -7,8 +7,9 @@ if(NOT EXISTS "${VELMORA_WEB_DEPS}/.complete")
   message(FATAL_ERROR "no web libraries in '${VELMORA_WEB_DEPS}': run tools/web/build-deps.sh first")
 endif()
 
-# -Uunix: the compiler predefines `unix`, a word the sources use as a name.
-add_compile_options(-Wno-deprecated-experimental-coroutine -fcoroutines-ts -Uunix)
+# -Uunix: the compiler predefines `unix`, a word the sources use as a name. -Oz: the page's code a
+# fifth smaller to download, its frame no slower (tests/web/bench.mjs frames).
+add_compile_options(-Wno-deprecated-experimental-coroutine -fcoroutines-ts -Uunix -Oz)
 
 # Headers only: the page's program links the libraries themselves, in their order (Web.cmake).
 set(VELMORA_WEB_INCLUDE ${VELMORA_WEB_DEPS}/include ${VELMORA_WEB_DEPS}/include/SDL2)

@@ -301,4 +301,12 @@ bool HoldsAssets(const std::string& dir) {
     return true;
 }
 
+namespace {
+bool (*g_arriving)(const std::string&) = nullptr;
+}  // namespace
+
+bool Arriving(const std::string& file) { return g_arriving && g_arriving(file); }
+
+void SetArriving(bool (*arriving)(const std::string& file)) { g_arriving = arriving; }
+
 }  // namespace files

@@ -46,4 +46,10 @@ std::string ExecutableDir();
 std::vector<std::string> AssetsCandidates();
 // A folder that holds the assets (Images/, Fonts/ and Sounds/).
 bool HoldsAssets(const std::string& dir);
+
+// Whether an asset file is on its way and not here yet (the page fetches what its first screen does
+// not draw after its first frame; until then such a picture's file holds only its size). Never,
+// unless a program says which files are (SetArriving).
+bool Arriving(const std::string& file);
+void SetArriving(bool (*arriving)(const std::string& file));
 }  // namespace files

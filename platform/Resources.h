@@ -25,7 +25,8 @@ PictureContent MeasureContent(const uint8_t* rgba, int width, int height, int pi
 
 // A picture loaded by path. Its pixels (owned) come from Surface(); renderers make textures of
 // it on demand and key them by `id`. A loader may know the size before the pixels: it then sets
-// `decode`, which Surface() calls once, on first use. One that can read the pixels again sets
+// `decode`, which Surface() calls once, on first use; and `waiting` when the pixels' file may not
+// have arrived yet (Surface() is null until it has). One that can read the pixels again sets
 // `reload`: a renderer that has what it draws of a large picture may then let its pixels go.
 struct Sprite {
     std::string path;
@@ -35,9 +36,12 @@ struct Sprite {
     mutable SDL_Surface* surface = nullptr;
     mutable std::function<SDL_Surface*()> decode;
     std::function<SDL_Surface*()> reload;
+    std::function<bool()> waiting;
     mutable PictureContent content;  // measured by whoever needs it first, or known ahead
+    // The pixels are still to come: drawing it now would leave it out.
+    bool Pending() const { return !surface && decode && waiting && waiting(); }
     SDL_Surface* Surface() const {
-        if (!surface && decode) {
+        if (!surface && decode && !Pending()) {
             auto d = std::move(decode);
             decode = nullptr;
             surface = d();

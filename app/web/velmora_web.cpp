@@ -13,8 +13,10 @@
 #include "app/shell/Session.h"
 #include "app/shell/Shell.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/sdl/SdlResources.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/Stage.h"
 #include "platform/sim/LocalNotifications.h"
@@ -55,8 +57,10 @@ public:
         return std::make_unique<PageSave>();
     }
     // The canvas backs it at the device's full resolution.
+    // The browser shows the page's own icons, not a window's.
     void WindowSize(const AppOptions& /*opt*/, WindowOptions& wo) const override {
         web::PageCssSize(wo.width, wo.height);
+        wo.iconFile.clear();
     }
     // The browser checks the certificates.
     std::unique_ptr<Http> NewHttp(const AppOptions& /*opt*/) const override { return std::make_unique<FetchHttp>(); }
@@ -132,6 +136,8 @@ std::string RunLines(Session& session, const std::string& lines) {
 
 int main(int argc, char** argv) {
     static const Page page;
+    files::SetArriving(web::Arriving);                 // what the page fetches after its first frame
+    SdlResources::SetPictureSource(web::TakePicture);  // decoded by the browser
     return PlayGame(argc, argv, page, [](Session& session) {
         RunInBrowser(session);
         return 0;

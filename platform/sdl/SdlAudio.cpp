@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "platform/sdl/MixerApi.h"
@@ -88,6 +89,7 @@ SdlAudio::~SdlAudio() {
 
 int SdlAudio::Play(const Sound& clip, float volume, bool loop) {
     if (!Open()) return -1;
+    if (files::Arriving(clip.file)) return -1;  // not here yet: this time without it
     auto it = chunks_.find(clip.file);
     if (it == chunks_.end()) {
         Mix_Chunk* chunk = mix_->Mix_LoadWAV_RW(SDL_RWFromFile(clip.file.c_str(), "rb"), 1);

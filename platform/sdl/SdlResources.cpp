@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/ImageApi.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -80,7 +81,15 @@ SdlResources::~SdlResources() {
     if (loader_) SDL_WaitThread(loader_, nullptr);
 }
 
+namespace {
+SDL_Surface* (*g_pictureSource)(const std::string&) = nullptr;
+}  // namespace
+
+void SdlResources::SetPictureSource(SDL_Surface* (*source)(const std::string& file)) { g_pictureSource = source; }
+
 SDL_Surface* SdlResources::DecodePicture(const std::string& file) {
+    if (g_pictureSource)
+        if (SDL_Surface* s = g_pictureSource(file)) return s;
     const ImageApi* img = ImageLibrary();
     SDL_Surface* loaded = img ? img->IMG_Load(file.c_str()) : nullptr;
     // Pictures with an alpha channel decode as RGBA32 already: no second copy of their pixels.
@@ -306,8 +315,10 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
         StartDecoding();
         auto pending = std::make_shared<Pending>();
         pending->file = file;
-        Queue(pending);
+        if (!files::Arriving(file)) Queue(pending);
         const int w = sprite->width, h = sprite->height;
+        // A picture of the page's that comes after its first frame: decoded once it is here.
+        if (files::Arriving(file)) sprite->waiting = [file] { return files::Arriving(file); };
         sprite->decode = [pending, path, w, h]() -> SDL_Surface* {
             SDL_Surface* s = pending->Take();
             if (s && (s->w != w || s->h != h)) {
@@ -327,7 +338,8 @@ std::shared_ptr<Sprite> SdlResources::LoadSprite(const std::string& path) {
         sprite->height = rgba->h;
         sprite->surface = rgba;
     }
-    if (!file.empty()) {
+    // A program's own decoder hands a picture's pixels once: those are kept.
+    if (!file.empty() && !g_pictureSource) {
         const int w = sprite->width, h = sprite->height;
         sprite->reload = [file, path, w, h]() -> SDL_Surface* {
             SDL_Surface* s = DecodePicture(file);

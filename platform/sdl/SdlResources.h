@@ -43,6 +43,9 @@ public:
     void LoadLibraries();
     // Decodes a picture file to an RGBA32 surface (nullptr if it cannot), as every picture is.
     static SDL_Surface* DecodePicture(const std::string& file);
+    // A program's own decoder, asked first for each picture file (the page's pictures come decoded
+    // by the browser): an RGBA32 surface, or null for SDL_image to decode the file.
+    static void SetPictureSource(SDL_Surface* (*source)(const std::string& file));
     // A PNG file's picture size, from its header; false when it does not start like a PNG.
     static bool PngSize(const std::string& file, int& width, int& height);
     // The borders read from slices.txt (read on first use), by picture name.

@@ -166,6 +166,7 @@ TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
     FontCache& cache = Fonts();
     if (auto it = cache.fonts.find(FontKeyView{fileView, pixelSize}); it != cache.fonts.end()) return it->second;
     std::string file(fileView);
+    if (files::Arriving(file)) return nullptr;  // asked again once it is here
     TTF_Font* font = nullptr;
     if (ttf) {
         auto bytes = FontFileBytes(file);

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/Files.h"
 #include "platform/Frame.h"
 #include "platform/Input.h"
 #include "platform/System.h"
+#include "platform/scene/Graphics.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -35,9 +37,15 @@ void Stage::Draw(bool force) {
         force = true;
     }
     const uint64_t version = platform_.scene->version();
-    if (!force && version == drawnVersion_) return;
+    if (!force && !held_ && version == drawnVersion_) return;
     BuildDrawList(*platform_.scene, list_);
     AddScreenEdges();
+    // A picture or font still on its way: the screen keeps the last frame until it is here, so
+    // nothing shows without it (a popup opened meanwhile comes up whole).
+    held_ = std::any_of(list_.cmds.begin(), list_.cmds.end(), [](const DrawCmd& c) {
+        return (c.sprite && c.sprite->Pending()) || (c.text && c.text->font() && files::Arriving(c.text->font()->path));
+    });
+    if (held_) return;
     window_.renderer().Render(list_);
     // A headless frame is only read back, but drawn all the same: SDL keeps the drawing queued
     // until something needs the pixels.

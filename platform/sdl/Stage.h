@@ -90,4 +90,5 @@ private:
     bool viewDirty_ = true;
     bool secondStarted_ = false;
     bool exposed_ = false;
+    bool held_ = false;  // the last draw waited for a file still on its way
 };

@@ -2,6 +2,7 @@
 // clang-format off
 #include "platform/web/WebPage.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -37,6 +38,25 @@ EM_JS(char*, velmora_page_language, (), {
 
 EM_JS(void, velmora_page_open, (const char* uri), {
     window.open(UTF8ToString(uri), "_blank", "noopener");
+});
+
+EM_JS(int, velmora_page_arriving, (const char* file), {
+    return Module.velmoraArriving && Module.velmoraArriving(UTF8ToString(file)) ? 1 : 0;
+});
+
+// The page's decoded pictures (web/shell.html): the size, then the pixels copied in and let go.
+EM_JS(int, velmora_page_picture_size, (const char* file, int* size), {
+    const p = Module.velmoraPictures && Module.velmoraPictures.get(UTF8ToString(file));
+    if (!p) return 0;
+    HEAP32[size >> 2] = p.w;
+    HEAP32[(size >> 2) + 1] = p.h;
+    return 1;
+});
+
+EM_JS(void, velmora_page_picture_take, (const char* file, uint8_t* into), {
+    const name = UTF8ToString(file);
+    HEAPU8.set(Module.velmoraPictures.get(name).px, into);
+    Module.velmoraPictures.delete(name);
 });
 
 // The page (web/shell.html) keeps the one write-back in flight and notes changes to the folder.
@@ -131,6 +151,21 @@ void PageCssSize(int& width, int& height) {
 const char* DataDir() { return "/data"; }
 
 void SyncDataDir() { velmora_page_sync(); }
+
+bool Arriving(const std::string& file) { return velmora_page_arriving(file.c_str()) != 0; }
+
+SDL_Surface* TakePicture(const std::string& file) {
+    int size[2] = {0, 0};
+    if (!velmora_page_picture_size(file.c_str(), size) || size[0] <= 0 || size[1] <= 0) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size[0], size[1], 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    if (s->pitch != 4 * size[0]) {  // rows of their own width only
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    velmora_page_picture_take(file.c_str(), static_cast<uint8_t*>(s->pixels));
+    return s;
+}
 
 void SyncDataDirIfChanged() { velmora_page_sync_changed(); }
 

@@ -5,6 +5,8 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 
+struct SDL_Surface;
+
 // What the browser page gives the game: its screen, its language, new tabs, and the hooks a
 // test on the page drives the game through.
 namespace web {
@@ -41,6 +43,14 @@ void SetHooks(Hooks hooks);
 
 // The browser calls `frame` once per animation frame, for ever; this never returns.
 [[noreturn]] void RunForever(std::function<void()> frame);
+
+// Whether an asset file is one of those the page fetches after its first frame and has not put in
+// place yet (files::SetArriving).
+bool Arriving(const std::string& file);
+
+// The pixels of a picture file the browser decoded for the page, taken (once) as an RGBA32
+// surface; null when it has none (SdlResources::SetPictureSource).
+SDL_Surface* TakePicture(const std::string& file);
 
 // The browser's language as a locale name ("de_DE").
 std::string PageLocale();

@@ -6,13 +6,19 @@
 #include "platform/sdl/Stage.h"
 #include "platform/web/WebPage.h"
 
+// The first screen's pictures are decoded (web/shell.html decodes them while the game starts).
+EM_JS(int, velmora_stage_may_start, (),
+      { return !Module.velmoraFirstPictures || Module.velmoraFirstPictures() ? 1 : 0; });
+
 EM_JS(void, velmora_stage_first_frame, (), {
     if (performance.mark) performance.mark("velmora-first-frame");
+    if (Module.velmoraShown) Module.velmoraShown();  // the loading screen gives way
 });
 
 namespace {
 uint64_t g_frames = 0;
 bool g_stopped = false;
+bool g_shown = false;
 // The page holds the game (its notice over a phone held sideways), as the background pauses it;
 // `g_holding` once the stage is paused for it, `g_hidden` what the page's visibility last said.
 bool g_held = false, g_holding = false, g_hidden = false;
@@ -60,6 +66,11 @@ void web::RunStage(Stage& stage, std::function<void(float dt)> beforeFrame) {
                 last = emscripten_get_now();
             }
         }
+        // The first frame waits for the first screen's pictures, so that it is the one shown.
+        if (g_frames == 0 && !velmora_stage_may_start()) {
+            last = emscripten_get_now();
+            return;
+        }
         if (stage.paused()) {
             // The phone turned under the notice: the held game drawn again to the new shape.
             if (g_holding && resized && !g_hidden) stage.Draw(true);
@@ -71,7 +82,12 @@ void web::RunStage(Stage& stage, std::function<void(float dt)> beforeFrame) {
         last = now;
         if (beforeFrame) beforeFrame(dt);
         stage.Frame(dt);
-        if (++g_frames == 1) velmora_stage_first_frame();
+        ++g_frames;
+        // The first frame shown: one whose pictures were all here (the stage waits for them).
+        if (!g_shown && stage.framesDrawn() > 0) {
+            g_shown = true;
+            velmora_stage_first_frame();
+        }
         // The save commits every frame; the services' files (the consent answer, the game
         // service's, the notification schedule) go back to IndexedDB in the frame they change.
         web::SyncDataDirIfChanged();

@@ -86,3 +86,40 @@ export function median(values) {
   const v = [...values].sort((a, b) => a - b);
   return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
 }
+
+// Screenshots decoded by the browser (they are opaque: a 2D canvas gives their pixels exactly):
+// the SHA-256 of each one's RGBA pixels, and how many pixels of each differ from the first's;
+// within `boxes` when given ({ x, y, w, h } in device pixels, one an image, compared corner to
+// corner: a part of the screen that stands elsewhere in one of them).
+export async function pixels(page, pngs, boxes = null) {
+  return page.evaluate(async ({ list, boxes }) => {
+    const read = async (b64) => {
+      const bitmap = await createImageBitmap(await (await fetch("data:image/png;base64," + b64)).blob());
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height), g = c.getContext("2d");
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const hex = async (data) => Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", data)),
+                                           (b) => b.toString(16).padStart(2, "0")).join("");
+    const images = [];
+    for (const b64 of list) images.push(await read(b64));
+    const whole = (im) => ({ x: 0, y: 0, w: im.width, h: im.height });
+    const first = images[0], fb = boxes ? boxes[0] : whole(first), out = [];
+    for (let n = 0; n < images.length; n++) {
+      const im = images[n], b = boxes ? boxes[n] : whole(im);
+      const w = Math.min(Math.round(fb.w), Math.round(b.w)), h = Math.min(Math.round(fb.h), Math.round(b.h));
+      let differ = 0;
+      for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) {
+        const ax = Math.round(fb.x) + x, ay = Math.round(fb.y) + y, bx = Math.round(b.x) + x, by = Math.round(b.y) + y;
+        if (ax < 0 || ay < 0 || bx < 0 || by < 0 || ax >= first.width || ay >= first.height || bx >= im.width || by >= im.height) {
+          differ++;
+          continue;
+        }
+        const i = 4 * (ay * first.width + ax), j = 4 * (by * im.width + bx);
+        if (first.data[i] !== im.data[j] || first.data[i + 1] !== im.data[j + 1] || first.data[i + 2] !== im.data[j + 2]) differ++;
+      }
+      out.push({ sha256: await hex(im.data), differ });
+    }
+    return out;
+  }, { list: pngs.map((b) => b.toString("base64")), boxes });
+}

@@ -5,7 +5,7 @@
 // and names alone (what a screen reader is given).
 // usage: node play.mjs BUILD_WEB_DIR [STEP...]
 import { serve } from "./serve.mjs";
-import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until } from "./phone.mjs";
+import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until, pixels } from "./phone.mjs";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -155,7 +155,8 @@ async function newBuild() {
     await page.reload();  // still the cached build
     await ready(page);
     // The browser looks for a new worker after a navigation on its own time (about a minute here).
-    await until(page, async (v) => (await caches.keys()).join() === "velmora-" + v, version, 240000);
+    await until(page, async (v) => (await caches.keys()).filter((k) => k.startsWith("velmora-")).join() === "velmora-" + v,
+                version, 240000);
     const fetched = [...new Set(host.served.map((s) => s.path))].sort();
     check(fetched.join(" ") === "index.js sw.js", `the new build's install downloads only what changed (${fetched.join(", ")})`);
 
@@ -540,9 +541,213 @@ async function reducedMotion() {
   }
 }
 
+// The loading screen: a slow download shows its bar with the bytes received, then the game in its
+// place; a failed one says so and offers another try, which plays; a first visit offline says the
+// game needs the network once.
+async function loading() {
+  const { context, close } = await launch(PHONES[0]);
+  const page = context.pages()[0] || (await context.newPage());
+  const said = [];
+  listen(page, said);
+  const bar = () => page.evaluate(() => {
+    const s = document.getElementById("status"), b = document.getElementById("status-bar");
+    if (!s || getComputedStyle(s).display === "none") return null;
+    return { role: b.getAttribute("role"), now: Number(b.getAttribute("aria-valuenow")), text: b.getAttribute("aria-valuetext"),
+             retry: getComputedStyle(document.getElementById("status-retry")).display !== "none",
+             says: document.getElementById("status-text").textContent };
+  });
+  try {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions",
+                   { offline: false, latency: 40, downloadThroughput: 1 << 20, uploadThroughput: 1 << 20 });
+    await page.goto(plain, { waitUntil: "commit" });
+    const seen = [];
+    for (const end = Date.now() + 60000; Date.now() < end; await page.waitForTimeout(50)) {
+      const b = await bar().catch(() => undefined);
+      if (b) seen.push(b);
+      if (await page.evaluate(() => window.velmoraDump() !== null).catch(() => false)) break;
+    }
+    await ready(page);
+    const between = seen.filter((b) => b.role === "progressbar" && b.now > 0 && b.now < 100);
+    const rising = seen.every((b, i) => i === 0 || b.now >= seen[i - 1].now);
+    check(between.length > 0 && rising,
+          `a slow download shows the bar rising (${seen.map((b) => b.now).filter((v, i, a) => a.indexOf(v) === i).join(" ")}; ` +
+          `"${between.length ? between[0].text : ""}")`);
+    check((await bar()) === null, "then the game's first frame in its place");
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    quiet(said, "a slow download");
+
+    server.hold("index.wasm", (req, res) => { res.writeHead(503); res.end(); });
+    const fresh = await launch(PHONES[0]);
+    const other = fresh.context.pages()[0] || (await fresh.context.newPage());
+    try {
+      listen(other, said);
+      await other.goto(plain);
+      await other.waitForSelector("#status-retry", { state: "visible", timeout: 20000 });
+      const says = await other.textContent("#status-text");
+      check(/could not be loaded/.test(says), `a failed download says so and offers another try ("${says}")`);
+      server.hold("index.wasm", null);
+      await Promise.all([other.waitForNavigation(), other.click("#status-retry")]);
+      await ready(other);
+      check(true, "which then plays");
+      quiet(said, "a failed download", /index\.wasm: HTTP 503|status of 503|Failed to load resource/);
+
+      // Offline on a first visit: the page came, its files cannot.
+      await fresh.close();
+      const third = await launch(PHONES[0]);
+      const off = third.context.pages()[0] || (await third.context.newPage());
+      try {
+        listen(off, said);
+        await off.route(/index\.wasm$/, async (route) => { await third.context.setOffline(true); await route.abort("internetdisconnected"); });
+        await off.goto(plain);
+        await off.waitForSelector("#status-retry", { state: "visible", timeout: 20000 });
+        const offline = await off.textContent("#status-text");
+        check(/connect to the internet once/i.test(offline), `offline, a first visit says what it needs ("${offline}")`);
+        await off.unroute(/index\.wasm$/);
+        await third.context.setOffline(false);
+        await Promise.all([off.waitForNavigation(), off.click("#status-retry")]);
+        await ready(off);
+        check(true, "and plays once connected");
+        said.length = 0;
+      } finally {
+        await third.close();
+      }
+    } finally {
+      server.hold("index.wasm", null);
+      await fresh.close().catch(() => {});
+    }
+  } finally {
+    await close();
+  }
+}
+
+// What the first screen does not draw comes after the first frame: the game plays meanwhile, a
+// popup opened before its pictures are here waits for them (the screen holds its last frame), then
+// draws as it does with them.
+async function latePictures() {
+  const phone = PHONES[0];
+  const later = fs.readFileSync(path.join(root, "later.data"));
+  const held = [];
+  server.hold("later.data", (req, res) => { held.push(res); return true; });
+  const url = `${plain}&seed=7`;
+  const title = async (page) => {
+    const at = await page.evaluate(() => window.velmoraLocate("Title"));
+    return { x: 0, y: (at.y - 45) * phone.dpr, w: phone.width * phone.dpr, h: 90 * phone.dpr };
+  };
+  const { context, close } = await launch(phone);
+  const page = context.pages()[0] || (await context.newPage());
+  const said = [];
+  listen(page, said);
+  try {
+    await page.goto(url);
+    await ready(page);
+    const waiting = () => page.evaluate(() => window.Module.velmoraArriving("/assets/Images/txt_free_credits.png"));
+    check(await waiting(), "the first frame came without the rest of the files");
+    const [b, a] = await playOne(page);
+    check(a.spinCount === b.spinCount + 1, "a spin plays while the rest is on its way");
+    await tap(page, "Free Credit Button");
+    await until(page, () => window.velmoraDump().popups.includes("FreeCredit Popup"), null, 5000);
+    await page.waitForTimeout(400);
+    const early = await page.screenshot();
+    await page.waitForTimeout(1000);
+    const still = await page.screenshot();
+    const [, held1] = await pixels(page, [early, still]);
+    check(held1.differ === 0, `the popup waits for its pictures: the screen holds (${held1.differ} pixels changed)`);
+
+    server.hold("later.data", null);
+    for (const res of held) { res.writeHead(200, { "Content-Type": "application/octet-stream" }); res.end(later); }
+    await until(page, async () => !(await window.Module.velmoraArriving("/assets/Images/txt_free_credits.png")), null, 10000);
+    await page.waitForTimeout(2500);
+    await page.evaluate(() => window.velmoraRun(["pause"]));
+    const came = await page.screenshot();
+    const box = await title(page);
+
+    const ref = await launch(phone);
+    const rp = ref.context.pages()[0] || (await ref.context.newPage());
+    try {
+      await rp.goto(url);
+      await ready(rp);
+      await until(rp, () => !window.Module.velmoraArriving("/assets/Images/txt_free_credits.png"), null, 10000);
+      await playOne(rp);  // the held run's moves, with everything at hand
+      await tap(rp, "Free Credit Button");
+      await until(rp, () => window.velmoraDump().popups.includes("FreeCredit Popup"), null, 5000);
+      await rp.waitForTimeout(2500);
+      await rp.evaluate(() => window.velmoraRun(["pause"]));
+      const whole = await rp.screenshot();
+      const [, moved, same] = await pixels(page, [whole, still, came], [await title(rp), box, box]);
+      check(moved.differ > 0 && same.differ === 0,
+            `once they are here it draws whole, as with everything at hand (${same.differ} pixels of its title band differ)`);
+    } finally {
+      await ref.close();
+    }
+    quiet(said, "the rest after the first frame");
+  } finally {
+    server.hold("later.data", null);
+    await close();
+  }
+}
+
+// The first screen on both phones, pixel for pixel as it has been (the fonts cut to the texts'
+// characters, the pictures decoded by the browser): the game paused in its first frame, on a fixed
+// draw, against golden/first-screens.json. VELMORA_WEB_GOLDEN=update writes that file anew.
+async function firstScreens() {
+  const file = path.join(path.dirname(fileURLToPath(import.meta.url)), "golden", "first-screens.json");
+  const golden = fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : {};
+  const update = process.env.VELMORA_WEB_GOLDEN === "update";
+  for (const phone of PHONES) {
+    for (const [name, query] of [["main", "?seed=7&sim=consent=not-required"], ["first visit", "?seed=7"]]) {
+      const { context, close } = await launch(phone);
+      const page = context.pages()[0] || (await context.newPage());
+      try {
+        await useInsets(page, phone.insets);
+        // Paused in the frame that is first shown: what follows it moves with the clock.
+        await page.addInitScript(() => {
+          const mark = performance.mark.bind(performance);
+          performance.mark = (name, ...rest) => {
+            const r = mark(name, ...rest);
+            if (name === "velmora-first-frame") window.velmoraRun(["pause"]);
+            return r;
+          };
+        });
+        await page.goto(`${base}/index.html${query}`);
+        await ready(page);
+        await page.waitForTimeout(300);
+        const shot = await page.screenshot();
+        const [{ sha256 }] = await pixels(page, [shot]);
+        const key = `${phone.name} ${name}`;
+        const compare = (png, hash, what) => {
+          const same = golden[key] === hash;
+          if (!same) fs.writeFileSync(path.join(root, `first-screen-${phone.name.replace(/[^0-9x]/g, "_")}-${what.replace(/ /g, "-")}.png`), png);
+          check(same, `the first screen on ${phone.name} (${what}) is as it was${same ? "" : ": " + hash + ", screenshot in " + root}`);
+        };
+        if (update) golden[key] = sha256;
+        else compare(shot, sha256, name);
+        if (name === "main" && !update) {
+          // The next start takes the pictures this one decoded, kept beside the worker's cache.
+          await until(page, async () => (await (await caches.open("velmora.pixels")).keys()).length === 1, null, 20000);
+          await page.goto("about:blank");
+          await page.goto(`${base}/index.html${query}`);
+          await ready(page);
+          await page.waitForTimeout(300);
+          const again = await page.screenshot();
+          compare(again, (await pixels(page, [again]))[0].sha256, "next start");
+        }
+      } finally {
+        await close();
+      }
+    }
+  }
+  if (update) {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, JSON.stringify(golden, null, 2) + "\n");
+    console.log(`wrote ${file}`);
+  }
+}
+
 // Named steps after the folder run alone: node play.mjs build-web newBuild
 const steps = { firstVisit, newBuild, quickReload, twoTabs, twoTabsWithoutLocks, keys, screenshots, sideways, roles,
-                reducedMotion };
+                reducedMotion, loading, latePictures, firstScreens };
 const chosen = process.argv.slice(3);
 try {
   for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();

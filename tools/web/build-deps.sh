@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds SDL2, SDL2_image (stb), SDL2_mixer (WAV, OGG through stb_vorbis), FreeType and SDL2_ttf
 # for the browser from Debian's own source packages, into PREFIX. The download ports of the
-# packaged compiler need the internet, which the build machines do not have.
+# packaged compiler need the internet, which the build machines do not have. Each library holds
+# only what the page uses (SDL without joysticks, haptics, sensors, power or locale, converting
+# text with its own UTF-8 and Latin-1 coder rather than the C library's every charset; FreeType with
+# its TrueType driver, the auto-hinter and the smooth renderer): a change to what is built here
+# goes with a new PREFIX (the Makefile's WEB_DEPS), so a build folder is never half of each.
 # usage: tools/web/build-deps.sh PREFIX
 set -euo pipefail
 PREFIX=$(realpath -m "$1")
@@ -50,7 +54,16 @@ build() {  # build DIR cmake-options...
     touch "$dir/.installed"
 }
 
-build SDL2-* -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+build SDL2-* -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_SYSTEM_ICONV=OFF
+# The game's fonts are TrueType: FreeType's other drivers, renderers and decompressors stay out.
+cat >freetype-*/include/freetype/config/ftmodule.h <<'EOF_MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF_MODULES
 build freetype-* -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_BROTLI=ON \
     -DFT_DISABLE_ZLIB=ON -DFT_REQUIRE_ZLIB=OFF
 build SDL2_image-* -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
