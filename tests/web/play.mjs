@@ -375,6 +375,8 @@ async function sideways() {
 
       const before = await dump(page);
       await tap(page, "Spin Button");
+      const started = await until(page, () => window.velmoraDump().isSpinning, null, 3000).catch(() => false);
+      check(started, `${phone.name}: upright again, a tap spins (${JSON.stringify(await dump(page))})`);
       await page.setViewportSize(turned);
       await until(page, () => getComputedStyle(document.getElementById("upright")).display !== "none", null, 5000);
       await page.waitForTimeout(5000);  // longer than a spin and its count take
