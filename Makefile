@@ -31,7 +31,8 @@ WEB_BUILD ?= build-web
 WEB_DEPS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velmora-web-deps-2
 # The browser build: the compiler, what builds its libraries from Debian's sources, what packs its
 # assets (recompresses the pictures and sounds, cuts the fonts down).
-WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates optipng vorbis-tools webp python3-fonttools
+WEB_PACKAGES := emscripten cmake make perl python3 xz-utils ca-certificates optipng vorbis-tools webp python3-fonttools \
+	gettext fonts-noto-cjk fonts-noto-core
 # The browser tests: Chromium, and Node.js with npm for the test driver.
 WEB_TEST_PACKAGES := chromium fonts-dejavu-core
 EMENV := NODE_PATH=/usr/share/nodejs

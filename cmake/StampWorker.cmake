@@ -1,7 +1,8 @@
 # Writes the offline worker with a version made of the build's own files and each file's SHA-256,
 # so a new build gets a new cache on the next visit, an unchanged one keeps the old, and the
 # worker can tell a copy of a file that is this build's from one that is not.
-# cmake -DSRC=web/sw.js -DOUT=build-web/sw.js -DDIR=build-web -P StampWorker.cmake
+# The languages' packages are listed apart: the worker keeps the one a page fetched, not all.
+# cmake -DSRC=web/sw.js -DOUT=build-web/sw.js -DDIR=build-web -DLANGUAGES=ar,de,... -P StampWorker.cmake
 set(all "")
 set(files "")
 foreach(f index.html index.js index.wasm index.data later.data manifest.webmanifest icon-180.png icon-192.png icon-512.png)
@@ -12,7 +13,18 @@ foreach(f index.html index.js index.wasm index.data later.data manifest.webmanif
   endif()
   string(APPEND files "\"${f}\": \"${h}\"")
 endforeach()
+string(REPLACE "," ";" LANGUAGES "${LANGUAGES}")
+set(languages "")
+foreach(lang IN LISTS LANGUAGES)
+  file(SHA256 ${DIR}/lang-${lang}.data h)
+  string(APPEND all ${h})
+  if(languages)
+    string(APPEND languages ",\n  ")
+  endif()
+  string(APPEND languages "\"lang-${lang}.data\": \"${h}\"")
+endforeach()
 string(SHA256 v "${all}")
 string(SUBSTRING ${v} 0 16 VELMORA_WEB_VERSION)
 set(VELMORA_WEB_FILES "{\n  ${files}\n}")
+set(VELMORA_WEB_LANGUAGE_FILES "{\n  ${languages}\n}")
 configure_file(${SRC} ${OUT} @ONLY)

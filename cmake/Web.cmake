@@ -49,11 +49,43 @@ add_custom_target(velmora_web_assets DEPENDS ${CMAKE_BINARY_DIR}/web-assets.stam
 add_dependencies(velmora velmora_web_assets)
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/web-assets.stamp)
 
+# Each language but English in a small package of its own (tools/web/language-package.py): its
+# catalog, its script's face and the text font cut to its characters, fetched before the first
+# frame of that language's players only.
+include(${CMAKE_SOURCE_DIR}/cmake/Catalogs.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/Fonts.cmake)
+set(VELMORA_WEB_LANGUAGES)
+foreach(lang IN LISTS VELMORA_LANGUAGES)
+  if(lang STREQUAL "en")
+    continue()
+  endif()
+  set(face ${CMAKE_BINARY_DIR}/fonts/velmora-${lang}.otf)
+  if(NOT face IN_LIST VELMORA_FACE_FILES)
+    set(face "")
+  endif()
+  set(mo ${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES/velmora.mo)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/lang-${lang}.data ${CMAKE_BINARY_DIR}/lang-${lang}.json
+    COMMAND ${VELMORA_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web/language-package.py ${CMAKE_BINARY_DIR}/lang-${lang}.data
+            ${CMAKE_BINARY_DIR}/lang-${lang}.json ${lang} ${mo} ${CMAKE_SOURCE_DIR}/po/${lang}.po
+            ${CMAKE_BINARY_DIR}/web-assets/chars.txt ${VELMORA_TEXT_FONT} ${face}
+    DEPENDS ${mo} ${face} ${CMAKE_SOURCE_DIR}/po/${lang}.po ${CMAKE_BINARY_DIR}/web-assets.stamp
+            ${CMAKE_SOURCE_DIR}/tools/web/language-package.py ${CMAKE_SOURCE_DIR}/tools/web/package.py
+            ${CMAKE_SOURCE_DIR}/tools/subset-font.py
+    COMMENT "Packing the page's ${lang} texts" VERBATIM)
+  list(APPEND VELMORA_WEB_LANGUAGES ${lang})
+  list(APPEND VELMORA_WEB_LANGUAGE_FILES ${CMAKE_BINARY_DIR}/lang-${lang}.data)
+endforeach()
+string(REPLACE ";" "," VELMORA_WEB_LANGUAGES "${VELMORA_WEB_LANGUAGES}")
+add_custom_target(velmora_web_languages DEPENDS ${VELMORA_WEB_LANGUAGE_FILES})
+add_dependencies(velmora velmora_web_languages)
+set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${VELMORA_WEB_LANGUAGE_FILES})
+
 # The page's other files: the manifest, the icons and the offline worker stamped with this build.
 add_custom_command(TARGET velmora POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/StampPage.cmake
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} "-DLANGUAGES=${VELMORA_WEB_LANGUAGES}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/StampPage.cmake
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web/sw.js -DOUT=${CMAKE_BINARY_DIR}/sw.js -DDIR=${CMAKE_BINARY_DIR}
-          -P ${CMAKE_SOURCE_DIR}/cmake/StampWorker.cmake)
+          "-DLANGUAGES=${VELMORA_WEB_LANGUAGES}" -P ${CMAKE_SOURCE_DIR}/cmake/StampWorker.cmake)
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html
   ${CMAKE_SOURCE_DIR}/cmake/StampPage.cmake)
 foreach(f manifest.webmanifest icon-180.png icon-192.png icon-512.png)

@@ -5,6 +5,9 @@ const CACHE = "velmora-" + VERSION;
 // What a first visit's page fetched, left for the install so nothing is downloaded twice.
 const STAGED = "velmora-staged";
 const FILES = @VELMORA_WEB_FILES@;
+// Each language's package: kept when the page fetched it (a player's language), never fetched for
+// the install; one asked for later is kept as it comes.
+const LANGUAGES = @VELMORA_WEB_LANGUAGE_FILES@;
 
 async function sha256(response) {
   const bytes = await response.clone().arrayBuffer();
@@ -12,13 +15,19 @@ async function sha256(response) {
   return Array.from(hash, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-// A file of this build: the copy the page left or the one an older build cached, when its bytes
-// are this build's; otherwise from the host, past the browser's cache.
-async function take(name, places) {
+// A copy of a file whose bytes are this build's: the one the page left or one an older build cached.
+async function kept(name, places, hash) {
   for (const place of places) {
     const hit = await place.match(name, { ignoreSearch: true });
-    if (hit && hit.ok && (await sha256(hit)) === FILES[name]) return hit;
+    if (hit && hit.ok && (await sha256(hit)) === hash) return hit;
   }
+  return null;
+}
+
+// A file of this build: a copy kept, otherwise from the host, past the browser's cache.
+async function take(name, places) {
+  const hit = await kept(name, places, FILES[name]);
+  if (hit) return hit;
   const fresh = await fetch(new Request(name, { cache: "reload" }));
   if (!fresh.ok) throw new Error(name + ": HTTP " + fresh.status);
   return fresh;
@@ -34,6 +43,10 @@ self.addEventListener("install", (event) => {
       const r = await take(name, places);
       if (name === "index.html") await cache.put("./", r.clone());
       await cache.put(name, r);
+    }));
+    await Promise.all(Object.keys(LANGUAGES).map(async (name) => {
+      const hit = await kept(name, places, LANGUAGES[name]);
+      if (hit) await cache.put(name, hit);
     }));
     await caches.delete(STAGED);
     await self.skipWaiting();

@@ -1,6 +1,8 @@
 #include "app/game/GameNumbers.h"
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebPage.h"
+#else
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #endif
@@ -20,8 +22,8 @@ std::string NumberLocale(const std::string& lang, const std::string& systemLocal
 
 std::function<std::string(int64_t)> LocaleNumbers(const std::string& localeTag) {
 #ifdef __EMSCRIPTEN__
-    (void)localeTag;
-    return {};
+    // The page has no ICU: the browser's own formats, from the same data.
+    return web::PageNumbers(localeTag);
 #else
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = icu::Locale::forLanguageTag(localeTag, status);

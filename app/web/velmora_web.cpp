@@ -1,6 +1,7 @@
 // The game on a browser page: its shell (what the page does at the start where the desktop does
 // otherwise), a session of the game whose frames the page calls, and the hooks a test on the page
 // drives it through.
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +47,10 @@ public:
     bool ownClock() const override { return true; }
     // The page: its own screen, language and links, its storage for the save.
     std::string SaveDir(AppOptions& opt, System& system) const override {
-        system.language = LanguageOfLocale(web::PageLocale());
+        const std::string locale = web::PageLocale();
+        system.language = LanguageOfLocale(locale);
+        // The numbers' region too comes from the language the page chose (app/game/GameClient.cpp).
+        setenv("LC_NUMERIC", (locale + ".UTF-8").c_str(), 1);
         system.launch = true;
         system.cacheDir = std::string(web::DataDir()) + "/cache";
         opt.screen = web::PageScreen();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace {
@@ -28,11 +30,37 @@ EM_JS(int, velmora_page_metric, (int which), {
     return Math.round((parseFloat(v) || 0) * dpr);
 });
 
+// The locale of the language the page chose (web/shell.html), else the browser's first.
 EM_JS(char*, velmora_page_language, (), {
-    const lang = (navigator.language || "en").replace("-", "_");
+    const lang = Module.velmoraLocale || (navigator.language || "en").replace(/-/g, "_");
     const len = lengthBytesUTF8(lang) + 1;
     const p = _malloc(len);
     stringToUTF8(lang, p, len);
+    return p;
+});
+
+// The browser's own number formats (the page has no ICU of its own), always in Latin digits; a
+// format is made once per tag and named by its place in the list.
+EM_JS(int, velmora_page_number_format, (const char* tag), {
+    try {
+        let t = UTF8ToString(tag);
+        if (!/-nu-/.test(t)) t += /-u-/.test(t) ? "-nu-latn" : "-u-nu-latn";
+        const f = new Intl.NumberFormat(t, { numberingSystem: "latn", maximumFractionDigits: 0 });
+        const all = Module.velmoraNumbers = Module.velmoraNumbers || [];
+        all.push(f);
+        return all.length;
+    } catch (e) {
+        return 0;
+    }
+});
+
+// Digits in, as the format writes them out (a BigInt keeps every digit of a 64-bit value).
+EM_JS(char*, velmora_page_number, (int format, const char* digits), {
+    const d = UTF8ToString(digits);
+    const s = Module.velmoraNumbers[format - 1].format(typeof BigInt === "function" ? BigInt(d) : Number(d));
+    const len = lengthBytesUTF8(s) + 1;
+    const p = _malloc(len);
+    stringToUTF8(s, p, len);
     return p;
 });
 
@@ -185,6 +213,17 @@ std::string PageLocale() {
     std::string locale = p ? p : "en";
     std::free(p);
     return locale;
+}
+
+std::function<std::string(int64_t)> PageNumbers(const std::string& tag) {
+    const int format = velmora_page_number_format(tag.c_str());
+    if (format == 0) return {};
+    return [format](int64_t value) {
+        char* p = velmora_page_number(format, std::to_string(value).c_str());
+        std::string out = p ? p : std::to_string(value);
+        std::free(p);
+        return out;
+    };
 }
 
 void WebSystem::Launch(const std::string& target) { velmora_page_open(target.c_str()); }

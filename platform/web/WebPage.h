@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -52,8 +53,12 @@ bool Arriving(const std::string& file);
 // surface; null when it has none (SdlResources::SetPictureSource).
 SDL_Surface* TakePicture(const std::string& file);
 
-// The browser's language as a locale name ("de_DE").
+// The browser's language as a locale name ("de_DE"): the one the page speaks.
 std::string PageLocale();
+
+// Numbers in the browser's format for a BCP 47 tag ("de-CH"), in Latin digits; none when the
+// browser has no format for it.
+std::function<std::string(int64_t)> PageNumbers(const std::string& tag);
 
 class WebSystem : public System {
 public:
