@@ -68,6 +68,12 @@ function weight() {
     }
   }
   console.log("  packages by kind: " + Object.entries(kinds).map(([k, v]) => `${k} ${mb(v.bytes)} (${v.n})`).join(", "));
+  // A player of another language fetches that language's package too, before the first frame.
+  const languages = Object.entries(parts().languages || {});
+  if (languages.length) {
+    console.log("  each language adds before the first frame: " +
+                languages.map(([lang, f]) => `${lang} ${(gz(fs.readFileSync(path.join(root, f))) / 1e3).toFixed(1)} KB`).join(", "));
+  }
   const rate = SLOW.downloadThroughput;
   console.log(`  at ${(rate * 8 / 1e6).toFixed(2)} Mbit/s the first frame's bytes alone take ${(sum(first) / rate).toFixed(1)} s`);
 }

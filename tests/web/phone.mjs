@@ -17,14 +17,16 @@ const ARGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--use-gl=swiftshader",
               "--enable-unsafe-swiftshader"];
 
-// A browser with a profile of its own (no cache, no worker, no save), as a phone.
-export async function launch(phone) {
+// A browser with a profile of its own (no cache, no worker, no save), as a phone; `locale` is
+// the browser's language (navigator.languages).
+export async function launch(phone, { locale } = {}) {
   const args = [...ARGS];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-chromium-"));
   const context = await chromium.launchPersistentContext(dir, {
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args, headless: true,
     viewport: { width: phone.width, height: phone.height }, deviceScaleFactor: phone.dpr, isMobile: true, hasTouch: true,
+    ...(locale ? { locale } : {}),
   });
   const close = async () => {
     await context.close();

@@ -747,9 +747,87 @@ async function firstScreens() {
   }
 }
 
+// The page in the player's language on a phone: ?lang= chooses it (de, ja, ar), else the browser's
+// own (fr-FR); that language's package alone comes, before the first frame, and the meters group
+// the player's way. English fetches none. A package that is missing or not this build's leaves the
+// game in English, said once on the console.
+async function languages() {
+  const phone = PHONES[0];
+  const played = ["force 0 0 0", "click Spin Button", "idle 60"];  // 700 - 9 + 2020
+  const texts = (page) => page.evaluate(() => Array.from(document.body.querySelectorAll("*"))
+      .filter((e) => e.children.length === 0 && !/^(SCRIPT|STYLE|TEMPLATE)$/.test(e.tagName))
+      .map((e) => e.getAttribute("aria-label") || e.textContent));
+  const visit = async (c, what, inspect) => {
+    const { context, close } = await launch(phone, { locale: c.locale });
+    const page = context.pages()[0] || (await context.newPage());
+    const said = [];
+    listen(page, said);
+    try {
+      await useInsets(page, phone.insets);
+      server.served.length = 0;
+      await page.goto(`${plain}&seed=7${c.query || ""}`);
+      await ready(page);
+      await inspect(page, said);
+    } finally {
+      await close();
+    }
+  };
+  for (const c of [{ query: "&lang=de", lang: "de", credit: "2.711", offline: true }, { query: "&lang=ja", lang: "ja", credit: "2,711" },
+                   { query: "&lang=ar", lang: "ar", credit: "2,711" }, { locale: "fr-FR", lang: "fr", credit: "2\u202f711" },
+                   { locale: "en-US", lang: "en", credit: "2,711" }]) {
+    const what = c.query ? `?lang=${c.lang}` : `a browser in ${c.locale}`;
+    await visit(c, what, async (page, said) => {
+      const first = await dump(page);
+      check(first.lang === c.lang, `${what}: the first frame speaks ${c.lang} (dump().lang ${first.lang})`);
+      const fetched = server.served.filter((s) => /^lang-/.test(s.path)).map((s) => s.path);
+      const marks = await page.evaluate(() => performance.getEntriesByType("mark").map((m) => m.name));
+      const before = marks.indexOf("velmora-language") >= 0 && marks.indexOf("velmora-language") < marks.indexOf("velmora-first-frame");
+      check(c.lang === "en" ? fetched.length === 0 : fetched.join() === `lang-${c.lang}.data` && before,
+            `${what}: fetches ${c.lang === "en" ? "no language's package" : "its package alone, before the first frame"} (${fetched.join(", ") || "none"})`);
+      await page.evaluate((lines) => window.velmoraRun(lines), played);
+      const credit = (await dump(page)).credit, shown = await texts(page);
+      check(credit === 2711 && shown.some((t) => t.endsWith(" " + c.credit)),
+            `${what}: the credits meter reads ${JSON.stringify(c.credit)} (${JSON.stringify(shown.filter((t) => /\d/.test(t)))})`);
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: path.join(root, `language-${c.lang}.png`) });
+      if (c.offline) {
+        // The worker keeps the package the page fetched, with the game's own files.
+        const file = `lang-${c.lang}.data`;
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+        await until(page, async (f) => {
+          const keys = (await caches.keys()).filter((k) => k.startsWith("velmora-") && k !== "velmora-staged");
+          return keys.length === 1 && (await (await caches.open(keys[0])).match(f)) !== undefined;
+        }, file);
+        await page.context().setOffline(true);
+        await page.reload();
+        await ready(page);
+        check((await dump(page)).lang === c.lang, `${what}: offline, the page reloads from the cache in ${c.lang}`);
+        await page.context().setOffline(false);
+      }
+      quiet(said, what);
+    });
+  }
+  console.log(`screenshots of the languages in ${root}/language-*.png`);
+  const size = fs.statSync(path.join(root, "lang-de.data")).size;
+  for (const [what, answer] of [["missing", (res) => { res.writeHead(404); res.end(); }],
+                                ["not this build's", (res) => { res.writeHead(200); res.end(Buffer.alloc(size, 7)); }]]) {
+    server.hold("lang-de.data", (req, res) => { answer(res); return true; });
+    try {
+      await visit({ query: "&lang=de" }, what, async (page, said) => {
+        const d = await dump(page);
+        const told = said.filter((t) => /speaks English/.test(t)), other = said.filter((t) => !/speaks English|Failed to load resource/.test(t));
+        check(d.lang === "en" && told.length === 1 && other.length === 0,
+              `a package ${what}: the game plays in English (${d.lang}), said once (${JSON.stringify(said)})`);
+      });
+    } finally {
+      server.hold("lang-de.data", null);
+    }
+  }
+}
+
 // Named steps after the folder run alone: node play.mjs build-web newBuild
 const steps = { firstVisit, newBuild, quickReload, twoTabs, twoTabsWithoutLocks, keys, screenshots, sideways, roles,
-                reducedMotion, loading, latePictures, firstScreens };
+                reducedMotion, loading, latePictures, firstScreens, languages };
 const chosen = process.argv.slice(3);
 try {
   for (const [name, step] of Object.entries(steps)) if (chosen.length === 0 || chosen.includes(name)) await step();
