@@ -1,8 +1,8 @@
 // Plays the browser build in headless Chromium emulating phones: load, tap Spin, reload, play
 // offline from the service worker's cache after one download, a quick reload after the consent
 // answer, two tabs over one save (with Web Locks and without), the page's script hook, the
-// keyboard, screenshots with a real safe area, both phones turned sideways, and a session by roles
-// and names alone (what a screen reader is given).
+// keyboard, screenshots with a real safe area, both phones turned sideways, a session by roles
+// and names alone (what a screen reader is given), and the page in other languages.
 // usage: node play.mjs BUILD_WEB_DIR [STEP...]
 import { serve } from "./serve.mjs";
 import { PHONES, NOT_NEWS, launch, useInsets, dump, ready, tap, playOne, until, pixels } from "./phone.mjs";
