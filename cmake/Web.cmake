@@ -77,6 +77,9 @@ foreach(lang IN LISTS VELMORA_LANGUAGES)
 endforeach()
 string(REPLACE ";" "," VELMORA_WEB_LANGUAGES "${VELMORA_WEB_LANGUAGES}")
 add_custom_target(velmora_web_languages DEPENDS ${VELMORA_WEB_LANGUAGE_FILES})
+# Target-level order too: files made by another target's commands would otherwise be made again
+# here, at the same time (two packers in one folder).
+add_dependencies(velmora_web_languages velmora_web_assets velmora_catalogs velmora_faces)
 add_dependencies(velmora velmora_web_languages)
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${VELMORA_WEB_LANGUAGE_FILES})
 
