@@ -3,6 +3,7 @@
 # after the link, before the worker is stamped with the page's hash.
 # Each language's package (lang-CODE.data) goes in by its size, its SHA-256 (the page takes no
 # other bytes for it) and its files.
+# The page's own words in every language (page-words.json) go in the same way.
 # cmake -DDIR=build-web -DLANGUAGES=ar,de,... -P StampPage.cmake
 set(sizes "")
 foreach(f index.wasm index.js index.data later.data)
@@ -33,6 +34,8 @@ string(REGEX REPLACE ", $" "" weights "${weights}")
 file(SHA256 ${DIR}/index.data data)
 string(SUBSTRING ${data} 0 16 data)
 file(READ ${DIR}/index.html page)
+file(READ ${DIR}/page-words.json words)
+string(REPLACE "/*@VELMORA_PAGE_WORDS@*/null" "${words}" page "${page}")
 string(REPLACE "/*@VELMORA_PARTS@*/null" "{\"sizes\": {${sizes}}, \"data\": \"${data}\", \"first\": ${first}, \"later\": ${later}, \"languages\": {${languages}}}" page "${page}")
 file(WRITE ${DIR}/index.html "${page}")
 file(WRITE ${DIR}/parts.json "{\"first\": [\"index.html\", \"index.js\", \"index.wasm\", \"index.data\"], \"later\": [\"later.data\"],\n \"languages\": {${weights}},\n \"packages\": {\"index.data\": ${first}, \"later.data\": ${later}}}\n")

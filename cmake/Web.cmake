@@ -74,8 +74,18 @@ foreach(lang IN LISTS VELMORA_LANGUAGES)
     COMMENT "Packing the page's ${lang} texts" VERBATIM)
   list(APPEND VELMORA_WEB_LANGUAGES ${lang})
   list(APPEND VELMORA_WEB_LANGUAGE_FILES ${CMAKE_BINARY_DIR}/lang-${lang}.data)
+  list(APPEND VELMORA_PAGE_CATALOGS ${lang}=${mo})
+  list(APPEND VELMORA_PAGE_CATALOG_FILES ${mo})
 endforeach()
 string(REPLACE ";" "," VELMORA_WEB_LANGUAGES "${VELMORA_WEB_LANGUAGES}")
+# The page's own words (its loading screen and notices) in every language, in the page itself:
+# they show before any package has come.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/page-words.json
+  COMMAND ${VELMORA_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web/page-words.py ${CMAKE_BINARY_DIR}/page-words.json
+          ${CMAKE_SOURCE_DIR}/web/shell.html ${VELMORA_PAGE_CATALOGS}
+  DEPENDS ${VELMORA_PAGE_CATALOG_FILES} ${CMAKE_SOURCE_DIR}/web/shell.html ${CMAKE_SOURCE_DIR}/tools/web/page-words.py
+  COMMENT "The page's own words" VERBATIM)
+list(APPEND VELMORA_WEB_LANGUAGE_FILES ${CMAKE_BINARY_DIR}/page-words.json)
 add_custom_target(velmora_web_languages DEPENDS ${VELMORA_WEB_LANGUAGE_FILES})
 # Target-level order too: files made by another target's commands would otherwise be made again
 # here, at the same time (two packers in one folder).

@@ -772,9 +772,11 @@ async function languages() {
       await close();
     }
   };
-  for (const c of [{ query: "&lang=de", lang: "de", credit: "2.711", offline: true }, { query: "&lang=ja", lang: "ja", credit: "2,711" },
-                   { query: "&lang=ar", lang: "ar", credit: "2,711" }, { locale: "fr-FR", lang: "fr", credit: "2\u202f711" },
-                   { locale: "en-US", lang: "en", credit: "2,711" }]) {
+  for (const c of [{ query: "&lang=de", lang: "de", credit: "2.711", offline: true, play: "Hier spielen" },
+                   { query: "&lang=ja", lang: "ja", credit: "2,711", play: "ここで遊ぶ" },
+                   { query: "&lang=ar", lang: "ar", credit: "2,711", play: "العب هنا" },
+                   { locale: "fr-FR", lang: "fr", credit: "2\u202f711", play: "Jouer ici" },
+                   { locale: "en-US", lang: "en", credit: "2,711", play: "Play here" }]) {
     const what = c.query ? `?lang=${c.lang}` : `a browser in ${c.locale}`;
     await visit(c, what, async (page, said) => {
       const first = await dump(page);
@@ -790,6 +792,19 @@ async function languages() {
             `${what}: the credits meter reads ${JSON.stringify(c.credit)} (${JSON.stringify(shown.filter((t) => /\d/.test(t)))})`);
       await page.waitForTimeout(300);
       await page.screenshot({ path: path.join(root, `language-${c.lang}.png`) });
+      // The page's own words (its loading screen and notices) in the same language.
+      const words = await page.evaluate(() => ["status-retry", "other-play", "upright-title"]
+          .map((id) => document.getElementById(id).textContent));
+      check(words[1] === c.play && words.every((w) => c.lang === "en" || !/^(Try again|Play here|Turn your phone upright)$/.test(w)),
+            `${what}: the page's own words too (${JSON.stringify(words)})`);
+      if (c.lang === "de") {
+        const two = await page.context().newPage();
+        await two.goto(`${plain}&lang=de`);
+        await two.waitForSelector("#other", { state: "visible" });
+        const told = await two.evaluate(() => document.getElementById("other-text").textContent);
+        check(told === "Das Spiel ist in einem anderen Tab geöffnet.", `${what}: the other tab's notice in German (${told})`);
+        await two.close();
+      }
       if (c.offline) {
         // The worker keeps the package the page fetched, with the game's own files.
         const file = `lang-${c.lang}.data`;
