@@ -14,7 +14,7 @@ CMAKE_CHOICES = $(WERROR_CHOICE) $(if $(BENCH),-DVELMORA_BENCH=$(BENCH))
 DEB_PACKAGES := cmake make g++ pkg-config gettext libicu-dev fonts-noto-cjk fonts-noto-core python3-fonttools libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev \
 	libssl-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev python3 python3-cryptography \
 	python3-colorspacious python3-colormath \
-	dpkg-dev file xvfb xauth openmpi-bin libopenmpi-dev appstream dieharder
+	dpkg-dev file xvfb xauth openmpi-bin libopenmpi-dev appstream dieharder libspeechd2
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Only `make fuzz` needs these (libFuzzer comes with clang's runtime libraries).
 FUZZ_PACKAGES := clang libclang-rt-14-dev

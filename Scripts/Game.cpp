@@ -8,7 +8,9 @@
 #include "Scripts/GameServiceIds.h"
 #include "Scripts/Logger.h"
 #include "Scripts/ReelText.h"
+#include "Scripts/Translation.h"
 #include "Scripts/VideoAdsScript.h"
+#include "platform/Accessible.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
@@ -87,6 +89,8 @@ void Game::FirstFrame() {
     isHourly = player.Ready(Bonus::Hourly, UtcNow());
     isDaily = player.Ready(Bonus::Daily, UtcNow());
     isVideo = player.Ready(Bonus::Video, UtcNow());
+    readyTold_ = {isHourly, isDaily, isVideo};  // what is ready at the start shows as the glow
+    readyKnown_ = true;
 
     isSpinning = false;
     isRunLineEffect = false;
@@ -123,6 +127,24 @@ void Game::Update() {
     isDaily = player.Ready(Bonus::Daily, now);
     isVideo = player.Ready(Bonus::Video, now);
     if ((isHourly || isDaily || isVideo) && freeCreditBlink) freeCreditBlink->ResumeBlink();
+    AnnounceReadyBonuses();
+}
+
+void Game::AnnounceReadyBonuses() {
+    static constexpr const char* kReady[3] = {N_("The hourly bonus is ready: {0} free credits"),
+                                              N_("The daily bonus is ready: {0} free credits"),
+                                              N_("The video bonus is ready: {0} free credits for watching an ad")};
+    static constexpr Bonus kWhich[3] = {Bonus::Hourly, Bonus::Daily, Bonus::Video};
+    const bool ready[3] = {isHourly, isDaily, isVideo};
+    for (size_t i = 0; i < 3; ++i) {
+        if (ready[i] && !readyTold_[i] && readyKnown_)
+            Announce(Fill(Tr(kReady[i]), {FormatN0(Player::RuleOf(kWhich[i]).reward)}));
+        readyTold_[i] = ready[i];
+    }
+}
+
+void Game::Announce(const std::string& text) {
+    if (AccessibleLayer* layer = CurrentPlatform().accessible) layer->Announce(text);
 }
 
 void Game::PlaySound(const std::shared_ptr<Sound>& clip, float volumn, float delay) {

@@ -104,6 +104,10 @@ public:
                                     float line_space = 1);
     static bool IsZeroSize(Vec2 size);
     static std::string FormatN0(int64_t value);
+    // A spin's result as a screen reader says it ("Win 40 credits: three sevens on line 3").
+    static std::string ResultWords(const Machine::Outcome& spin, int32_t bet);
+    // Said to a screen reader (the page's live region, the desktop's speech).
+    static void Announce(const std::string& text);
 
     // ---- main view ----
     void InitGameView();
@@ -252,4 +256,8 @@ private:
     static Random& FallbackRandom();
     GameSetup setup_;
     bool clampReminds_ = false;  // the first frame's schedule is made: a clamp moves the reminders too
+    // Which bonuses were ready at the last frame (hourly, daily, video): one that becomes ready is announced.
+    std::array<bool, 3> readyTold_{};
+    bool readyKnown_ = false;
+    void AnnounceReadyBonuses();
 };

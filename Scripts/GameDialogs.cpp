@@ -95,7 +95,7 @@ void InfoCorners(Game& g, SceneObject* popup) {
                                                 if (SceneObject* p = at.get(); p && g.isRulesView)
                                                     ShowCorners(p, false);
                                             });
-    rules->Add<AccessibleName>(AccessibleRole::Button, "Rules");
+    rules->Add<AccessibleName>(AccessibleRole::Button, Tr("Rules"));
     Place(rules, popup, Vec3(-263, 393, 0));
     SceneObject* sound = Game::CreateButton("Sound Button",
                                             g.player.sound() ? "Images/bt_sound_on" : "Images/bt_sound_off", Vec2(0, 0),
@@ -103,7 +103,7 @@ void InfoCorners(Game& g, SceneObject* popup) {
                                                 g.SetSound(!g.player.sound());
                                                 g.PlaySound(g.buttonSound, 1, 0);
                                             });
-    sound->Add<AccessibleName>(AccessibleRole::Button, g.player.sound() ? "Sound on" : "Sound off");
+    sound->Add<AccessibleName>(AccessibleRole::Button, g.player.sound() ? Tr("Sound on") : Tr("Sound off"));
     Place(sound, popup, Vec3(-263, -393, 0));
     g.soundIcon = sound->Get<Image>();
 }
@@ -130,7 +130,7 @@ SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool o
                                                  game.PlaySound(game.buttonSound, 1, 0);
                                                  onClose();
                                              });
-    button->Add<AccessibleName>(AccessibleRole::Button, "Close");
+    button->Add<AccessibleName>(AccessibleRole::Button, Tr("Close"));
     Place(button, parent, pos);
     return button;
 }
@@ -208,7 +208,7 @@ void Game::ShowInfo() {
     };
     auto state = std::make_shared<InfoState>();
     SceneObject* bg = DialogDimLayer(*this, "Info Popup");
-    bg->Get<AccessibleName>()->name = "Information";
+    bg->Get<AccessibleName>()->name = Tr("Information");
     state->bg = bg;
 
     SceneObject* loading = CreateLabel("Loading", COMMON_FONT, Tr("LOADING..."), 50, kWhite, Vec2(640, 100));

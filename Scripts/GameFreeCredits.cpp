@@ -139,6 +139,7 @@ void TimedBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, Scen
         if (!(g.*b.ready)) return;
         g.PlaySound(g.buttonSound, 1, 0);
         g.player.Collect(b.which, UtcNow());
+        Game::Announce(Fill(Tr("Collected {0} credits"), {Game::FormatN0(Player::RuleOf(b.which).reward)}));
         const DateTime due = g.player.due(b.which);
         CountUp(g, state);
         g.*b.ready = false;
@@ -171,6 +172,7 @@ void VideoBonusRow(Game& g, const std::shared_ptr<FreeCreditsState>& state, Scen
         g.isAdWatched = true;
         g.PlaySound(g.creditSound, 1, 0.1f);
         g.player.Collect(Player::Bonus::Video, UtcNow());
+        Game::Announce(Fill(Tr("Collected {0} credits"), {Game::FormatN0(adReward)}));
         g.isVideo = false;
         state->video.Show(false, "");
         state->video.Restart(g.player.due(Player::Bonus::Video));
@@ -226,7 +228,7 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
 
     auto state = std::make_shared<FreeCreditsState>();
     SceneObject* bg = DialogDimLayer(*this, "FreeCredit Popup");
-    bg->Get<AccessibleName>()->name = "Free credits";
+    bg->Get<AccessibleName>()->name = Tr("Free credits");
     state->bg = bg;
     const Vec3 panelAt = DialogPanelPosition(*this);
 
@@ -239,6 +241,7 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
     state->popup = popup;
     Place(CreateImage("Title", "Images/txt_free_credits", Vec2(0, 0), kWhite), popup, Vec3(0, 410, 0));
     if (shortOfLines > 0) {
+        Announce(Tr("Not enough credits to spin"));
         // Why the popup came instead of the spin, between the title and the credits.
         SceneObject* why = CreateLabel("Short Credits", COMMON_FONT,
                                        Fill(shortOfLines == 1 ? Tr("Not enough credits for {0} line")

@@ -247,7 +247,7 @@ void Game::SetSound(bool on) {
         if (audioSource) audioSource->Stop();
     }
     if (Image* icon = soundIcon.get())
-        if (auto* spoken = icon->object()->Get<AccessibleName>()) spoken->name = on ? "Sound on" : "Sound off";
+        if (auto* spoken = icon->object()->Get<AccessibleName>()) spoken->name = on ? Tr("Sound on") : Tr("Sound off");
     if (Image* icon = soundIcon.get())
         if (CurrentPlatform().resources)
             icon->SetSprite(CurrentPlatform().resources->LoadSprite(on ? "Images/bt_sound_on" : "Images/bt_sound_off"));

@@ -7,6 +7,7 @@
 #include "Scripts/Number.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/Reel.h"
+#include "Scripts/Translation.h"
 #include "platform/Accessible.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
@@ -90,31 +91,50 @@ Task Game::AdjustReel(int32_t index) {
 void Game::OnReelAdjusted(int32_t index) { StartTask(AdjustReel(index + 1)); }
 
 namespace {
-// The result in words, for a screen reader: the win and the lines that made it.
-void AnnounceResult(const Machine::Outcome& spin, int32_t bet) {
-    AccessibleLayer* layer = CurrentPlatform().accessible;
-    if (!layer) return;
-    if (spin.win <= 0) {
-        layer->Announce("No win");
-        return;
+// The symbols by their codes on the strips, as a screen reader names them.
+constexpr const char* kSymbolNames[6] = {N_("blank"),      N_("super symbol"), N_("seven"),
+                                         N_("triple bar"), N_("double bar"),   N_("single bar")};
+constexpr const char* kThreeOf[6] = {nullptr,                  N_("three super symbols"), N_("three sevens"),
+                                     N_("three triple bars"), N_("three double bars"),   N_("three single bars")};
+
+// A bet line's three symbols in words: "three sevens", "super symbol, seven, seven".
+std::string LineWords(const Window& window, size_t line) {
+    int32_t s[3];
+    for (size_t r = 0; r < 3; ++r) {
+        s[r] = window[r][static_cast<size_t>(Machine::LINES[line][r])];
+        if (s[r] < 0 || s[r] > 5) s[r] = 0;
     }
-    std::string lines;
-    for (int32_t i = 0; i < bet && i < 9; ++i)
-        if (spin.linePay[static_cast<size_t>(i)] > 0) lines += (lines.empty() ? "" : ", ") + std::to_string(i + 1);
-    const int kind = spin.Kind();
-    const char* title = kind == 1                ? "Super win! "
-                        : kind == 2              ? "Triple win! "
-                        : kind >= 3 && kind <= 5 ? "Awesome win! "
-                                                 : "";
-    layer->Announce(std::string(title) + "Win " + Game::FormatN0(spin.win) + " credits on line" +
-                    (lines.find(',') == std::string::npos ? " " : "s ") + lines);
+    if (s[0] == s[1] && s[1] == s[2] && kThreeOf[s[0]]) return Tr(kThreeOf[s[0]]);
+    return Fill(Tr("{0}, {1}, {2}"), {Tr(kSymbolNames[s[0]]), Tr(kSymbolNames[s[1]]), Tr(kSymbolNames[s[2]])});
 }
 }  // namespace
+
+// The result in words, for a screen reader: the win, the best line's symbols and how many more
+// lines paid; the title a big win shows.
+std::string Game::ResultWords(const Machine::Outcome& spin, int32_t bet) {
+    if (spin.win <= 0) return Tr("No win");
+    size_t best = 0;
+    int more = -1;
+    for (size_t i = 0; i < static_cast<size_t>(std::clamp(bet, 0, 9)); ++i) {
+        if (spin.linePay[i] <= 0) continue;
+        ++more;
+        if (spin.linePay[i] > spin.linePay[best] || spin.linePay[best] <= 0) best = i;
+    }
+    const std::string win = FormatN0(spin.win), words = LineWords(spin.window, best),
+                      line = std::to_string(best + 1);
+    std::string said = more <= 0   ? Fill(Tr("Win {0} credits: {1} on line {2}"), {win, words, line})
+                       : more == 1 ? Fill(Tr("Win {0} credits: {1} on line {2} and one more line"), {win, words, line})
+                                   : Fill(Tr("Win {0} credits: {1} on line {2} and {3} more lines"),
+                                          {win, words, line, std::to_string(more)});
+    const int kind = spin.Kind();
+    const char* title = kind == 1 ? N_("Super win!") : kind == 2 ? N_("Triple win!") : kind >= 3 && kind <= 5 ? N_("Awesome win!") : nullptr;
+    return title ? Tr(title) + " " + said : said;
+}
 
 void Game::StopSpin() {
     if (spin.win > 0) PlaySound(winSound, 0.3f, 0);
     UpdateResult();
-    AnnounceResult(spin, player.bet());
+    Announce(ResultWords(spin, player.bet()));
     if (spin.win <= 0) {
         isSpinning = false;
         return;

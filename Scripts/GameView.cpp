@@ -78,7 +78,7 @@ void Game::InitGameView() {
     // the 642-wide cabinet would put it out on the background).
     const float settingsX = std::min(SAFE_SIZE.x * 0.5f - 45, 275.0f);
     Place(Spoken(CreateButton("Settings Button", "Images/bt_setting", Vec2(0, 0), [this] { ShowInfo(); }),
-                 "Information"),
+                 Tr("Information")),
           background, Vec3(SAFE_POSITION.x + settingsX, SAFE_POSITION.y + SAFE_SIZE.y * 0.5f - 45, 0));
 
     _reels.clear();
@@ -112,40 +112,40 @@ void Game::InitGameView() {
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
-                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), "Bet lines",
+                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), Tr("Bet lines"),
                      nullptr);
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
     win_text = Meter(background, "Winnings", 151, 90, L.meterRow, "Win Shadow", FormatN0(8888), "Win Number",
-                     FormatN0(spin.win), 100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), "Winnings", nullptr);
+                     FormatN0(spin.win), 100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), Tr("Winnings"), nullptr);
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", FormatN0(888888888), "Credit Number",
-          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), "Credits", &creditNumber);
+          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), Tr("Credits"), &creditNumber);
     credit_main = creditNumber->Add<Number>();
     credit_main->SetNumber(player.credit());
 
     const float row = L.buttonRow;
     Place(Spoken(CreateButton(
                      "Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),
-                 "Spin"),
+                 Tr("Spin")),
           background, Vec3(220, row + 5, 0));
     Place(Spoken(CreateButton(
                      "Max Bet Button", "Images/bt_betmax", Vec2(0, 0), [this] { OnMaxBet(); }, "Images/bt_betmax_on"),
-                 "Maximum bet"),
+                 Tr("Maximum bet")),
           background, Vec3(100, row, 0));
     Place(Spoken(CreateButton(
                      "Bet+ Button", "Images/bt_betone", Vec2(0, 0), [this] { OnBetOne(); }, "Images/bt_betone_on"),
-                 "Bet one more line"),
+                 Tr("Bet one more line")),
           background, Vec3(-10, row, 0));
     Place(Spoken(CreateButton(
                      "Leaderboard Button", "Images/bt_leader", Vec2(0, 0), [this] { OnLeaderBoard(); },
                      "Images/bt_leader_on"),
-                 "Leaderboard"),
+                 Tr("Leaderboard")),
           background, Vec3(-120, row, 0));
     SceneObject* free = CreateButton(
         "Free Credit Button", "Images/bt_free", Vec2(0, 0), [this] { FreeCreditClicked(); }, "Images/bt_free_on");
-    Place(Spoken(free, "Free credits"), background, Vec3(-230, row, 0));
+    Place(Spoken(free, Tr("Free credits")), background, Vec3(-230, row, 0));
 
     freeCreditBlink = free->Add<Blink>();
     freeCreditBlink->SetBlink("Images/bt_free_fire", isDaily || isHourly || isVideo);

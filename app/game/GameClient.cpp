@@ -144,6 +144,8 @@ std::string GameClient::DumpJson() const {
     }
     o << "], \"winType\": ";
     json::Array(o, g.spin.kinds.begin(), static_cast<size_t>(g.spin.kinds.size()));
+    o << ", \"linePay\": ";  // what each line bet paid (a screen reader is told the best)
+    json::Array(o, g.spin.linePay.data(), static_cast<size_t>(g.spin.kinds.size()));
     o << ", \"popups\": [";
     bool first = true;
     if (g.gameView) {

@@ -7,8 +7,11 @@
 #include <malloc.h>
 #endif
 
+#include "Scripts/Translation.h"
+#include "app/shell/Messages.h"
 #include "app/shell/Places.h"
 #include "app/shell/Shell.h"
+#include "platform/Speech.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "platform/curl/CurlHttp.h"
@@ -78,6 +81,13 @@ public:
         auto http = std::make_unique<CurlHttp>(opt.caFile);
         http->HoldLoad(true);  // until the first frame is shown
         return http;
+    }
+    std::unique_ptr<FrameService> NewSpeech(const AppOptions& opt, AccessibleLayer& layer) const override {
+        // Asked for, or a player at a window whose desktop reads the screen aloud; a test or a
+        // headless run speaks only when told to.
+        if (!opt.speak && (opt.headless || !opt.script.empty())) return nullptr;
+        return std::make_unique<Speech>(
+            layer, opt.speak ? Speech::When::Always : Speech::When::IfScreenReader, [] { return tr::Lang(); }, Say);
     }
     void Shown(Http& http) const override {
         static_cast<CurlHttp&>(http).HoldLoad(false);

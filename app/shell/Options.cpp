@@ -179,6 +179,10 @@ const std::vector<Option> kOptions = {
      [](AppOptions& o, const std::string&, State&, std::string&) { return o.verbose = true; }},
     {"--reduced-motion", nullptr, "less motion: a steady glow and steady lines, the win title without its pop", true,
      [](AppOptions& o, const std::string&, State&, std::string&) { return o.reducedMotion = true; }},
+    {"--speak", nullptr,
+     "say what a screen reader is told (spin results, bonuses) through speech-dispatcher (default: on while the "
+     "desktop's screen reader is)",
+     true, [](AppOptions& o, const std::string&, State&, std::string&) { return o.speak = true; }},
     {"--draw-every-frame", nullptr, "headless: still draw each changed frame (to measure drawing)", true,
      [](AppOptions& o, const std::string&, State&, std::string&) { return o.drawEveryFrame = true; }},
     {"--real-time", nullptr, "headless and scripts: run at the wall clock's pace instead of flat out", true,

@@ -30,6 +30,7 @@ struct AppOptions {
     std::string assetsDir;
     bool verbose = false;
     bool reducedMotion = false;
+    bool speak = false;              // the announcements spoken through speech-dispatcher
     bool drawEveryFrame = false;     // headless: draw every changed frame anyway (for measuring)
     bool realTime = false;           // headless and scripted runs: pace frames to the wall clock
     SimSettings sim;                 // behaviour of the simulated services

@@ -17,6 +17,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/FrameService.h"
 #include "platform/Http.h"
 #include "platform/ImageApi.h"
 #include "platform/Input.h"
@@ -172,6 +173,8 @@ void Session::StartServices(const std::string& assets) {
     platform_.http = http_.get();
     platform_.services.push_back(http_.get());
     platform_.services.push_back(&picture::Jobs());
+    speech_ = shell_.NewSpeech(opt_, accessible_);
+    if (speech_) platform_.services.push_back(speech_.get());
     platform_.screen = opt_.screen;
     platform_.notifications = notifications_.get();
     platform_.services.push_back(notifications_.get());
@@ -245,6 +248,7 @@ Session::~Session() {
             t.maxMs, static_cast<unsigned long long>(t.slow));
     }
     if (store_) store_->Flush();
+    if (speech_) speech_->Pump();  // the last frame's announcements are still said
     if (scene_) client_.Shutdown();
     if (tasks_) tasks_->CancelAll();
     if (scene_) scene_->Clear();

@@ -22,6 +22,7 @@ class Http;
 class Input;
 class SceneObject;
 class LocalNotifications;
+class FrameService;
 
 class SimAds;
 class SimVideoAds;
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<Input> input_;
     AccessibleLayer accessible_;
     std::unique_ptr<KeyFocus> keyFocus_;
+    std::unique_ptr<FrameService> speech_;  // the announcements spoken (the desktop's)
     std::unique_ptr<Http> http_;
     std::unique_ptr<SimAds> ads_;
     std::unique_ptr<SimVideoAds> videoAds_;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "app/shell/Options.h"
+#include "platform/FrameService.h"
 
+class AccessibleLayer;
 class Http;
 class PreferenceStore;
 class System;
@@ -45,6 +47,10 @@ public:
     virtual std::unique_ptr<Http> NewHttp(const AppOptions& options) const = 0;
     // The first frame is shown: what waited for it may go on.
     virtual void Shown(Http& /*http*/) const {}
+    // What speaks the layer's announcements (the page's live region needs none of this).
+    virtual std::unique_ptr<FrameService> NewSpeech(const AppOptions& /*options*/, AccessibleLayer& /*layer*/) const {
+        return nullptr;
+    }
     // The screen's notch and home bar are emulated, so drawn (a page's are the phone's own).
     virtual bool emulatedEdges() const { return true; }
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/Translation.h"
 #include "app/game/GameClient.h"
 #include "app/game/Json.h"
 #include "app/shell/App.h"
@@ -119,12 +120,17 @@ std::string RunLines(Session& session, const std::string& lines) {
         session.Pause(true);
         WriteEverything(session);
         web::StopStage();
+        // No frame follows to read it out: said at once, as the page shows its notice.
+        if (AccessibleLayer* layer = session.platform().accessible) {
+            layer->Announce(Tr("The game went on in another tab."));
+            web::SayAnnouncements(*layer);
+        }
     };
     web::SetHooks(std::move(hooks));
     // What a screen reader finds on the page: the scene's layer as elements over the canvas.
     AccessibleLayer& layer = *session.platform().accessible;
     session.platform().keyFocus = nullptr;  // the page's own elements take Tab and the arrows
-    web::LabelCanvas("Velmora slot machine");
+    web::LabelCanvas(Tr("Velmora slot machine"));
     session.platform().reducedMotion = web::PrefersReducedMotion();
     // The game's clock follows the wall clock, shifted by what a page script moved it.
     web::RunStage(session.stage(), [&session, &layer](float dt) {

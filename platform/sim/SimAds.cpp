@@ -461,7 +461,7 @@ void SimAds::OpenFullScreen(std::shared_ptr<Interstitial> interstitial, std::sha
         houseads::AddCreative(o, houseads::Area{safe.cx, safe.cy - 10, cw, ch}, clicked);
         SceneObject* close = houseads::AddButton(o, "Ad Close Button", houseads::look().closeButton, Vec2(64, 64),
                                                  Vec3(safe.Right() - 60, top, 0), [this] { CloseFullScreen(); });
-        close->Add<AccessibleName>(AccessibleRole::Button, "Close");
+        close->Add<AccessibleName>(AccessibleRole::Button, houseads::look().words.close);
         if (!isRewarded) close->SetShown(false);  // an interstitial may be closed after its countdown
         s.close = close;
         if (isRewarded) {

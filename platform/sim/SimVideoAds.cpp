@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/Accessible.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/scene/Graphics.h"
@@ -93,6 +94,7 @@ void SimVideoAds::Open(const std::string& placementId, std::weak_ptr<videoads::S
     s.start = Now();
     if (CurrentPlatform().scene) {
         SceneObject* o = overlay::Open(*CurrentPlatform().scene, "video");
+        o->Get<AccessibleName>()->textFrom = "Ad Tag";  // named as the player reads it
         houseads::AddBacking(o, kBacking);
         const houseads::Area safe = houseads::SafeArea();
         const float top = safe.Top() - 60;

@@ -168,16 +168,19 @@ void Quote(std::string& out, const std::string& s) {
 }
 }  // namespace
 
+void web::SayAnnouncements(AccessibleLayer& layer) {
+    if (layer.announcements().empty()) return;
+    std::string all;
+    for (const std::string& a : layer.announcements()) all += (all.empty() ? "" : ". ") + a;
+    layer.announcements().clear();
+    velmora_a11y_say(all.c_str());
+}
+
 void web::ShowAccessible(AccessibleLayer& layer, const View& view,
                          const std::function<void(const AccessibleNode&)>& press) {
     g_layer = &layer;
     g_press = press;
-    if (!layer.announcements().empty()) {
-        std::string all;
-        for (const std::string& a : layer.announcements()) all += (all.empty() ? "" : ". ") + a;
-        layer.announcements().clear();
-        velmora_a11y_say(all.c_str());
-    }
+    SayAnnouncements(layer);
     if (layer.revision() == g_shown) return;
     g_shown = layer.revision();
     std::string json = "[";
