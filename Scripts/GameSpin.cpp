@@ -94,8 +94,12 @@ namespace {
 // The symbols by their codes on the strips, as a screen reader names them.
 constexpr const char* kSymbolNames[6] = {N_("blank"),      N_("super symbol"), N_("seven"),
                                          N_("triple bar"), N_("double bar"),   N_("single bar")};
-constexpr const char* kThreeOf[6] = {nullptr,                  N_("three super symbols"), N_("three sevens"),
-                                     N_("three triple bars"), N_("three double bars"),   N_("three single bars")};
+constexpr const char* kThreeOf[6] = {nullptr,
+                                     N_("three super symbols"),
+                                     N_("three sevens"),
+                                     N_("three triple bars"),
+                                     N_("three double bars"),
+                                     N_("three single bars")};
 
 // A bet line's three symbols in words: "three sevens", "super symbol, seven, seven".
 std::string LineWords(const Window& window, size_t line) {
@@ -120,14 +124,16 @@ std::string Game::ResultWords(const Machine::Outcome& spin, int32_t bet) {
         ++more;
         if (spin.linePay[i] > spin.linePay[best] || spin.linePay[best] <= 0) best = i;
     }
-    const std::string win = FormatN0(spin.win), words = LineWords(spin.window, best),
-                      line = std::to_string(best + 1);
+    const std::string win = FormatN0(spin.win), words = LineWords(spin.window, best), line = std::to_string(best + 1);
     std::string said = more <= 0   ? Fill(Tr("Win {0} credits: {1} on line {2}"), {win, words, line})
                        : more == 1 ? Fill(Tr("Win {0} credits: {1} on line {2} and one more line"), {win, words, line})
                                    : Fill(Tr("Win {0} credits: {1} on line {2} and {3} more lines"),
                                           {win, words, line, std::to_string(more)});
     const int kind = spin.Kind();
-    const char* title = kind == 1 ? N_("Super win!") : kind == 2 ? N_("Triple win!") : kind >= 3 && kind <= 5 ? N_("Awesome win!") : nullptr;
+    const char* title = kind == 1                ? N_("Super win!")
+                        : kind == 2              ? N_("Triple win!")
+                        : kind >= 3 && kind <= 5 ? N_("Awesome win!")
+                                                 : nullptr;
     return title ? Tr(title) + " " + said : said;
 }
 

@@ -112,8 +112,8 @@ void Game::InitGameView() {
     }
 
     bet_text = Meter(background, "Bet Line", 74, 240, L.meterRow, "Bet Shadow", "8", "Bet Number",
-                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"), Tr("Bet lines"),
-                     nullptr);
+                     std::to_string(player.bet()), 40, Align::MiddleCenter, "Bet Label", Tr("BET LINES"),
+                     Tr("Bet lines"), nullptr);
     // Above the narrow meter by the cabinet's right rail the caption is wider than the meter: at
     // 22 it ends on the panel, a few units short of the rail (the rest of the row keeps 25).
     background->FindDeep("Bet Label")->Get<Text>()->SetBestFitMax(22);
@@ -121,7 +121,8 @@ void Game::InitGameView() {
                      FormatN0(spin.win), 100, Align::MiddleRight, "Win Label", Tr("WINNINGS"), Tr("Winnings"), nullptr);
     SceneObject* creditNumber = nullptr;
     Meter(background, "Credits", 253, -150, L.meterRow, "Credit Shadow", FormatN0(888888888), "Credit Number",
-          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), Tr("Credits"), &creditNumber);
+          FormatN0(player.credit()), 210, Align::MiddleRight, "Credit Label", Tr("CREDITS"), Tr("Credits"),
+          &creditNumber);
     credit_main = creditNumber->Add<Number>();
     credit_main->SetNumber(player.credit());
 

@@ -46,8 +46,9 @@ bool DesktopScreenReaderOn() {
     LateLibrary lib;
     GioApi g;
     if (!lib.Open("libgio-2.0.so.0") || !lib.Resolve("g_settings_schema_source_get_default", g.sourceDefault) ||
-        !lib.Resolve("g_settings_schema_source_lookup", g.lookup) || !lib.Resolve("g_settings_schema_has_key", g.hasKey) ||
-        !lib.Resolve("g_settings_new_full", g.settingsNew) || !lib.Resolve("g_settings_get_boolean", g.getBoolean) ||
+        !lib.Resolve("g_settings_schema_source_lookup", g.lookup) ||
+        !lib.Resolve("g_settings_schema_has_key", g.hasKey) || !lib.Resolve("g_settings_new_full", g.settingsNew) ||
+        !lib.Resolve("g_settings_get_boolean", g.getBoolean) ||
         !lib.Resolve("g_settings_schema_unref", g.schemaUnref) || !lib.Resolve("g_object_unref", g.objectUnref) ||
         !lib.Resolve("g_log_set_handler", g.setHandler) || !lib.Resolve("g_log_remove_handler", g.removeHandler))
         return false;

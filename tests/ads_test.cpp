@@ -2,6 +2,7 @@
 // manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "Scripts/AdNetworkScript.h"
 #include "Scripts/RewardedAdsScript.h"
 #include "Scripts/VideoAdsScript.h"
+#include "platform/Accessible.h"
 
 namespace {
 std::string TempFile(const std::string& name) {
@@ -300,9 +302,18 @@ TEST_F(AdsFixture, TheVideoNetworkStandsInAndCallsBackAfterASkip) {
     EXPECT_EQ(video->gameId(), "5174031");
     EXPECT_EQ(game->_videoAds->_adUnitId, "Android_Interstitial");
     int calls = 0;
+    AccessibleLayer layer;
+    tp->p.accessible = &layer;
     game->ShowInterstitial([&] { ++calls; });
     Step(0.1);
     EXPECT_EQ(Overlay(), "video");
+    // A screen reader names it as the player reads it (not by the network's kind of overlay).
+    ASSERT_NE(layer.dialog(), nullptr);
+    EXPECT_EQ(layer.dialog()->name, "VIDEO AD");
+    std::vector<std::string> labels;
+    for (const AccessibleNode& n : layer.nodes()) labels.push_back(n.Label());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "SKIP"), labels.end());
+    tp->p.accessible = nullptr;
     EXPECT_EQ(video->stats().videoShows, 1);
     // Results for another placement are not ours.
     game->_videoAds->OnAdShowComplete("Android_Rewarded", videoads::ShowCompletionState::COMPLETED);
