@@ -239,6 +239,11 @@ async function twoTabs({ withoutLocks = false } = {}) {
           `${tag}the second tab plays on from it (credit ${took.credit}, spinCount ${took.spinCount})`);
     check(await one.evaluate(() => getComputedStyle(document.getElementById("other")).display !== "none"),
           `${tag}the first tab now shows the notice`);
+    // In the background tab, so by polling (no animation frames there).
+    const notice = await one.waitForFunction(() => (document.getElementById("velmora-live") || {}).textContent,
+                                             null, { polling: 100, timeout: 5000 })
+      .then((h) => h.jsonValue()).catch(() => "");
+    check(notice.includes("The game went on in another tab."), `${tag}and its live region says so ("${notice}")`);
     const [, played] = await playOne(two);
 
     await one.bringToFront();
@@ -465,9 +470,12 @@ async function roles() {
         after = await until(page, (n) => { const d = window.velmoraDump(); return d.spinCount > n && !d.isSpinning && d; },
                             before.spinCount, 30000);
         await page.waitForTimeout(300);
-        const told = await live();
-        const want = after.win > 0 ? `Win ${after.win.toLocaleString("en-US")} credits` : "No win";
-        check(told.includes(want), `${phone.name}: the spin's result is announced ("${told}", win ${after.win})`);
+        // The result names the best line and counts the others, from what the spin paid.
+        const told = await live(), pays = after.linePay;
+        const best = pays.indexOf(Math.max(...pays)) + 1, more = pays.filter((p) => p > 0).length - 1;
+        const want = after.win <= 0 ? /^No win$/ : new RegExp(`Win ${after.win.toLocaleString("en-US")} credits: ` +
+          `[a-z ,]+ on line ${best}${more === 1 ? " and one more line" : more > 1 ? ` and ${more} more lines` : ""}$`);
+        check(want.test(told), `${phone.name}: the spin's result is announced ("${told}", win ${after.win}, lines ${pays})`);
       }
       check(await page.getByText(`Credits ${after.credit.toLocaleString("en-US")}`).count() === 1,
             `${phone.name}: the credits meter reads ${after.credit}`);
@@ -478,13 +486,16 @@ async function roles() {
       await axe("the free credits");
       const b2 = await dump(page);
       await dialog("Free credits").getByRole("button", { name: /WATCH AD/ }).click();
-      const ad = dialog(/AD|video/);
+      const ad = dialog(/AD/);  // named by what it says it is
       await ad.waitFor({ timeout: 10000 });
       await page.waitForTimeout(1500);
       await axe("an ad");
       await ad.getByRole("button", { name: /Close|SKIP/ }).click();
       const earned = dialog("Earned Credits");
       await earned.waitFor({ timeout: 10000 });
+      await page.waitForTimeout(300);
+      const paid = await live();
+      check(paid.includes("Collected 50 credits"), `${phone.name}: the video's credits are announced ("${paid}")`);
       await earned.getByRole("button", { name: "COLLECT" }).click();
       await dialog("Free credits").waitFor();
       const collected = await until(page, (c) => window.velmoraDump().credit > c, b2.credit, 10000).catch(() => false);
