@@ -8,6 +8,7 @@
 #include "Scripts/Reel.h"
 #include "platform/Accessible.h"
 #include "platform/ImageApi.h"
+#include "platform/Speech.h"
 #include "platform/render/DrawList.h"
 #include "platform/sdl/TtfApi.h"
 #include "support/CountingNew.h"
@@ -60,6 +61,11 @@ TEST_F(GameFixture, NoHeapAllocationPerFrameSpinningOrIdle) {
     Launch();
     AccessibleLayer layer;  // looked at every frame, as the page and a screen reader have it
     tp->p.accessible = &layer;
+    // The desktop's speech takes the layer's announcements every frame (its thread asks the
+    // desktop whether to speak at all, off the counted thread).
+    Speech speech(
+        layer, Speech::When::IfScreenReader, [] { return std::string("en"); }, nullptr);
+    tp->p.services.push_back(&speech);
     DrawList list;
     BuildDrawList(tp->scene, list);
     tp->Run(0.5);
@@ -77,6 +83,7 @@ TEST_F(GameFixture, NoHeapAllocationPerFrameSpinningOrIdle) {
     // A whole spin, stops and settle chain included: only the spin's own events may allocate
     // (tasks starting, the result written), never the frames between them.
     std::printf("[ figures  ] heap allocations per frame: idle %.3f, spinning %.3f\n", idle / 120.0, spinning / 120.0);
+    tp->p.services.pop_back();
 }
 
 // The same with both ad networks running and the banner on screen.

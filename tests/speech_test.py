@@ -10,6 +10,7 @@ Skipped (exit 77) where libspeechd (Debian's libspeechd2) is not installed.
 import ctypes.util
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -161,6 +162,33 @@ def main():
             check("a run without --speak plays", 0, run.returncode)
             time.sleep(0.1)
             check("and says nothing", [], server.commands)
+        finally:
+            server.close()
+
+        # At a window without --speak: speaking while the desktop's screen reader is on, as GIO
+        # reads GNOME's setting (here from GIO's own key file, in place of the desktop's store).
+        config = os.path.join(root, "config")
+        keyfile = os.path.join(config, "glib-2.0", "settings", "keyfile")
+        os.makedirs(os.path.dirname(keyfile))
+        desktop = {"XDG_CONFIG_HOME": config, "GSETTINGS_BACKEND": "keyfile"}
+        server = SsipServer(os.path.join(root, "ssip-desktop.sock"))
+        try:
+            for on in ("true", "false"):
+                with open(keyfile, "w") as f:
+                    f.write("[org/gnome/desktop/a11y/applications]\nscreen-reader-enabled=%s\n" % on)
+                read = subprocess.run(["gsettings", "get", "org.gnome.desktop.a11y.applications",
+                                       "screen-reader-enabled"], env=dict(ENV, **desktop), capture_output=True,
+                                      text=True) if shutil.which("gsettings") else None
+                if not read or read.stdout.strip() != on:
+                    print("skipped: the desktop's screen-reader setting (no GIO or no GNOME schema here)")
+                    break
+                run = subprocess.run([GAME, "--frames", "60", *SIM, "--data-dir", os.path.join(root, "desktop")],
+                                     env=dict(ENV, **desktop, SPEECHD_ADDRESS=server.address()),
+                                     capture_output=True, text=True, timeout=120)
+                check("a window with the screen reader %s plays" % on, (0, ""), (run.returncode, run.stderr))
+                time.sleep(0.1)
+                check("with the screen reader %s it connects" % on, on == "true", bool(server.clients))
+                server.clients.clear()
         finally:
             server.close()
 
