@@ -225,6 +225,11 @@ async function twoTabs({ withoutLocks = false } = {}) {
     check(idle.dump === null && idle.run === "undefined" && idle.loaded === "undefined",
           `${tag}the second tab shows the notice and plays nothing (${JSON.stringify(idle)})`);
     if (!withoutLocks) fs.writeFileSync(path.join(root, "other-tab.png"), await two.screenshot());
+    const noticed = await two.evaluate(() => ({ focus: document.activeElement && document.activeElement.id,
+                                                said: document.getElementById(document.getElementById("other")
+                                                  .getAttribute("aria-describedby")).textContent }));
+    check(noticed.focus === "other-play" && noticed.said === "The game is open in another tab.",
+          `${tag}its button has the focus, so a screen reader says the notice (${JSON.stringify(noticed)})`);
 
     await one.bringToFront();
     const before = await dump(one);
