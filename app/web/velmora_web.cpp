@@ -16,6 +16,7 @@
 #include "app/shell/Shell.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/FrameService.h"
 #include "platform/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sdl/SdlResources.h"
@@ -99,6 +100,14 @@ std::string RunLines(Session& session, const std::string& lines) {
     return out + "]}";
 }
 
+// The live region is given the layer's announcements at the start of every frame, a script's
+// frames (the page's hook) included, as the desktop's speech is.
+struct LiveRegion : FrameService {
+    explicit LiveRegion(AccessibleLayer& l) : layer(l) {}
+    void Pump() override { web::SayAnnouncements(layer); }
+    AccessibleLayer& layer;
+};
+
 [[noreturn]] void RunInBrowser(Session& session) {
     web::Hooks hooks;
     // Nothing until the first frame has read the save: never a state the save does not hold.
@@ -129,6 +138,8 @@ std::string RunLines(Session& session, const std::string& lines) {
     web::SetHooks(std::move(hooks));
     // What a screen reader finds on the page: the scene's layer as elements over the canvas.
     AccessibleLayer& layer = *session.platform().accessible;
+    static LiveRegion live(layer);
+    session.platform().services.push_back(&live);
     session.platform().keyFocus = nullptr;  // the page's own elements take Tab and the arrows
     web::LabelCanvas(Tr("Velmora slot machine"));
     session.platform().reducedMotion = web::PrefersReducedMotion();

@@ -788,6 +788,10 @@ async function languages() {
       await close();
     }
   };
+  // What the spin's result is said as (the live region's words and numbers the player's).
+  const results = { de: "Super-Gewinn! Gewinn 2.020 Credits: drei Supersymbole auf Linie 1 und 2 weiteren Linien",
+                    ja: "スーパーウィン！ 2,020クレジット獲得：ライン1でスーパーシンボル3つ、ほか2ライン",
+                    en: "Super win! Win 2,020 credits: three super symbols on line 1 and 2 more lines" };
   for (const c of [{ query: "&lang=de", lang: "de", credit: "2.711", offline: true, play: "Hier spielen" },
                    { query: "&lang=ja", lang: "ja", credit: "2,711", play: "ここで遊ぶ" },
                    { query: "&lang=ar", lang: "ar", credit: "2,711", play: "العب هنا" },
@@ -807,6 +811,10 @@ async function languages() {
       check(credit === 2711 && shown.some((t) => t.endsWith(" " + c.credit)),
             `${what}: the credits meter reads ${JSON.stringify(c.credit)} (${JSON.stringify(shown.filter((t) => /\d/.test(t)))})`);
       await page.waitForTimeout(300);
+      if (results[c.lang]) {
+        const told = await page.evaluate(() => document.getElementById("velmora-live").textContent);
+        check(told === results[c.lang], `${what}: the result is said in ${c.lang} ("${told}")`);
+      }
       await page.screenshot({ path: path.join(root, `language-${c.lang}.png`) });
       // The page's own words (its loading screen and notices) in the same language.
       const words = await page.evaluate(() => ["status-retry", "other-play", "upright-title"]
