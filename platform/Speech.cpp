@@ -1,5 +1,7 @@
 #include "platform/Speech.h"
 
+#include <cstdlib>
+
 #include "platform/Accessible.h"
 #include "platform/LateLibrary.h"
 #include "platform/speech/Speechd.h"
@@ -10,14 +12,14 @@ namespace {
 constexpr size_t kMostWaiting = 32;
 
 struct SpeechdApi {
-    decltype(&spd_open) open = nullptr;
+    decltype(&spd_open2) open = nullptr;
     decltype(&spd_say) say = nullptr;
     decltype(&spd_set_language) setLanguage = nullptr;
     decltype(&spd_close) close = nullptr;
 };
 
 bool LoadSpeechd(LateLibrary& lib, SpeechdApi& api) {
-    return lib.Open("libspeechd.so.2") && lib.Resolve("spd_open", api.open) && lib.Resolve("spd_say", api.say) &&
+    return lib.Open("libspeechd.so.2") && lib.Resolve("spd_open2", api.open) && lib.Resolve("spd_say", api.say) &&
            lib.Resolve("spd_set_language", api.setLanguage) && lib.Resolve("spd_close", api.close);
 }
 
@@ -122,8 +124,17 @@ void Speech::Run() {
     SpeechdApi spd;
     if (!LoadSpeechd(lib, spd)) return quit("no speech: " + lib.error() + " (install speech-dispatcher)");
     // Connects (starting speech-dispatcher if it is not running): seconds at worst, on this thread.
-    SPDConnection* connection = spd.open("velmora", "main", nullptr, kSpdModeSingle);
-    if (!connection) return quit("no speech: speech-dispatcher cannot be reached");
+    // Started when not running, unless a socket of its own was named (SPEECHD_ADDRESS): that
+    // one is somebody else's to start.
+    const int autospawn = std::getenv("SPEECHD_ADDRESS") ? 0 : 1;
+    char* error = nullptr;
+    SPDConnection* connection = spd.open("velmora", "main", nullptr, kSpdModeSingle, nullptr, autospawn, &error);
+    if (!connection) {
+        std::string why = error ? error : "";
+        std::free(error);
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+        return quit("no speech: speech-dispatcher cannot be reached" + (why.empty() ? "" : " (" + why + ")"));
+    }
     std::string language;
     for (;;) {
         Item item;

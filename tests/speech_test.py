@@ -22,6 +22,8 @@ from ssip_server import SsipServer  # noqa: E402
 
 GAME, PREFS = sys.argv[1], sys.argv[2]
 ENV = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", TZ="UTC")
+if "LSAN_OPTIONS" in ENV:  # under the sanitizers: their count of suppressed leaks is no line of the game's
+    ENV["LSAN_OPTIONS"] += ":print_suppressions=0"
 SIM = ["--sim", "consent=not-required", "--sim", "ads.fill=0", "--sim", "video.fill=0"]
 fails = []
 

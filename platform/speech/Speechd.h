@@ -7,7 +7,10 @@ struct SPDConnection;
 // The connection's mode and a message's priority, as the library numbers them.
 enum SpdMode { kSpdModeSingle = 0 };
 enum SpdPriority { kSpdImportant = 1, kSpdMessage = 2, kSpdText = 3 };
-SPDConnection* spd_open(const char* client_name, const char* connection_name, const char* user_name, int mode);
+// `address` null: SPEECHD_ADDRESS, else the user's default socket; `error`, when the connection
+// fails, the library's reason (the caller frees it).
+SPDConnection* spd_open2(const char* client_name, const char* connection_name, const char* user_name, int mode,
+                         void* address, int autospawn, char** error);
 int spd_say(SPDConnection* connection, int priority, const char* text);
 int spd_set_language(SPDConnection* connection, const char* language);
 void spd_close(SPDConnection* connection);
