@@ -19,8 +19,11 @@ SceneObject* DialogTitle(const Game& game, SceneObject* panel, const std::string
 constexpr float DIALOG_TEXT_WIDTH = 500;
 // How far a text that fills its line keeps inside the frame.
 constexpr float DIALOG_TEXT_MARGIN = 8;
-// Captions of the free-credits bonus buttons.
-constexpr Vec2 BONUS_LABEL_SIZE{400, 100};
+// Captions of the free-credits bonus buttons: the 350-wide button's face.
+constexpr Vec2 BONUS_LABEL_SIZE{340, 70};
+// The height of a caption's box that holds one line at its size (a line is 1.16 times the size)
+// but not two at any size a single line would fit at: a longer text shrinks rather than wraps.
+constexpr float ONE_LINE_BOX = 40;
 // The largest size at which the information popup's one-line captions stay on one line.
 constexpr int32_t INFO_CAPTION_FIT = 28;
 // The largest size at which the review text's longer line keeps DIALOG_TEXT_MARGIN inside the frame.

@@ -86,7 +86,8 @@ void CreditBox(Game& g, FreeCreditsState& state, SceneObject* popup) {
                                             Vec2(210, 60), Align::MiddleRight);
     shadow->Add<Outline>()->color = Color(150 / 255.0f, 0, 0, 1);
     Place(shadow, box, Vec3(0, 5, 0));
-    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, Tr("CURRENT CREDITS"), 25, g.TEXT_COLOR, Vec2(253, 100)),
+    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, Tr("CURRENT CREDITS"), 25, g.TEXT_COLOR,
+                            Vec2(253, ONE_LINE_BOX)),
           box, Vec3(0, 42, 0));
     g.credit_free = shadow->Add<Number>();
     g.credit_free->SetNumber(g.player.credit());

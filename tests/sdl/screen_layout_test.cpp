@@ -414,12 +414,14 @@ TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
             tr::UseNumbers(nullptr);
         }
     } english;
+    // With the test languages: en-XA's texts are some 40 % longer than the English, ar-XB's run
+    // right to left.
     for (const char* lang :
-         {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi"}) {
+         {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi", "en-XA", "ar-XB"}) {
         std::string why;
         ASSERT_TRUE(UseLanguage(lang, &why)) << why;
         UseLanguageFace(lang);
-        tr::UseNumbers(LocaleNumbers(NumberLocale(lang, "")));
+        tr::UseNumbers(tr::Pseudo(lang) ? nullptr : LocaleNumbers(NumberLocale(lang, "")));
         for (const Device& d : Devices()) {
             SCOPED_TRACE(std::string(lang) + " " + d.name);
             device = std::string(d.name) + " [" + lang + "]";
