@@ -138,6 +138,20 @@ SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool o
     return button;
 }
 
+bool PicturesSpeak() { return tr::Lang() == "en"; }
+
+std::string WordlessArt(const std::string& name) { return PicturesSpeak() ? name : name + "_plain"; }
+
+SceneObject* PictureWords(SceneObject* on, const std::string& name, const std::string& words, int32_t size, Vec2 box,
+                          Vec2 at, Color fill, Color edge) {
+    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, words, size, fill, box, Align::MiddleCenter, 0.9f);
+    Outline* o = label->Add<Outline>();
+    o->color = edge;
+    o->offset = Vec2(1.5f, -1.5f);
+    Place(label, on, Vec3(at.x, at.y, 0));
+    return label;
+}
+
 SceneObject* DialogTitle(const Game&, SceneObject* panel, const std::string& text, Vec3 pos, Vec2 size,
                          int32_t fontSize) {
     SceneObject* title = Game::CreateLabel("Title", Game::COMMON_FONT, text, fontSize, kTitle, size);

@@ -238,7 +238,14 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
     SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 800), kWhite, Image::Type::Sliced);
     Place(popup, bg, panelAt);
     state->popup = popup;
-    Place(CreateImage("Title", "Images/txt_free_credits", Vec2(0, 0), kWhite), popup, Vec3(0, 410, 0));
+    if (PicturesSpeak()) {
+        Place(CreateImage("Title", "Images/txt_free_credits", Vec2(0, 0), kWhite), popup, Vec3(0, 410, 0));
+    } else {
+        // The words on a plaque as wide as the picture's.
+        SceneObject* plaque = CreateImage("Title", "Images/plaque_plain", Vec2(420, 70), kWhite);
+        Place(plaque, popup, Vec3(0, 410, 0));
+        PictureWords(plaque, "Title Words", Tr("FREE CREDITS"), 40, Vec2(360, 42), Vec2(0, 0));
+    }
     if (shortOfLines > 0) {
         // Why the popup came instead of the spin, between the title and the credits.
         SceneObject* why = CreateLabel("Short Credits", COMMON_FONT,

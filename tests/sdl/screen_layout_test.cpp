@@ -76,8 +76,9 @@ struct ScreenLayout : AdsFixture {
         const Vec3 k = o->WorldScale();
         return {p.x, p.y, o->size().x * std::fabs(k.x), o->size().y * std::fabs(k.y)};
     }
-    // The button a text sits on, else its panel.
+    // The button a text sits on, else the wordless picture its words are written over, else its panel.
     static const SceneObject* Backing(const SceneObject* o) {
+        if (o->name().ends_with(" Words") && o->parent() && o->parent()->Get<Image>()) return o->parent();
         for (const SceneObject* p = o->parent(); p; p = p->parent())
             if (p->Get<Button>()) return p;
         for (const SceneObject* p = o->parent(); p; p = p->parent()) {

@@ -26,7 +26,9 @@ struct TextRulesTest : ::testing::Test {
         SetFallbackFaces({});
         SetTextRules({});
     }
-    static std::string Face(const char* lang) { return std::string(VELMORA_BUILD_DIR) + "/fonts/velmora-" + lang + ".otf"; }
+    static std::string Face(const char* lang) {
+        return std::string(VELMORA_BUILD_DIR) + "/fonts/velmora-" + lang + ".otf";
+    }
     TextLayout At(float w, float h = 1000) { return LayoutText(text, {0, 0, w, h}, 1); }
     // The runs' texts from the left, spaces and the invisible bidi marks trimmed, runs of nothing
     // else left out.
@@ -110,8 +112,7 @@ TEST_F(TextRulesTest, ThaiWrapsOnlyAtIcusBoundaries) {
     if (!OpenFont(Face("th"), 20)) GTEST_SKIP() << "the build's Thai face was not made";
     SetFallbackFaces({{Face("th"), "Thai", false}});
     UseLanguageRules("th");
-    const std::string thai =
-        "ช่วงนำโชคคือสิบถึงยี่สิบสปินที่สัญลักษณ์พิเศษออกบ่อยขึ้นเริ่มแบบสุ่มและเริ่มเสมอเมื่อเครดิตต่ำกว่าหนึ่งร้อย";
+    const std::string thai = "ช่วงนำโชคคือสิบถึงยี่สิบสปินที่สัญลักษณ์พิเศษออกบ่อยขึ้นเริ่มแบบสุ่มและเริ่มเสมอเมื่อเครดิตต่ำกว่าหนึ่งร้อย";
     // ICU's boundaries, as byte offsets.
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale("th"), status));
