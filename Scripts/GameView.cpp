@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Scripts/Blink.h"
@@ -56,8 +57,11 @@ Text* Meter(SceneObject* machine, const std::string& bgName, float width, float 
                                            Vec2(labelWidth, 100), anchor, 1);
     AddMeterStyle(value);
     Place(value, bg, Vec3(0, 5, 0));
-    Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 25, Color(1, 1, 1, 1), Vec2(200, 100),
-                            Align::MiddleCenter, 1),
+    // The caption on one line, shrinking rather than wrapping or running onto the cabinet's rail
+    // (its panel ends 23 units inside the 642-wide picture: the rail and a few units' clearance).
+    const float captionWidth = std::min(200.0f, 2 * (321 - 23 - std::fabs(x)));
+    Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 25, Color(1, 1, 1, 1),
+                            Vec2(captionWidth, ONE_LINE_BOX), Align::MiddleCenter, 1),
           bg, Vec3(0, 40, 0));
     if (valueObject) *valueObject = value;
     return value->Get<Text>();

@@ -241,31 +241,37 @@ constexpr float kRailClearance = 3;
 // safe area, on every device.
 TEST_F(ScreenLayout, MetersStandOnThePanelOnEveryDevice) {
     sim.consent = SimSettings::Consent::NotRequired;
-    for (const Device& d : Devices()) {
-        SCOPED_TRACE(d.name);
-        Start(d);
-        Step(0.5);
-        const SceneObject* machine = tp->scene.Find("Machine");
-        ASSERT_NE(machine, nullptr);
-        DrawList list;
-        BuildDrawList(tp->scene, list);
-        const CanvasRect cabinet = RectOf(list, machine);
-        const CanvasRect panel{cabinet.cx, cabinet.cy, cabinet.w - 2 * (kCabinetRail + kRailClearance), cabinet.h};
-        const std::string at = device + ", main view: ";
-        int seen = 0;
-        for (const Ink& ink : Inks(list, game->gameView, at)) {
-            const std::string& n = ink.name;
-            if (n.find("Label") == std::string::npos && n.find("Number") == std::string::npos &&
-                n.find("Shadow") == std::string::npos)
-                continue;
-            ++seen;
-            EXPECT_TRUE(Inside(ink.rect, panel, 0))
-                << at << "\"" << ink.text << "\" (" << n << ") " << Describe(ink.rect)
-                << " runs onto the rail; the panel is " << Describe(panel);
-            EXPECT_TRUE(Inside(ink.rect, SafeRect(), 0)) << at << "\"" << ink.text << "\" leaves the safe area";
+    struct English {
+        ~English() { UseLanguage("en"); }
+    } english;
+    // In English, and in the test language some 40 % longer.
+    for (const char* lang : {"en", "en-XA"})
+        for (const Device& d : Devices()) {
+            ASSERT_TRUE(UseLanguage(lang));
+            SCOPED_TRACE(std::string(lang) + " " + d.name);
+            Start(d);
+            Step(0.5);
+            const SceneObject* machine = tp->scene.Find("Machine");
+            ASSERT_NE(machine, nullptr);
+            DrawList list;
+            BuildDrawList(tp->scene, list);
+            const CanvasRect cabinet = RectOf(list, machine);
+            const CanvasRect panel{cabinet.cx, cabinet.cy, cabinet.w - 2 * (kCabinetRail + kRailClearance), cabinet.h};
+            const std::string at = device + ", main view: ";
+            int seen = 0;
+            for (const Ink& ink : Inks(list, game->gameView, at)) {
+                const std::string& n = ink.name;
+                if (n.find("Label") == std::string::npos && n.find("Number") == std::string::npos &&
+                    n.find("Shadow") == std::string::npos)
+                    continue;
+                ++seen;
+                EXPECT_TRUE(Inside(ink.rect, panel, 0))
+                    << at << "\"" << ink.text << "\" (" << n << ") " << Describe(ink.rect)
+                    << " runs onto the rail; the panel is " << Describe(panel);
+                EXPECT_TRUE(Inside(ink.rect, SafeRect(), 0)) << at << "\"" << ink.text << "\" leaves the safe area";
+            }
+            EXPECT_EQ(seen, 9) << at << "three meters, each a caption, a value and its row of eights";
         }
-        EXPECT_EQ(seen, 9) << at << "three meters, each a caption, a value and its row of eights";
-    }
 }
 
 TEST_F(ScreenLayout, AdScreensAndDialogsOnEveryDevice) {
@@ -442,7 +448,19 @@ TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
                 // the meters' test's).
                 DrawList list;
                 BuildDrawList(tp->scene, list);
-                Inks(list, game->gameView, device + ", main view: ");
+                // The pictures' words written over them stay on them, the buttons' and the
+                // subtitle's on its plaque.
+                int words = 0;
+                for (const Ink& ink : Inks(list, game->gameView, device + ", main view: ")) {
+                    if (!ink.name.ends_with(" Words")) continue;
+                    ++words;
+                    const CanvasRect on = RectOf(list, ink.object->parent());
+                    EXPECT_TRUE(Inside(ink.rect, on))
+                        << device << ": \"" << ink.text << "\" " << Describe(ink.rect) << " leaves "
+                        << ink.object->parent()->name() << " " << Describe(on);
+                }
+                EXPECT_EQ(words, 5) << device
+                                    << ": SPIN, MAX BET, BET +, FREE and the subtitle in the language's words";
             }
             game->ShowInfo();
             Check(TopPopup(), "information popup", false);
