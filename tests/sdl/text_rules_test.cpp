@@ -127,6 +127,10 @@ TEST_F(TextRulesTest, ThaiWrapsOnlyAtIcusBoundaries) {
     }
     ASSERT_GT(boundaries.size(), 8u) << "ICU finds the words";
 
+    // The shaper draws SARA AM (in the text) as NIKHAHIT and SARA AA: the subset face keeps both.
+    TTF_Font* face = OpenFont(Face("th"), 20);
+    EXPECT_TRUE(TTF_GlyphIsProvided32(face, 0x0e4d) && TTF_GlyphIsProvided32(face, 0x0e32));
+
     text.SetText(thai);
     for (float width : {120.0f, 200.0f, 320.0f}) {
         const TextLayout l = At(width);
