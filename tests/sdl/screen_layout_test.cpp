@@ -7,6 +7,7 @@
 
 #include "AdsFixture.h"
 #include "Scripts/GameDialogs.h"
+#include "Scripts/PopAnimation.h"
 #include "Scripts/Translation.h"
 #include "Scripts/VideoAdsScript.h"
 #include "app/game/GameLanguage.h"
@@ -461,6 +462,24 @@ TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
                 }
                 EXPECT_EQ(words, 5) << device
                                     << ": SPIN, MAX BET, BET +, FREE and the subtitle in the language's words";
+                // Each win's banner, its words on its ribbon.
+                SceneObject* title = tp->scene.FindRoot("ResultTitle");
+                ASSERT_NE(title, nullptr);
+                title->SetShown(true);
+                for (const char* win : {"super", "triple", "awesome"}) {
+                    title->Get<PopAnimation>()->SetSprite(win);
+                    DrawList shown;
+                    BuildDrawList(tp->scene, shown);
+                    const std::vector<Ink> inks = Inks(shown, title, device + ", " + win + " banner: ");
+                    ASSERT_EQ(inks.size(), 1u) << device << ": the " << win << " banner's words";
+                    // The ribbon: the banner picture's middle 400 x 52.
+                    const CanvasRect pic = RectOf(shown, title);
+                    const CanvasRect ribbon{pic.cx, pic.cy - 11, 400, 52};
+                    EXPECT_TRUE(Inside(inks[0].rect, ribbon))
+                        << device << ": \"" << inks[0].text << "\" " << Describe(inks[0].rect) << " leaves the ribbon "
+                        << Describe(ribbon);
+                }
+                title->SetShown(false);
             }
             game->ShowInfo();
             Check(TopPopup(), "information popup", false);
