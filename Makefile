@@ -38,7 +38,7 @@ WEB_TEST_PACKAGES := chromium fonts-dejavu-core
 EMENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: soak fuzz fuzz-deps fuzz-build all deps configure build run test test-plain test-asan test-tsan test-web bench \
-	assets package install clean web serve-web web-deps format check-format format-deps
+	assets package install clean web serve-web web-deps format check-format format-deps montage
 
 all: build
 
@@ -55,6 +55,12 @@ build: configure
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target velmora
 	@./$(BUILD)/velmora $(ARGS)
+
+# Every language's screens, one picture each: $(BUILD)/montage/LANG.png (tools/montage.sh).
+montage: configure
+	$(call apt_install,python3-pil)
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora
+	tools/montage.sh $(BUILD)
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -23,9 +23,12 @@ void Place(SceneObject* o, SceneObject* parent, Vec3 pos) {
     o->SetLocalPosition(pos);
 }
 
-// The white, black-outlined caption every dialog button carries.
+// The white, black-outlined caption every dialog button carries, in a box of the button's face: a
+// longer caption shrinks rather than running off it.
 void ButtonLabel(SceneObject* button, const std::string& name, const std::string& text) {
-    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 35, kWhite, Vec2(400, 100));
+    const Vec2 face = button->size();
+    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 35, kWhite,
+                                           face.x > 0 ? Vec2(face.x - 2 * DIALOG_TEXT_MARGIN, face.y) : Vec2(400, 100));
     label->Add<Outline>()->color = Color(0, 0, 0, 1);
     Place(label, button, Vec3(0, 0, 0));
 }
@@ -44,7 +47,7 @@ struct DialogState {
 void InfoRow(Game& g, SceneObject* popup, const std::string& name, const std::string& text, float y,
              const std::string& sprite, float buttonY, const std::string& caption, std::function<void()> action) {
     SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, text, 30, g.TEXT_COLOR,
-                                           Vec2(DIALOG_TEXT_WIDTH, 100));
+                                           Vec2(DIALOG_TEXT_WIDTH, ONE_LINE_BOX));
     // At 30 the longest caption is a hair wider than 500 on some screens and would wrap onto
     // its button: its best fit stops at one line's size.
     label->Get<Text>()->SetBestFitMax(INFO_CAPTION_FIT);
@@ -135,6 +138,20 @@ SceneObject* DialogCloseButton(Game& game, SceneObject* parent, Vec3 pos, bool o
     return button;
 }
 
+bool PicturesSpeak() { return tr::Lang() == "en"; }
+
+std::string WordlessArt(const std::string& name) { return PicturesSpeak() ? name : name + "_plain"; }
+
+SceneObject* PictureWords(SceneObject* on, const std::string& name, const std::string& words, int32_t size, Vec2 box,
+                          Vec2 at, Color fill, Color edge) {
+    SceneObject* label = Game::CreateLabel(name, Game::COMMON_FONT, words, size, fill, box, Align::MiddleCenter, 0.9f);
+    Outline* o = label->Add<Outline>();
+    o->color = edge;
+    o->offset = Vec2(1.5f, -1.5f);
+    Place(label, on, Vec3(at.x, at.y, 0));
+    return label;
+}
+
 SceneObject* DialogTitle(const Game&, SceneObject* panel, const std::string& text, Vec3 pos, Vec2 size,
                          int32_t fontSize) {
     SceneObject* title = Game::CreateLabel("Title", Game::COMMON_FONT, text, fontSize, kTitle, size);
@@ -150,7 +167,8 @@ namespace {
 SceneObject* MessagePanel(const Game& game, SceneObject* bg, const std::string& title, const std::string& body) {
     SceneObject* popup = Game::CreateImage("Popup", "Images/popup_empty", Vec2(540, 320), kWhite, Image::Type::Sliced);
     Place(popup, bg, DialogPanelPosition(game));
-    DialogTitle(game, popup, title, Vec3(0, 100, 0), Vec2(DIALOG_TEXT_WIDTH, 200));
+    // One line: a second would run into the text below.
+    DialogTitle(game, popup, title, Vec3(0, 100, 0), Vec2(DIALOG_TEXT_WIDTH, 70));
     Place(Game::CreateLabel("Title", Game::COMMON_FONT, body, 30, game.TEXT_COLOR, Vec2(DIALOG_TEXT_WIDTH, 200)), popup,
           Vec3(0, 10, 0));
     return popup;

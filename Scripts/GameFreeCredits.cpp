@@ -86,7 +86,8 @@ void CreditBox(Game& g, FreeCreditsState& state, SceneObject* popup) {
                                             Vec2(210, 60), Align::MiddleRight);
     shadow->Add<Outline>()->color = Color(150 / 255.0f, 0, 0, 1);
     Place(shadow, box, Vec3(0, 5, 0));
-    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, Tr("CURRENT CREDITS"), 25, g.TEXT_COLOR, Vec2(253, 100)),
+    Place(Game::CreateLabel("Credit Label", Game::COMMON_FONT, Tr("CURRENT CREDITS"), 25, g.TEXT_COLOR,
+                            Vec2(253, ONE_LINE_BOX)),
           box, Vec3(0, 42, 0));
     g.credit_free = shadow->Add<Number>();
     g.credit_free->SetNumber(g.player.credit());
@@ -239,7 +240,14 @@ void Game::ShowFreeCredits(int32_t shortOfLines) {
     SceneObject* popup = CreateImage("Popup", "Images/popup_empty", Vec2(540, 800), kWhite, Image::Type::Sliced);
     Place(popup, bg, panelAt);
     state->popup = popup;
-    Place(CreateImage("Title", "Images/txt_free_credits", Vec2(0, 0), kWhite), popup, Vec3(0, 410, 0));
+    if (PicturesSpeak()) {
+        Place(CreateImage("Title", "Images/txt_free_credits", Vec2(0, 0), kWhite), popup, Vec3(0, 410, 0));
+    } else {
+        // The words on a plaque as wide as the picture's.
+        SceneObject* plaque = CreateImage("Title", "Images/plaque_plain", Vec2(420, 70), kWhite);
+        Place(plaque, popup, Vec3(0, 410, 0));
+        PictureWords(plaque, "Title Words", Tr("FREE CREDITS"), 40, Vec2(360, 42), Vec2(0, 0));
+    }
     if (shortOfLines > 0) {
         Announce(Tr("Not enough credits to spin"));
         // Why the popup came instead of the spin, between the title and the credits.

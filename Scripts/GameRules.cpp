@@ -99,7 +99,7 @@ struct RulesPanel {
               Fill(Tr("Any 3 bars mixed: {0}   with SUPER: {1}   2 SUPER + blank: {2}"),
                    {std::to_string(Pay(3, 4, 5, bet)), std::to_string(Pay(kSuper, 4, 5, bet)),
                     std::to_string(Pay(kSuper, kSuper, kBlank, bet))}),
-              20, g.TEXT_COLOR, Vec2(500, 34), Vec3(0, y, 0));
+              20, g.TEXT_COLOR, Vec2(500, 26), Vec3(0, y, 0));  // one line: shrinks rather than wraps
         y -= 50;
         Label("Super Symbol", SuperText() + Tr(" Only the lines bet pay, and their wins add up."), 20, g.TEXT_COLOR,
               Vec2(500, 68), Vec3(0, y, 0));

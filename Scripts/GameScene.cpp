@@ -2,6 +2,7 @@
 
 #include "Scripts/AdNetworkScript.h"
 #include "Scripts/Game.h"
+#include "Scripts/GameDialogs.h"
 #include "Scripts/PopAnimation.h"
 #include "Scripts/VideoAdsScript.h"
 #include "platform/Resources.h"
@@ -19,15 +20,19 @@ Game* BuildGameScene(Scene& scene, Resources* res) {
     title->SetShown(false);
     Image* img = title->Add<Image>();
     img->hitTarget = false;
-    img->SetSprite(sprite("Images/title_awesome"));
+    img->SetSprite(sprite(WordlessArt("Images/title_awesome").c_str()));
     img->SetNaturalSize();
     Animation* anim = title->Add<Animation>();
     anim->keys = {{0.0f, {0.2f, 0.2f, 1}, 0.0f},  {0.22f, {1.15f, 1.15f, 1}, 1.0f}, {0.36f, {0.95f, 0.95f, 1}, 1.0f},
                   {0.46f, {1.0f, 1.0f, 1}, 1.0f}, {1.7f, {1.0f, 1.0f, 1}, 1.0f},    {2.0f, {1.1f, 1.1f, 1}, 0.0f}};
     PopAnimation* pop = title->Add<PopAnimation>();
-    pop->awesome = sprite("Images/title_awesome");
-    pop->triple = sprite("Images/title_triple");
-    pop->super = sprite("Images/title_super");
+    pop->awesome = sprite(WordlessArt("Images/title_awesome").c_str());
+    pop->triple = sprite(WordlessArt("Images/title_triple").c_str());
+    pop->super = sprite(WordlessArt("Images/title_super").c_str());
+    // The banner's words, written by the pop as it shows (art/gen_svg.py's banner: 400 wide, its
+    // middle 11 below the picture's).
+    if (!PicturesSpeak())
+        pop->words = PictureWords(title, "Title Words", "", 56, Vec2(370, 48), Vec2(0, -11))->Get<Text>();
 
     GameSetup setup;
     setup.buttonSound = clip("Sounds/button");

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Scripts/Blink.h"
 #include "Scripts/Effect.h"
 #include "Scripts/Game.h"
+#include "Scripts/GameDialogs.h"
 #include "Scripts/Number.h"
 #include "Scripts/Reel.h"
 #include "Scripts/Translation.h"
@@ -55,8 +57,11 @@ Text* Meter(SceneObject* machine, const std::string& bgName, float width, float 
                                            Vec2(labelWidth, 100), anchor, 1);
     AddMeterStyle(value);
     Place(value, bg, Vec3(0, 5, 0));
-    Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 25, Color(1, 1, 1, 1), Vec2(200, 100),
-                            Align::MiddleCenter, 1),
+    // The caption on one line, shrinking rather than wrapping or running onto the cabinet's rail
+    // (its panel ends 23 units inside the 642-wide picture: the rail and a few units' clearance).
+    const float captionWidth = std::min(200.0f, 2 * (321 - 23 - std::fabs(x)));
+    Place(Game::CreateLabel(captionName, Game::COMMON_FONT, caption, 25, Color(1, 1, 1, 1),
+                            Vec2(captionWidth, ONE_LINE_BOX), Align::MiddleCenter, 1),
           bg, Vec3(0, 40, 0));
     if (valueObject) *valueObject = value;
     return value->Get<Text>();
@@ -127,26 +132,45 @@ void Game::InitGameView() {
     credit_main->SetNumber(player.credit());
 
     const float row = L.buttonRow;
-    Place(Spoken(CreateButton(
-                     "Spin Button", "Images/bt_spin", Vec2(0, 0), [this] { StartSpin(); }, "Images/bt_spin_on"),
-                 Tr("Spin")),
-          background, Vec3(220, row + 5, 0));
-    Place(Spoken(CreateButton(
-                     "Max Bet Button", "Images/bt_betmax", Vec2(0, 0), [this] { OnMaxBet(); }, "Images/bt_betmax_on"),
-                 Tr("Maximum bet")),
-          background, Vec3(100, row, 0));
-    Place(Spoken(CreateButton(
-                     "Bet+ Button", "Images/bt_betone", Vec2(0, 0), [this] { OnBetOne(); }, "Images/bt_betone_on"),
-                 Tr("Bet one more line")),
-          background, Vec3(-10, row, 0));
+    SceneObject* spinButton = CreateButton(
+        "Spin Button", WordlessArt("Images/bt_spin"), Vec2(0, 0), [this] { StartSpin(); },
+        WordlessArt("Images/bt_spin_on"));
+    Place(Spoken(spinButton, Tr("Spin")), background, Vec3(220, row + 5, 0));
+    SceneObject* maxBet = CreateButton(
+        "Max Bet Button", WordlessArt("Images/bt_betmax"), Vec2(0, 0), [this] { OnMaxBet(); },
+        WordlessArt("Images/bt_betmax_on"));
+    Place(Spoken(maxBet, Tr("Maximum bet")), background, Vec3(100, row, 0));
+    SceneObject* betOne = CreateButton(
+        "Bet+ Button", WordlessArt("Images/bt_betone"), Vec2(0, 0), [this] { OnBetOne(); },
+        WordlessArt("Images/bt_betone_on"));
+    Place(Spoken(betOne, Tr("Bet one more line")), background, Vec3(-10, row, 0));
     Place(Spoken(CreateButton(
                      "Leaderboard Button", "Images/bt_leader", Vec2(0, 0), [this] { OnLeaderBoard(); },
                      "Images/bt_leader_on"),
                  Tr("Leaderboard")),
           background, Vec3(-120, row, 0));
     SceneObject* free = CreateButton(
-        "Free Credit Button", "Images/bt_free", Vec2(0, 0), [this] { FreeCreditClicked(); }, "Images/bt_free_on");
+        "Free Credit Button", WordlessArt("Images/bt_free"), Vec2(0, 0), [this] { FreeCreditClicked(); },
+        WordlessArt("Images/bt_free_on"));
     Place(Spoken(free, Tr("Free credits")), background, Vec3(-230, row, 0));
+    if (!PicturesSpeak()) {
+        // Where the pictures' words stand on their faces (art/gen_svg.py's play buttons), in
+        // units from the picture's centre: the lapis SPIN inside its ring, the gold ones below
+        // the faces' gloss, FREE under its coin.
+        // One line each (their boxes hold no second at a size one would fit at), MAX BET two
+        // where its translation breaks it.
+        PictureWords(spinButton, "Spin Words", Tr("SPIN"), 34, Vec2(86, 44), Vec2(0, 4.5f),
+                     Color(0.05f, 0.1f, 0.27f, 1), Color(1, 0.97f, 0.85f, 0.5f));
+        PictureWords(maxBet, "Max Bet Words", Tr("MAX BET"), 22, Vec2(84, 50), Vec2(0, 3));
+        PictureWords(betOne, "Bet+ Words", Tr("BET +"), 25, Vec2(84, 30), Vec2(0, 3));
+        PictureWords(free, "Free Words", Tr("FREE"), 21, Vec2(84, 26), Vec2(0, -11));
+        // The cabinet's subtitle on its plaque, 316 px down its unstretched top.
+        SceneObject* plaque = CreateImage("Subtitle Plaque", "Images/plaque_plain", Vec2(0, 0));
+        plaque->Get<Image>()->hitTarget = false;
+        Place(plaque, machine, Vec3(0, L.machineHeight * 0.5f - 316, 0));
+        PictureWords(plaque, "Subtitle Words", "\u2605 " + Tr("PHARAOH'S FORTUNE") + " \u2605", 21, Vec2(290, 30),
+                     Vec2(0, 0));
+    }
 
     freeCreditBlink = free->Add<Blink>();
     freeCreditBlink->SetBlink("Images/bt_free_fire", isDaily || isHourly || isVideo);

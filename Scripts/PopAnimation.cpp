@@ -1,5 +1,6 @@
 #include "Scripts/PopAnimation.h"
 
+#include "Scripts/Translation.h"
 #include "platform/Platform.h"
 
 void PopAnimation::OnAdded() { Bind(); }
@@ -16,6 +17,10 @@ void PopAnimation::SetSprite(const std::string& name) {
     if (name == "awesome") image->SetSprite(awesome);
     else if (name == "triple") image->SetSprite(triple);
     else if (name == "super") image->SetSprite(super);
+    // A copy's own words (its children are copied after its components).
+    if (hasWords && !words)
+        if (SceneObject* w = object()->FindDeep("Title Words")) words = w->Get<Text>();
+    if (words) words->SetText(name == "super" ? Tr("SUPER WIN!") : name == "triple" ? Tr("TRIPLE!") : Tr("AWESOME!"));
 }
 
 void PopAnimation::ShowUp(const std::string& name) {
@@ -38,5 +43,6 @@ std::unique_ptr<Component> PopAnimation::Clone() const {
     c->awesome = awesome;
     c->triple = triple;
     c->super = super;
+    c->hasWords = words != nullptr;
     return c;
 }

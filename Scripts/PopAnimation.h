@@ -8,6 +8,8 @@
 class PopAnimation : public Component {
 public:
     std::shared_ptr<Sprite> awesome, triple, super;
+    // The words over a wordless banner (none where the pictures carry them), found again in a copy.
+    Text* words = nullptr;
     void OnAdded() override;
     void SetSprite(const std::string& name);
     void ShowUp(const std::string& name);
@@ -17,6 +19,7 @@ public:
 
 private:
     void Bind();
+    bool hasWords = false;
     Image* image = nullptr;
     Animation* anim = nullptr;
 };

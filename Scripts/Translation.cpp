@@ -91,8 +91,10 @@ bool Known(std::string_view code) {
     for (const char* c :
          {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi", "en"})
         if (code == c) return true;
-    return false;
+    return Pseudo(code);
 }
+bool Pseudo(std::string_view code) { return code == "en-XA" || code == "ar-XB"; }
+bool RightToLeft(std::string_view code) { return code == "ar" || code == "ar-XB"; }
 std::string CodeOf(std::string_view systemLanguage) {
     static const std::pair<const char*, const char*> kCodes[] = {
         {"Arabic", "ar"},   {"Chinese", "zh"}, {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},

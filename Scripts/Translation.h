@@ -26,8 +26,13 @@ namespace tr {
 // The catalog the texts are drawn from, and its language's code ("en" with none).
 void Use(Catalog catalog, std::string lang);
 const std::string& Lang();
-// The sixteen languages the game speaks, by the codes Game::Language() gives.
+// The sixteen languages the game speaks, by the codes Game::Language() gives, and the pseudo-languages.
 bool Known(std::string_view code);
+// The pseudo-languages made from the English for testing fit (en-XA: accented, longer, bracketed)
+// and direction (ar-XB: the English mirrored right to left); never the system's language.
+bool Pseudo(std::string_view code);
+// The language's paragraphs run right to left.
+bool RightToLeft(std::string_view code);
 // How the player's numbers are written ("1.234.567"); none keeps the game's own grouping (English).
 void UseNumbers(std::function<std::string(int64_t)> format);
 const std::function<std::string(int64_t)>& Numbers();

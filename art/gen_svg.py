@@ -743,6 +743,11 @@ def make_bg():
     for (x, y, r) in [(140, 196, 9), (495, 262, 7)]:
         b.append(sparkle(x, y, r, .95))
     b.append(cartouche(321, 316, 318, 40, "★ PHARAOH'S FORTUNE ★", 21))
+    # The plaque alone, drawn over the cabinet's where the game writes the subtitle in the player's
+    # language (it stands 8 px beyond the plaque for the shadow).
+    svg("plaque_plain", 334, 56, f'<g transform="translate({f(167 - 321)} {f(28 - 316)})">'
+        + cartouche(321, 316, 318, 40, "", 21) + "</g>",
+        lin("plaque", [(0, "#2f4fa8"), (.5, "#1b2f6e"), (1, "#0d1a45")]))
     b.append(cornice(42 * BG_SIDE, W - 42 * BG_SIDE, CY))
     # overall light on the frame: top edge lit, bottom edge shaded, sides bevelled
     ring_d = f"{frame_path(0, 40)} {frame_path(49, 4)}"
@@ -1124,6 +1129,11 @@ def make_play_buttons():
         play_button("bt_leader" + sfx, 104, 80, 16, "faceTurq", trophy(52, 35), pressed)
         free = coin(52, 21, 11.5) + outlined_text(52, 56, "FREE", 21, ow=4)
         play_button("bt_free" + sfx, 104, 80, 16, "faceMal", free, pressed)
+        # Without their words, which the game draws in the player's language over them.
+        play_button("bt_spin" + sfx + "_plain", 120, 104, 36, "spinFace", ring, pressed, depth=9)
+        play_button("bt_betmax" + sfx + "_plain", 104, 80, 16, "faceCarn", "", pressed)
+        play_button("bt_betone" + sfx + "_plain", 104, 80, 16, "faceLapis", "", pressed)
+        play_button("bt_free" + sfx + "_plain", 104, 80, 16, "faceMal", coin(52, 21, 11.5), pressed)
 
 
 def make_free_fire():
@@ -1267,6 +1277,11 @@ def make_titles():
         b.append(f'<g>{faceted_star(196, 34, 10, 4.2)}</g>')
         b.append(f'<g>{faceted_star(284, 34, 10, 4.2)}</g>')
         svg(name, W, H, "".join(b), defs)
+        # The banner at its widest without its words, for the game to write them in the
+        # player's language.
+        b[2] = banner(240, 96, 400, 64, grad, dark)
+        b[3] = ""
+        svg(name + "_plain", W, H, "".join(b), defs)
 
 
 def make_icons():

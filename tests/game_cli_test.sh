@@ -32,10 +32,10 @@ for args in "--device toaster" "--screen 12" "--frames 0" "--safe-area 0,0,700,1
 done
 
 # Sessions in German and in Japanese: consent, spins, free credits, information, rules, sound;
-# the dump names the language, from --lang or from the system's (LANG), and --lang refuses others.
+# the dump names the language, from --lang (the test languages too) or from the system's (LANG), and --lang refuses others.
 lang_script="$DIR/lang.txt"
 printf 'wait 2\nclick Consent Accept Button\nwait 1\nclick Spin Button\nidle\nclick Free Credit Button\nwait 1\nclick Close\nwait 8\nclick Settings Button\nwait 1\nclick Rules Button\nwait 1\nkey M\ndump %s/lang.json\n' "$DIR" >"$lang_script"
-for l in de ja; do
+for l in de ja ar th en-XA ar-XB; do
     "$GAME" --headless --lang "$l" --sim ads.fill=0 --sim video.fill=0 --script "$lang_script" --data-dir "$DIR/data-lang-$l"
     check "session in $l" "0 $l 1" "$? $(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["lang"], d["spinCount"])' "$DIR/lang.json")"
 done

@@ -104,3 +104,26 @@ TEST(Translation, LanguageCodesOfTheSystemsNamesAndTheBuiltCatalogs) {
     ASSERT_TRUE(UseLanguage("en"));
     EXPECT_EQ(Tr("BET LINES"), "BET LINES");
 }
+
+// The test languages, made at build from the English: chosen by their codes only (never the
+// system's language), every text changed the way its language shows faults, its placeholders kept.
+TEST(Translation, TestLanguagesFromTheEnglish) {
+    Restore restore;
+    EXPECT_TRUE(tr::Known("en-XA") && tr::Known("ar-XB"));
+    EXPECT_TRUE(tr::RightToLeft("ar-XB") && tr::RightToLeft("ar") && !tr::RightToLeft("en-XA"));
+    for (const char* system : {"en-XA", "ar-XB", "Pseudo", "English (Pseudo)"}) EXPECT_EQ(tr::CodeOf(system), "en");
+    struct Case {
+        const char* lang;
+        std::string text;  // Tr("Get {0} Credits")
+    } cases[] = {
+        {"en-XA", "[Ĝéţ {0} Çŕéðîţš one two]"},
+        {"ar-XB", "\u200f\u202eGet\u202c {0} \u202eCredits\u202c"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        ASSERT_TRUE(UseLanguage(c.lang, &why)) << why;
+        EXPECT_EQ(tr::Lang(), c.lang);
+        EXPECT_EQ(Tr("Get {0} Credits"), c.text) << c.lang;
+        EXPECT_NE(Fill(Tr("Get {0} Credits"), {"100"}).find("100"), std::string::npos) << c.lang;
+    }
+}

@@ -41,6 +41,9 @@ def main():
     primary = TTFont(text_font).getBestCmap()
     chars = {ord(c) for c in catalog_text(po) if ord(c) >= 0x20}
     wanted = sorted(c for c in chars if c in have and (c not in primary or any(lo <= c <= hi for lo, hi in ranges)))
+    # The shaper draws Thai SARA AM as NIKHAHIT and SARA AA: without their glyphs it is a box.
+    if 0x0E33 in wanted:
+        wanted += [c for c in (0x0E4D, 0x0E32) if c in have and c not in wanted]
     # Spaces and punctuation stay in the run of the script around them: the face draws them too.
     wanted += [ord(c) for c in " !?.,:;'\"()-\u060c\u061f" if ord(c) in have and ord(c) not in wanted]
     options = subset.Options()

@@ -52,7 +52,7 @@ void GameClient::Build(Session& session) {
         p.system->DebugLog(System::Level::Warning, "texts in English: " + why);
     UseLanguageFace(tr::Lang());
     // Numbers the player's way, from the same language and the system's region; plain English
-    // keeps the game's own grouping.
+    // keeps the game's own grouping, as do the test languages made from it.
     std::string systemLocale;
     for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"})
         if (const char* v = std::getenv(var); v && *v) {
@@ -60,7 +60,7 @@ void GameClient::Build(Session& session) {
             break;
         }
     const std::string numbers = NumberLocale(tr::Lang(), systemLocale);
-    tr::UseNumbers(numbers == "en" || numbers == "en-US" ? nullptr : LocaleNumbers(numbers));
+    tr::UseNumbers(numbers == "en" || numbers == "en-US" || tr::Pseudo(tr::Lang()) ? nullptr : LocaleNumbers(numbers));
     houseads::SetLook(GameHouseAdLook());  // again, in the player's words
     if (p.system) p.system->storeWebPrefix = build_settings::kStoreWebUrl;
     // The local services list what the game names and pay what its ad unit pays.

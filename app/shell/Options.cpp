@@ -226,11 +226,13 @@ const std::vector<Option> kOptions = {
          return false;
      }},
     {"--lang", "CODE",
-     "the language of the game's texts: ar zh tw fr de id it ja ko pt ru es th tr vi en (default: the system's)", true,
+     "the language of the game's texts: ar zh tw fr de id it ja ko pt ru es th tr vi en, or the test languages "
+     "en-XA ar-XB (default: the system's)",
+     true,
      [](AppOptions& o, const std::string& v, State&, std::string& error) {
          o.lang = v;
          if (tr::Known(v)) return true;
-         error = "--lang: unknown language '" + v + "' (ar zh tw fr de id it ja ko pt ru es th tr vi en)";
+         error = "--lang: unknown language '" + v + "' (ar zh tw fr de id it ja ko pt ru es th tr vi en en-XA ar-XB)";
          return false;
      }},
     // The tools: a settings file that turned every start into one would keep the game from starting.

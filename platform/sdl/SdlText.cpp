@@ -112,6 +112,15 @@ std::vector<FallbackFace>& Faces() {
     return faces;
 }
 
+TextRules& Rules() {
+    static TextRules rules;
+    return rules;
+}
+
+// How a font is shaped: as its face's script and direction, or forced one way.
+enum class Shaping { Natural, LeftToRight, RightToLeft };
+TTF_Font* OpenFontAs(std::string_view file, int pixelSize, Shaping shaping);
+
 uint32_t CodePoint(const std::string& s, uint32_t p) {
     const unsigned char b = static_cast<unsigned char>(s[p]);
     const int len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
@@ -158,13 +167,22 @@ bool BreaksBefore(uint32_t prev, uint32_t cp) {
 
 void SetFallbackFaces(std::vector<FallbackFace> faces) { Faces() = std::move(faces); }
 
+void SetTextRules(TextRules rules) { Rules() = std::move(rules); }
+
 void PrefetchFontFile(const std::string& file) { FontFileBytes(file); }
 
 TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
+    return OpenFontAs(fileView, pixelSize, Shaping::Natural);
+}
+
+namespace {
+TTF_Font* OpenFontAs(std::string_view fileView, int pixelSize, Shaping shaping) {
     std::string why;
     const TtfApi* ttf = TtfLibrary(&why);
     FontCache& cache = Fonts();
-    if (auto it = cache.fonts.find(FontKeyView{fileView, pixelSize}); it != cache.fonts.end()) return it->second;
+    // A font forced one way is an instance of its own (the direction is the font's state).
+    const int key = pixelSize | (static_cast<int>(shaping) << 24);
+    if (auto it = cache.fonts.find(FontKeyView{fileView, key}); it != cache.fonts.end()) return it->second;
     std::string file(fileView);
     if (files::Arriving(file)) return nullptr;  // asked again once it is here
     TTF_Font* font = nullptr;
@@ -181,11 +199,14 @@ TTF_Font* OpenFont(std::string_view fileView, int pixelSize) {
                 ttf->TTF_SetFontScriptName(font, f.script.c_str());
                 ttf->TTF_SetFontDirection(font, f.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
             }
+    if (font && shaping != Shaping::Natural)
+        ttf->TTF_SetFontDirection(font, shaping == Shaping::RightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
     if (!font && cache.failed.insert(file).second && CurrentPlatform().system)
         CurrentPlatform().system->DebugLog(System::Level::Warning, "Text: cannot open font '" + file + "': " + why);
-    cache.fonts.emplace(FontKey{file, pixelSize}, font);
+    cache.fonts.emplace(FontKey{file, key}, font);
     return font;
 }
+}  // namespace
 
 bool ParseTextColor(std::string_view s, Color& out) {
     if (!s.empty() && s[0] == '#') {
@@ -340,6 +361,52 @@ float TextLayouter::Measure(const std::string& plain, uint32_t begin, uint32_t e
     return total;
 }
 
+TTF_Font* TextLayouter::DirectedFont(size_t span, bool rtl) {
+    const int face = spans_[span].face;
+    const bool natural = face >= 0 && static_cast<size_t>(face) < Faces().size() &&
+                         Faces()[static_cast<size_t>(face)].rtl;
+    if (natural == rtl || !fonts_[span].font) return fonts_[span].font;
+    const std::string_view file = face >= 0 && static_cast<size_t>(face) < Faces().size()
+                                      ? Faces()[static_cast<size_t>(face)].file
+                                      : fontFile_;
+    TTF_Font* f = OpenFontAs(file, fonts_[span].pixelSize, rtl ? Shaping::RightToLeft : Shaping::LeftToRight);
+    return f ? f : fonts_[span].font;
+}
+
+// The runs of [begin, end), each a face's piece of one direction, from the left: in logical order,
+// or in the bidi algorithm's visual order (a right-to-left stretch's pieces from its end, each
+// shaped right to left) where the program gives it.
+void TextLayouter::PlaceRuns(const std::string& plain, uint32_t begin, uint32_t end, TextLayout& out, float& x) {
+    visual_.clear();
+    if (Rules().visualRuns && begin < end) {
+        Rules().visualRuns(std::string_view(plain).substr(begin, end - begin), Rules().rtl, visual_);
+        for (DirectionalRun& d : visual_) d.begin += begin, d.end += begin;
+    }
+    if (visual_.empty()) visual_.push_back({begin, end, false});
+    for (const DirectionalRun& d : visual_) {
+        const size_t first = out.runs.size();
+        for (size_t s = SpanAt(d.begin); s < spans_.size() && spans_[s].begin < d.end; ++s) {
+            uint32_t a = std::max(d.begin, spans_[s].begin), b = std::min(d.end, spans_[s].end);
+            if (a >= b) continue;
+            TextRun r;
+            r.begin = a;
+            r.end = b;
+            r.font = d.rtl || Rules().visualRuns ? DirectedFont(s, d.rtl) : fonts_[s].font;
+            r.pixelSize = fonts_[s].pixelSize;
+            r.width = Measure(plain, a, b);
+            r.ascent = fonts_[s].ascent;
+            r.hasColor = spans_[s].hasColor;
+            r.color = spans_[s].color;
+            out.runs.push_back(r);
+        }
+        if (d.rtl) std::reverse(out.runs.begin() + static_cast<std::ptrdiff_t>(first), out.runs.end());
+        for (size_t i = first; i < out.runs.size(); ++i) {
+            out.runs[i].x = x;
+            x += out.runs[i].width;
+        }
+    }
+}
+
 void TextLayouter::EmitLine(const std::string& plain, uint32_t begin, uint32_t end, TextLayout& out) {
     if (line_.full) return;
     TextLine l;
@@ -353,33 +420,21 @@ void TextLayouter::EmitLine(const std::string& plain, uint32_t begin, uint32_t e
         ascent = fonts_[s].lineAscent;
     }
     for (; s < spans_.size() && spans_[s].begin < end; ++s) {
-        uint32_t a = std::max(begin, spans_[s].begin), b = std::min(end, spans_[s].end);
-        if (a >= b) continue;
-        TextRun r;
-        r.begin = a;
-        r.end = b;
-        r.font = fonts_[s].font;
-        r.pixelSize = fonts_[s].pixelSize;
-        r.x = x;
-        r.width = Measure(plain, a, b);
-        r.ascent = fonts_[s].ascent;
-        r.hasColor = spans_[s].hasColor;
-        r.color = spans_[s].color;
-        x += r.width;
+        if (std::max(begin, spans_[s].begin) >= std::min(end, spans_[s].end)) continue;
         skip = std::max(skip, fonts_[s].lineSkip);
         ascent = std::max(ascent, fonts_[s].lineAscent);
-        out.runs.push_back(r);
     }
+    PlaceRuns(plain, begin, end, out, x);
     if (line_.y + skip > maxHeight_ + kEps) {  // truncated: this line and all after it
         line_.full = true;
         out.runs.resize(l.firstRun);
         return;
     }
     l.runCount = static_cast<uint32_t>(out.runs.size()) - l.firstRun;
-    // A line that starts right to left (its first letter) places its runs from the right; each
-    // run's own letters are ordered by the shaper.
+    // Without the bidi algorithm, a line that starts right to left (its first letter) places its
+    // runs from the right; each run's own letters are ordered by the shaper.
     bool rtl = false;
-    for (uint32_t p = begin; p < end; p = NextChar(plain, p)) {
+    for (uint32_t p = begin; p < end && !Rules().visualRuns; p = NextChar(plain, p)) {
         const uint32_t cp = CodePoint(plain, p);
         if (Neutral(cp) || (cp >= '0' && cp <= '9')) continue;
         rtl = InScript(cp, "Arab");
@@ -435,7 +490,13 @@ void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
     while (!line_.full) {
         size_t nlPos = plain.find('\n', pos);
         uint32_t b = nlPos == std::string::npos ? n : static_cast<uint32_t>(nlPos);
-        // One paragraph [pos, b), wrapped at spaces.
+        // One paragraph [pos, b), wrapped at spaces, or where the language's rules allow.
+        const bool useBreaks = static_cast<bool>(Rules().lineBreaks);
+        if (useBreaks) {
+            breaks_.clear();
+            Rules().lineBreaks(std::string_view(plain).substr(pos, b - pos), breaks_);
+            for (uint32_t& k : breaks_) k += pos;
+        }
         uint32_t lineStart = pos, cur = pos, i = pos;
         bool hasWord = false, emitted = false;
         while (i < b && !line_.full) {
@@ -444,7 +505,13 @@ void TextLayouter::LayoutAt(int size, const Style& style, TextLayout& out) {
             if (ws == b) break;
             // The word runs to the next space, or to where the script lets a line break.
             uint32_t we = ws, prev = 0;
-            while (we < b && plain[we] != ' ') {
+            if (useBreaks) {
+                // To the next place the language's rules let a line break, less its spaces.
+                auto next = std::upper_bound(breaks_.begin(), breaks_.end(), ws);
+                we = next == breaks_.end() ? b : std::min(b, *next);
+                while (we > ws && plain[we - 1] == ' ') --we;
+            }
+            while (!useBreaks && we < b && plain[we] != ' ') {
                 const uint32_t cp = CodePoint(plain, we);
                 if (we > ws && BreaksBefore(prev, cp)) break;
                 prev = cp;
@@ -490,6 +557,7 @@ void TextLayouter::Layout(const Style& style, CanvasRect rect, float pixelsPerUn
     maxHeight_ = out.height = rect.h * pixelsPerUnit;
     Parse(style.text, style.richText, out.plain);
     SplitByFace(out.plain, style.fontFile);
+    fontFile_.assign(style.fontFile);
     if (unit_ <= 0 || style.fontFile.empty()) {
         out.runs.clear();
         out.lines.clear();

@@ -2,6 +2,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,24 @@ struct FallbackFace {
 };
 void SetFallbackFaces(std::vector<FallbackFace> faces);
 
+// A line's stretch of one direction: bytes [begin, end) of the text, right to left when `rtl`.
+struct DirectionalRun {
+    uint32_t begin = 0, end = 0;
+    bool rtl = false;
+};
+// What the program knows of the language beyond the fonts (ICU's rules on the desktop). Without
+// it a line breaks at spaces and between CJK and Thai characters, and a line whose first letter
+// is right to left places its runs right to left.
+struct TextRules {
+    // The byte offsets after which `paragraph` may break (as a line break iterator gives them).
+    std::function<void(std::string_view paragraph, std::vector<uint32_t>& breaks)> lineBreaks;
+    // `line`'s runs in visual order, left to right, by the bidi algorithm; its base direction
+    // right to left when `rtl`, else that of its first strong character.
+    std::function<void(std::string_view line, bool rtl, std::vector<DirectionalRun>& runs)> visualRuns;
+    bool rtl = false;  // the language's paragraphs run right to left
+};
+void SetTextRules(TextRules rules);
+
 // Lays out text, reusing the storage of the layouts it fills.
 //  - word wrap to the rect width at spaces; a word longer than the width is split between
 //    characters; "\n" starts a new line;
@@ -112,6 +131,8 @@ private:
     float Measure(const std::string& plain, uint32_t begin, uint32_t end);
     void EmitLine(const std::string& plain, uint32_t begin, uint32_t end, TextLayout& out);
     size_t SpanAt(uint32_t pos) const;
+    void PlaceRuns(const std::string& plain, uint32_t begin, uint32_t end, TextLayout& out, float& x);
+    TTF_Font* DirectedFont(size_t span, bool rtl);
 
     struct LineState {
         float y = 0;        // top of the next line
@@ -124,6 +145,9 @@ private:
     std::vector<Color> colorStack_;
     std::vector<float> sizeStack_;
     std::string scratch_;
+    std::vector<uint32_t> breaks_;
+    std::vector<DirectionalRun> visual_;
+    std::string fontFile_;
     float unit_ = 1;     // pixels per canvas unit of font size (ppu x |scale.y|)
     float stretch_ = 1;  // horizontal pixels per vertical pixel (|scale.x| / |scale.y|)
     float maxWidth_ = 0, maxHeight_ = 0;

@@ -7,6 +7,7 @@
 
 #include "AdsFixture.h"
 #include "Scripts/GameDialogs.h"
+#include "Scripts/PopAnimation.h"
 #include "Scripts/Translation.h"
 #include "Scripts/VideoAdsScript.h"
 #include "app/game/GameLanguage.h"
@@ -76,8 +77,9 @@ struct ScreenLayout : AdsFixture {
         const Vec3 k = o->WorldScale();
         return {p.x, p.y, o->size().x * std::fabs(k.x), o->size().y * std::fabs(k.y)};
     }
-    // The button a text sits on, else its panel.
+    // The button a text sits on, else the wordless picture its words are written over, else its panel.
     static const SceneObject* Backing(const SceneObject* o) {
+        if (o->name().ends_with(" Words") && o->parent() && o->parent()->Get<Image>()) return o->parent();
         for (const SceneObject* p = o->parent(); p; p = p->parent())
             if (p->Get<Button>()) return p;
         for (const SceneObject* p = o->parent(); p; p = p->parent()) {
@@ -240,31 +242,37 @@ constexpr float kRailClearance = 3;
 // safe area, on every device.
 TEST_F(ScreenLayout, MetersStandOnThePanelOnEveryDevice) {
     sim.consent = SimSettings::Consent::NotRequired;
-    for (const Device& d : Devices()) {
-        SCOPED_TRACE(d.name);
-        Start(d);
-        Step(0.5);
-        const SceneObject* machine = tp->scene.Find("Machine");
-        ASSERT_NE(machine, nullptr);
-        DrawList list;
-        BuildDrawList(tp->scene, list);
-        const CanvasRect cabinet = RectOf(list, machine);
-        const CanvasRect panel{cabinet.cx, cabinet.cy, cabinet.w - 2 * (kCabinetRail + kRailClearance), cabinet.h};
-        const std::string at = device + ", main view: ";
-        int seen = 0;
-        for (const Ink& ink : Inks(list, game->gameView, at)) {
-            const std::string& n = ink.name;
-            if (n.find("Label") == std::string::npos && n.find("Number") == std::string::npos &&
-                n.find("Shadow") == std::string::npos)
-                continue;
-            ++seen;
-            EXPECT_TRUE(Inside(ink.rect, panel, 0))
-                << at << "\"" << ink.text << "\" (" << n << ") " << Describe(ink.rect)
-                << " runs onto the rail; the panel is " << Describe(panel);
-            EXPECT_TRUE(Inside(ink.rect, SafeRect(), 0)) << at << "\"" << ink.text << "\" leaves the safe area";
+    struct English {
+        ~English() { UseLanguage("en"); }
+    } english;
+    // In English, and in the test language some 40 % longer.
+    for (const char* lang : {"en", "en-XA"})
+        for (const Device& d : Devices()) {
+            ASSERT_TRUE(UseLanguage(lang));
+            SCOPED_TRACE(std::string(lang) + " " + d.name);
+            Start(d);
+            Step(0.5);
+            const SceneObject* machine = tp->scene.Find("Machine");
+            ASSERT_NE(machine, nullptr);
+            DrawList list;
+            BuildDrawList(tp->scene, list);
+            const CanvasRect cabinet = RectOf(list, machine);
+            const CanvasRect panel{cabinet.cx, cabinet.cy, cabinet.w - 2 * (kCabinetRail + kRailClearance), cabinet.h};
+            const std::string at = device + ", main view: ";
+            int seen = 0;
+            for (const Ink& ink : Inks(list, game->gameView, at)) {
+                const std::string& n = ink.name;
+                if (n.find("Label") == std::string::npos && n.find("Number") == std::string::npos &&
+                    n.find("Shadow") == std::string::npos)
+                    continue;
+                ++seen;
+                EXPECT_TRUE(Inside(ink.rect, panel, 0))
+                    << at << "\"" << ink.text << "\" (" << n << ") " << Describe(ink.rect)
+                    << " runs onto the rail; the panel is " << Describe(panel);
+                EXPECT_TRUE(Inside(ink.rect, SafeRect(), 0)) << at << "\"" << ink.text << "\" leaves the safe area";
+            }
+            EXPECT_EQ(seen, 9) << at << "three meters, each a caption, a value and its row of eights";
         }
-        EXPECT_EQ(seen, 9) << at << "three meters, each a caption, a value and its row of eights";
-    }
 }
 
 TEST_F(ScreenLayout, AdScreensAndDialogsOnEveryDevice) {
@@ -414,12 +422,14 @@ TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
             tr::UseNumbers(nullptr);
         }
     } english;
+    // With the test languages: en-XA's texts are some 40 % longer than the English, ar-XB's run
+    // right to left.
     for (const char* lang :
-         {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi"}) {
+         {"ar", "zh", "tw", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi", "en-XA", "ar-XB"}) {
         std::string why;
         ASSERT_TRUE(UseLanguage(lang, &why)) << why;
         UseLanguageFace(lang);
-        tr::UseNumbers(LocaleNumbers(NumberLocale(lang, "")));
+        tr::UseNumbers(tr::Pseudo(lang) ? nullptr : LocaleNumbers(NumberLocale(lang, "")));
         for (const Device& d : Devices()) {
             SCOPED_TRACE(std::string(lang) + " " + d.name);
             device = std::string(d.name) + " [" + lang + "]";
@@ -439,7 +449,37 @@ TEST_F(ScreenLayout, EveryLanguageOnEveryDevice) {
                 // the meters' test's).
                 DrawList list;
                 BuildDrawList(tp->scene, list);
-                Inks(list, game->gameView, device + ", main view: ");
+                // The pictures' words written over them stay on them, the buttons' and the
+                // subtitle's on its plaque.
+                int words = 0;
+                for (const Ink& ink : Inks(list, game->gameView, device + ", main view: ")) {
+                    if (!ink.name.ends_with(" Words")) continue;
+                    ++words;
+                    const CanvasRect on = RectOf(list, ink.object->parent());
+                    EXPECT_TRUE(Inside(ink.rect, on))
+                        << device << ": \"" << ink.text << "\" " << Describe(ink.rect) << " leaves "
+                        << ink.object->parent()->name() << " " << Describe(on);
+                }
+                EXPECT_EQ(words, 5) << device
+                                    << ": SPIN, MAX BET, BET +, FREE and the subtitle in the language's words";
+                // Each win's banner, its words on its ribbon.
+                SceneObject* title = tp->scene.FindRoot("ResultTitle");
+                ASSERT_NE(title, nullptr);
+                title->SetShown(true);
+                for (const char* win : {"super", "triple", "awesome"}) {
+                    title->Get<PopAnimation>()->SetSprite(win);
+                    DrawList shown;
+                    BuildDrawList(tp->scene, shown);
+                    const std::vector<Ink> inks = Inks(shown, title, device + ", " + win + " banner: ");
+                    ASSERT_EQ(inks.size(), 1u) << device << ": the " << win << " banner's words";
+                    // The ribbon: the banner picture's middle 400 x 52.
+                    const CanvasRect pic = RectOf(shown, title);
+                    const CanvasRect ribbon{pic.cx, pic.cy - 11, 400, 52};
+                    EXPECT_TRUE(Inside(inks[0].rect, ribbon))
+                        << device << ": \"" << inks[0].text << "\" " << Describe(inks[0].rect) << " leaves the ribbon "
+                        << Describe(ribbon);
+                }
+                title->SetShown(false);
             }
             game->ShowInfo();
             Check(TopPopup(), "information popup", false);
