@@ -90,7 +90,9 @@ void AccessibleLayer::Add(SceneObject* o, const AccessibleName* a, bool button) 
     const Text* from = a ? TextOf(o, a->textFrom) : nullptr;
     if (button) {
         n.pressable = PressButton(o)->pressable();
-        const Text* shown = VisibleText(o);
+        // A short name the game gives wins: the words written over a picture in another language
+        // are the picture's, which English reads by that name too.
+        const Text* shown = a && !a->name.empty() ? nullptr : VisibleText(o);
         n.name = shown ? shown->text() : a && !a->name.empty() ? a->name : o->name();
     } else if (n.role == AccessibleRole::Dialog) {
         n.name = from ? from->text() : a->name;

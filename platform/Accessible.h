@@ -9,8 +9,9 @@
 enum class AccessibleRole : uint8_t { Button, Meter, Dialog };
 
 // What an object is to a screen reader or the keyboard, where the scene alone does not say it: a
-// short name for a button that shows no text, a meter's caption, a popup's role. A button with a
-// text of its own is named by that text and needs none of this.
+// short name for a button whose words are its picture's (in English drawn in the art, in another
+// language written over it), a meter's caption, a popup's role. A button with a text of its own
+// is named by that text and needs none of this.
 class AccessibleName : public Component {
 public:
     AccessibleName() = default;
