@@ -36,7 +36,8 @@ struct GioApi {
                            void* data) = nullptr;
     void (*removeHandler)(const char* domain, unsigned id) = nullptr;
 };
-void Quiet(const char*, int, const char*, void*) {}
+// GIO's note that it keeps settings in memory, unwanted on a player's terminal (no such settings in the page).
+[[maybe_unused]] void Quiet(const char*, int, const char*, void*) {}
 }  // namespace
 
 bool DesktopScreenReaderOn() {
