@@ -67,8 +67,10 @@ foreach(lang IN LISTS VELMORA_LANGUAGES)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/lang-${lang}.data ${CMAKE_BINARY_DIR}/lang-${lang}.json
     COMMAND ${VELMORA_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web/language-package.py ${CMAKE_BINARY_DIR}/lang-${lang}.data
             ${CMAKE_BINARY_DIR}/lang-${lang}.json ${lang} ${mo} ${CMAKE_SOURCE_DIR}/po/${lang}.po
-            ${CMAKE_BINARY_DIR}/web-assets/chars.txt ${VELMORA_TEXT_FONT} ${face}
+            ${CMAKE_BINARY_DIR}/web-assets/chars.txt ${VELMORA_TEXT_FONT}
+            ${CMAKE_SOURCE_DIR}/web/language-first-screen.txt ${CMAKE_BINARY_DIR}/web-assets/later ${face}
     DEPENDS ${mo} ${face} ${CMAKE_SOURCE_DIR}/po/${lang}.po ${CMAKE_BINARY_DIR}/web-assets.stamp
+            ${CMAKE_SOURCE_DIR}/web/language-first-screen.txt
             ${CMAKE_SOURCE_DIR}/tools/web/language-package.py ${CMAKE_SOURCE_DIR}/tools/web/package.py
             ${CMAKE_SOURCE_DIR}/tools/subset-font.py
     COMMENT "Packing the page's ${lang} texts" VERBATIM)

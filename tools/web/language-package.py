@@ -2,10 +2,14 @@
 """One language's package for the page: its compiled catalog, its script's face (the desktop's
 subset, when the build has one, in TrueType outlines) and, when the catalog shows characters of
 the text font that the page's English cut lacks (and the script's face does not draw), the text
-font cut to the English texts' characters and the catalog's, in place of the English cut. The
-page fetches it before the first frame of that language's players only (web/shell.html).
+font cut to the English texts' characters and the catalog's, in place of the English cut; and the
+pictures another language's first screen draws that English's does not (PICTURES.txt, one asset
+path a line, taken as the page's copy of the assets has them in PACKED_DIR: a WebP beside its
+PNG's head, or the PNG). The page fetches it before the first frame of that language's players
+only (web/shell.html).
 
-usage: language-package.py OUT.data OUT.json CODE CATALOG.mo CATALOG.po ENGLISH_CHARS.txt TEXT_FONT.ttf [FACE.otf]
+usage: language-package.py OUT.data OUT.json CODE CATALOG.mo CATALOG.po ENGLISH_CHARS.txt TEXT_FONT.ttf
+       PICTURES.txt PACKED_DIR [FACE.otf]
 """
 import importlib.util
 import os
@@ -67,7 +71,7 @@ def truetype(src, out):
     font.save(out)
 
 
-def main(data, index, code, mo, po, english_chars, text_font, face=None):
+def main(data, index, code, mo, po, english_chars, text_font, pictures, packed, face=None):
     from fontTools.ttLib import TTFont
 
     subset_font = load("subset_font", os.path.join(HERE, "..", "subset-font.py"))
@@ -97,10 +101,19 @@ def main(data, index, code, mo, po, english_chars, text_font, face=None):
                             "--layout-features=*", "--name-IDs=*", "--name-languages=*", "--notdef-outline",
                             "--drop-tables+=FFTM"], check=True)
             os.remove(chars)
+        with open(pictures, encoding="utf-8") as f:
+            wanted = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+        for name in wanted:
+            found = [v for v in (name, name + ".webp") if os.path.isfile(os.path.join(packed, v))]
+            if not found:
+                sys.exit(f"language-package: {name} is not in {packed}")
+            for v in found:
+                os.makedirs(os.path.join(tmp, "assets", os.path.dirname(v)), exist_ok=True)
+                shutil.copyfile(os.path.join(packed, v), os.path.join(tmp, "assets", v))
         package.main(tmp, data, index, "")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (8, 9):
+    if len(sys.argv) not in (10, 11):
         sys.exit(__doc__)
     main(*sys.argv[1:])
