@@ -18,7 +18,9 @@ target_link_libraries(velmora PRIVATE ${D}/libSDL2_ttf.a ${D}/libfreetype.a ${D}
   ${D}/libSDL2_mixer.a ${D}/libSDL2.a ${D}/libcrypto.a)
 # In a file: the build tools would each take a turn at the dollar signs.
 file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-target_link_options(velmora PRIVATE -Oz
+# The fetches keep nothing in IndexedDB (FetchHttp loads to memory): without that support the
+# runtime does not wait for a database of its own to open before main().
+target_link_options(velmora PRIVATE -Oz -sFETCH_SUPPORT_INDEXEDDB=0
   -sMINIFY_HTML=0 -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAX_WEBGL_VERSION=2 -sFETCH=1
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json"
   "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_velmora_dump\",\"_velmora_click\",\"_velmora_locate\",\"_velmora_run\",\"_velmora_idle\",\"_velmora_flush\",\"_velmora_release\",\"_velmora_hold\"]"

@@ -208,7 +208,9 @@ SdlWindow::SdlWindow(const WindowOptions& o) : headless_(o.headless) {
     if (o.headless) flags |= SDL_WINDOW_HIDDEN;
 #ifdef __EMSCRIPTEN__
     // The page's renderer is always WebGL: a window made for it is not made again by the renderer.
+    // Its 2D drawing needs no depth buffer (web/shell.html makes the context without one too).
     flags |= SDL_WINDOW_OPENGL;
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 #endif
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                                flags);
