@@ -204,7 +204,9 @@ void SetHooks(Hooks hooks) {
 
 void RunForever(std::function<void()> frame) {
     g_frame = std::move(frame);
-    emscripten_set_main_loop(FrameThunk, 0, 1);
+    // A timer's turn, not the next animation frame: the first frame is drawn the moment its
+    // pictures are in, not up to a display refresh later (1000 a second: no wait between).
+    emscripten_set_main_loop(FrameThunk, 1000, 1);
     std::abort();  // not reached: the browser owns the loop now
 }
 
@@ -225,6 +227,8 @@ std::function<std::string(int64_t)> PageNumbers(const std::string& tag) {
         return out;
     };
 }
+
+void FramesOnVsync() { emscripten_set_main_loop_timing(EM_TIMING_RAF, 1); }
 
 void WebSystem::Launch(const std::string& target) { velmora_page_open(target.c_str()); }
 }  // namespace web

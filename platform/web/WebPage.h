@@ -42,8 +42,11 @@ struct Hooks {
 };
 void SetHooks(Hooks hooks);
 
-// The browser calls `frame` once per animation frame, for ever; this never returns.
+// The browser calls `frame` for ever: as soon as it is free until FramesOnVsync, then once per
+// animation frame; this never returns.
 [[noreturn]] void RunForever(std::function<void()> frame);
+// From the next call on, `frame` runs once per animation frame.
+void FramesOnVsync();
 
 // Whether an asset file is one of those the page fetches after its first frame and has not put in
 // place yet (files::SetArriving).

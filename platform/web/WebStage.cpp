@@ -87,6 +87,7 @@ void web::RunStage(Stage& stage, std::function<void(float dt)> beforeFrame) {
         if (!g_shown && stage.framesDrawn() > 0) {
             g_shown = true;
             velmora_stage_first_frame();
+            web::FramesOnVsync();
         }
         // The save commits every frame; the services' files (the consent answer, the game
         // service's, the notification schedule) go back to IndexedDB in the frame they change.

@@ -1,9 +1,13 @@
 // Where a start spends the main thread: a sampled CPU profile of the page from the navigation to
 // the first frame, summed by function (self time). A build linked with --profiling-funcs names the
-// game's own functions. VISIT=cached profiles a visit served by the offline worker instead.
-// usage: [VISIT=cached] node profile.mjs BUILD_WEB_DIR [PHONE_INDEX] [TOP]
+// game's own functions. VISIT=cached profiles a reload served by the offline worker instead,
+// VISIT=start a new start from a blank page with the game cached (as bench.mjs times it);
+// TRACE=FILE also writes the browser's trace of it (chrome://tracing, Perfetto): every thread,
+// the GPU process's waits among them.
+// usage: [VISIT=cached|start] [TRACE=FILE] node profile.mjs BUILD_WEB_DIR [PHONE_INDEX] [TOP]
 import { serve } from "./serve.mjs";
 import { PHONES, launch, ready } from "./phone.mjs";
+import fs from "node:fs";
 import path from "node:path";
 
 const root = path.resolve(process.argv[2] || "build-web");
@@ -14,22 +18,39 @@ const base = `http://127.0.0.1:${server.address().port}`;
 const { context, close } = await launch(phone);
 try {
   const page = context.pages()[0] || (await context.newPage());
-  const cached = process.env.VISIT === "cached";
+  const visit = process.env.VISIT || "first", cached = visit !== "first";
   if (cached) {
     await page.goto(`${base}/index.html`);
     await ready(page);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
     await page.reload();  // warms the worker
     await ready(page);
+    if (visit === "start") await page.goto("about:blank");
   }
   const cdp = await context.newCDPSession(page);
+  if (process.env.TRACE)
+    await cdp.send("Tracing.start", { transferMode: "ReturnAsStream",
+      categories: "blink.user_timing,devtools.timeline,v8,blink,loading,gpu,disabled-by-default-devtools.timeline" });
   await cdp.send("Profiler.enable");
   await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
   await cdp.send("Profiler.start");
-  if (cached) await page.reload();
+  if (visit === "cached") await page.reload();
   else await page.goto(`${base}/index.html`);
   await ready(page);
   const { profile } = await cdp.send("Profiler.stop");
+  if (process.env.TRACE) {
+    const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+    await cdp.send("Tracing.end");
+    const { stream } = await done;
+    const out = fs.createWriteStream(process.env.TRACE);
+    for (let eof = false; !eof;) {
+      const r = await cdp.send("IO.read", { handle: stream });
+      out.write(r.base64Encoded ? Buffer.from(r.data, "base64") : r.data);
+      eof = r.eof;
+    }
+    await new Promise((resolve) => out.end(resolve));
+    console.log(`trace: ${process.env.TRACE}`);
+  }
   const marks = await page.evaluate(() => performance.getEntriesByType("mark").filter((m) => m.name.startsWith("velmora-"))
                                           .map((m) => `${m.name.slice(8)} ${Math.round(m.startTime)}`));
   console.log(`${phone.name}: marks ${marks.join(", ")}`);
