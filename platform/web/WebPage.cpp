@@ -185,13 +185,18 @@ bool Arriving(const std::string& file) { return velmora_page_arriving(file.c_str
 SDL_Surface* TakePicture(const std::string& file) {
     int size[2] = {0, 0};
     if (!velmora_page_picture_size(file.c_str(), size) || size[0] <= 0 || size[1] <= 0) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size[0], size[1], 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
-    if (s->pitch != 4 * size[0]) {  // rows of their own width only
-        SDL_FreeSurface(s);
+    // Pixels the page fills at once: not cleared first, as a new surface's are (the first screen's
+    // are megabytes). The surface owns them, as SDL_image's own loaders leave theirs.
+    const size_t bytes = 4 * static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]);
+    void* pixels = SDL_malloc(bytes);
+    if (!pixels) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, size[0], size[1], 32, 4 * size[0], SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        SDL_free(pixels);
         return nullptr;
     }
-    velmora_page_picture_take(file.c_str(), static_cast<uint8_t*>(s->pixels));
+    s->flags &= ~SDL_PREALLOC;  // SDL_FreeSurface frees them
+    velmora_page_picture_take(file.c_str(), static_cast<uint8_t*>(pixels));
     return s;
 }
 
