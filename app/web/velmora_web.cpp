@@ -1,12 +1,15 @@
 // The game on a browser page: its shell (what the page does at the start where the desktop does
 // otherwise), a session of the game whose frames the page calls, and the hooks a test on the page
 // drives it through.
+#include <emscripten.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Scripts/Translation.h"
+#include "app/game/GameNumbers.h"
 #include "app/game/GameClient.h"
 #include "app/game/Json.h"
 #include "app/shell/App.h"
@@ -154,6 +157,15 @@ struct LiveRegion : FrameService {
     });
 }
 }  // namespace
+
+// A number as the page writes it for a locale tag (the tests hold it to the same table as ICU's).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velmora_number(const char* tag, const char* digits) {
+    static std::string shown;
+    const auto format = LocaleNumbers(tag);
+    const int64_t value = std::strtoll(digits, nullptr, 10);
+    shown = format ? format(value) : std::to_string(value);
+    return shown.c_str();
+}
 
 int main(int argc, char** argv) {
     static const Page page;

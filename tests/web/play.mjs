@@ -847,6 +847,28 @@ async function languages() {
     });
   }
   console.log(`screenshots of the languages in ${root}/language-*.png`);
+  // The page's numbers against the same table as the desktop's ICU (tests/numbers_test.cpp):
+  // U+202F narrow no-break space, U+00A0 no-break space, U+2019 right quote.
+  const max = "9223372036854775807", values = ["0", "7", "7000", "1234567", max];
+  const group = (sep, digits) => digits.replace(/\B(?=(\d{3})+(?!\d))/g, sep);
+  const table = [["en-IN", ["0", "7", "7,000", "12,34,567", "92,23,37,20,36,85,47,75,807"]],
+                 ["fr-FR", values.map((v) => group("\u202f", v))], ["de-CH", values.map((v) => group("\u2019", v))],
+                 ["de", values.map((v) => group(".", v))], ["es-ES", ["0", "7", "7000", "1.234.567", group(".", max)]],
+                 ["ru", values.map((v) => group("\u00a0", v))], ["ar-EG-u-nu-latn", values.map((v) => group(",", v))],
+                 ["zh-TW", values.map((v) => group(",", v))], ["ja", values.map((v) => group(",", v))],
+                 ["pt-BR", values.map((v) => group(".", v))]];
+  await visit({ locale: "en-US" }, "numbers", async (page) => {
+    const [got, intl] = await page.evaluate(({ table, values }) => [
+      table.map(([tag]) => values.map((v) => Module.ccall("velmora_number", "string", ["string", "string"], [tag, v]))),
+      table.map(([tag]) => values.map((v) => new Intl.NumberFormat(tag, { numberingSystem: "latn" }).format(BigInt(v)))),
+    ], { table, values });
+    const wrong = table.map(([tag], i) => JSON.stringify(got[i]) === JSON.stringify(intl[i]) ? null : `${tag}: ${JSON.stringify(got[i])}`)
+        .filter(Boolean);
+    check(wrong.length === 0, `the page's numbers are the browser's in ${table.length} locales × ${values.length} values (${wrong.join("; ") || "all"})`);
+    // Where the browser's locale data is newer than the desktop's ICU, the two may differ.
+    const apart = table.filter(([, want], i) => JSON.stringify(want) !== JSON.stringify(got[i])).map(([tag]) => tag);
+    console.log(`numbers: the page and the desktop's ICU table ${apart.length ? "differ in " + apart.join(", ") : "agree everywhere"}`);
+  });
   const size = fs.statSync(path.join(root, "lang-de.data")).size;
   for (const [what, answer] of [["missing", (res) => { res.writeHead(404); res.end(); }],
                                 ["not this build's", (res) => { res.writeHead(200); res.end(Buffer.alloc(size, 7)); }]]) {
