@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Scripts/Translation.h"
-#include "app/game/GameNumbers.h"
 #include "app/game/GameClient.h"
+#include "app/game/GameNumbers.h"
 #include "app/game/Json.h"
 #include "app/shell/App.h"
 #include "app/shell/Messages.h"
