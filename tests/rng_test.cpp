@@ -11,42 +11,12 @@
 
 #include "Scripts/Game.h"
 #include "Scripts/MachineMath.h"
+#include "Scripts/MachineMathReport.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"
 
 namespace {
 using machine_math::kStops;
-
-// Regularised upper incomplete gamma Q(a, x), series or continued fraction as it converges best.
-double GammaQ(double a, double x) {
-    if (x <= 0) return 1;
-    const double lg = std::lgamma(a);
-    if (x < a + 1) {
-        double sum = 1 / a, term = sum;
-        for (int n = 1; n < 100000; ++n) {
-            term *= x / (a + n);
-            sum += term;
-            if (std::fabs(term) < std::fabs(sum) * 1e-15) break;
-        }
-        return 1 - sum * std::exp(-x + a * std::log(x) - lg);
-    }
-    // Lentz's continued fraction.
-    const double tiny = 1e-300;
-    double b = x + 1 - a, c = 1 / tiny, d = 1 / b, h = d;
-    for (int i = 1; i < 100000; ++i) {
-        const double an = -i * (i - a);
-        b += 2;
-        d = an * d + b;
-        if (std::fabs(d) < tiny) d = tiny;
-        c = b + an / c;
-        if (std::fabs(c) < tiny) c = tiny;
-        d = 1 / d;
-        const double del = d * c;
-        h *= del;
-        if (std::fabs(del - 1) < 1e-15) break;
-    }
-    return std::exp(-x + a * std::log(x) - lg) * h;
-}
 
 struct ChiSquare {
     double stat = 0;
@@ -69,7 +39,7 @@ ChiSquare Fit(const std::vector<int64_t>& observed, const std::vector<double>& p
         c.stat += d * d / e;
         ++c.df;
     }
-    c.p = GammaQ(c.df / 2.0, c.stat / 2);
+    c.p = machine_math::ChiSquareUpper(c.stat, c.df);
     return c;
 }
 
@@ -98,7 +68,7 @@ TEST(ChiSquareTest, PValuesMatchKnownQuantiles) {
         int df;
         double x;
     } cases[] = {{1, 6.634897}, {25, 44.314105}, {99, 134.642}, {675, 763.41}};
-    for (auto c : cases) EXPECT_NEAR(GammaQ(c.df / 2.0, c.x / 2), 0.01, 0.0005) << "df " << c.df;
+    for (auto c : cases) EXPECT_NEAR(machine_math::ChiSquareUpper(c.x, c.df), 0.01, 0.0005) << "df " << c.df;
 }
 
 TEST(RngTest, StopIndexesFollowTheExactDistribution) {
