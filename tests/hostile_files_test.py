@@ -64,7 +64,7 @@ def run(args, timeout=90, env=None, user=None, **kw):
         _, err = p.communicate(timeout=timeout)
         code = p.returncode
     except subprocess.TimeoutExpired:
-        os.killpg(p.pid, signal.SIGKILL)  # with what it started (xvfb-run's server and game)
+        os.killpg(p.pid, signal.SIGKILL)  # with what it started (a display's server and game)
         _, err = p.communicate()
         code = None
     return Result(code, err.decode(errors="replace"), time.monotonic() - t0)
@@ -217,7 +217,9 @@ class HttpsServer:
 
 def family_temp(root):
     server = HttpsServer(root)
-    xvfb = shutil.which("xvfb-run")
+    # A display of the run's own (xvfb-run can wait for ever on a server that was ready too soon).
+    xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sdl", "on_own_display.sh") \
+        if shutil.which("Xvfb") else None
     try:
         temp_cases(root, server, xvfb)
     finally:
@@ -245,7 +247,7 @@ def temp_cases(root, server, xvfb):
         return game(data, SPIN)
 
     def renderer(data, cache):
-        return run([xvfb, "-a", "-s", "-screen 0 1280x1024x24", GAME, "--frames", "5", "--data-dir", data, "--cache-dir",
+        return run([xvfb, GAME, "--frames", "5", "--data-dir", data, "--cache-dir",
                     cache, "--sim", "consent=not-required"], timeout=180,
                    # OpenGL asked even without a GPU device (the GL library named), so its answer is
                    # remembered; the video drivers SDL loads leave allocations LeakSanitizer cannot
@@ -279,7 +281,7 @@ def temp_cases(root, server, xvfb):
     ]
     for what, program, target, temp, written in cases:
         if program is renderer and not xvfb:
-            skip(what, "xvfb-run is not installed")
+            skip(what, "Xvfb is not installed")
             continue
         for kind in ["link to the save", "fifo", "dir"]:
             name = "%s, %s" % (what, kind)
