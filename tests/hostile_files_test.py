@@ -251,8 +251,9 @@ def temp_cases(root, server, xvfb):
                     cache, "--sim", "consent=not-required"], timeout=180,
                    # OpenGL asked even without a GPU device (the GL library named), so its answer is
                    # remembered; the video drivers SDL loads leave allocations LeakSanitizer cannot
-                   # attribute.
-                   env=dict(ENV, SDL_VIDEODRIVER="", SDL_VIDEO_GL_DRIVER="libGL.so.1",
+                   # attribute. No session bus to start: D-Bus forks to launch one, and a fork beside
+                   # the picture decoders' threads can hang the sanitizer's allocator in the child.
+                   env=dict(ENV, SDL_VIDEODRIVER="", SDL_VIDEO_GL_DRIVER="libGL.so.1", DBUS_SESSION_BUS_ADDRESS="disabled:",
                             ASAN_OPTIONS=(ENV.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")))
 
     def picture(data, cache):
